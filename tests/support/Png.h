@@ -1,0 +1,13 @@
+// Writes 24-bit RGB images as PNG files, with no library: stored (uncompressed) deflate blocks.
+#ifndef QUILLBY_TESTS_PNG_H
+#define QUILLBY_TESTS_PNG_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// pixels holds width × height values 0xRRGGBB, row by row. Returns false if the file could not
+// be written.
+bool WritePng(const std::string& path, int width, int height, const std::vector<uint32_t>& pixels);
+
+#endif

@@ -1,0 +1,63 @@
+// Small helpers for in-process tests that look at the toolkit's own connection.
+#ifndef QUILLBY_TESTS_TOOLKIT_H
+#define QUILLBY_TESTS_TOOLKIT_H
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "quillby.h"
+#include "XClient.h"
+
+// The serial number of the toolkit's next X request: unchanged means no request was made.
+inline unsigned long NextRequestSerial() {
+    return NextRequest(display);
+}
+
+// Sends the toolkit's buffered requests and waits until the server has done them.
+inline void FlushToolkit() {
+    XSync(display, XFalse);
+}
+
+// Drops whatever the toolkit's queue holds, so that a test starts from a known queue.
+inline void DiscardToolkitEvents() {
+    XSync(display, XTrue);
+}
+
+// The X window of a SimpleWindow, found by its unique title.
+inline Window WindowTitled(const XClient& client, const std::string& title) {
+    FlushToolkit();
+    const std::vector<Window> found = client.FindWindows(title);
+    return found.size() == 1 ? found[0] : 0;
+}
+
+// The backing pixmap of an open window: the toolkit allocates it right after the window, so
+// it is the first screen-sized pixmap among the next identifiers of the same client.
+inline unsigned long BackingPixmapOf(const XClient& client, Window window) {
+    for (unsigned long id = window + 1; id < window + 16; ++id) {
+        Window root;
+        int x, y;
+        unsigned int width, height, border, depth;
+        XWindowAttributes attributes;
+        if (XGetGeometry(client.Connection(), id, &root, &x, &y, &width, &height, &border,
+                         &depth) != 0 &&
+            XGetWindowAttributes(client.Connection(), id, &attributes) == 0 &&
+            static_cast<int>(width) == client.ScreenWidth() &&
+            static_cast<int>(height) == client.ScreenHeight()) {
+            return id;
+        }
+    }
+    return 0;
+}
+
+// Runs a statement with the standard output captured, and returns what it wrote.
+template <typename Action> std::string StdoutOf(Action action) {
+    testing::internal::CaptureStdout();
+    action();
+    std::cout.flush();
+    return testing::internal::GetCapturedStdout();
+}
+
+#endif

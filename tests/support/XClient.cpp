@@ -1,0 +1,416 @@
+// The test's own X client. XTest's header needs Xlib's macros, so it comes before the toolkit's
+// header that takes them back.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+#include "XClient.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include "Png.h"
+
+namespace {
+
+Display* TestConnection = nullptr;
+
+// Errors on the test's own connection come from races with windows going away and are
+// ignored; an error on any other connection in this process is the toolkit's and ends the
+// program as Xlib's default handler would, so that the test fails.
+int OnXError(Display* connection, XErrorEvent* error) {
+    if (connection == TestConnection) {
+        return 0;
+    }
+    char text[256];
+    XGetErrorText(connection, error->error_code, text, sizeof text);
+    std::fprintf(stderr, "X error in the toolkit: %s (request %d)\n", text, error->request_code);
+    std::_Exit(3);
+}
+
+} // namespace
+
+int64_t NowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void SleepMs(int milliseconds) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+int Image::Count(unsigned long pixel, const Rectangle& area) const {
+    int count = 0;
+    for (int y = std::max(0, area.y); y < std::min(height, area.y + area.height); ++y) {
+        for (int x = std::max(0, area.x); x < std::min(width, area.x + area.width); ++x) {
+            count += At(x, y) == pixel ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+Rectangle Image::Bounds(unsigned long pixel) const {
+    int left = width, top = height, right = -1, bottom = -1;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            if (At(x, y) == pixel) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+    }
+    if (right < 0) {
+        return {0, 0, 0, 0};
+    }
+    return {left, top, right - left + 1, bottom - top + 1};
+}
+
+bool Image::Save(const std::string& path) const {
+    std::vector<uint32_t> rgb(pixels.begin(), pixels.end());
+    return WritePng(path, width, height, rgb);
+}
+
+XClient::XClient() : Dpy(XOpenDisplay(nullptr)) {
+    if (Dpy == nullptr) {
+        std::fprintf(stderr, "test client: cannot open display %s\n", XDisplayName(nullptr));
+        std::abort();
+    }
+    TestConnection = Dpy;
+    XSetErrorHandler(OnXError);
+}
+
+XClient::~XClient() {
+    XCloseDisplay(Dpy);
+    TestConnection = nullptr;
+}
+
+Window XClient::Root() const {
+    return DefaultRootWindow(Dpy);
+}
+
+int XClient::ScreenWidth() const {
+    return DisplayWidth(Dpy, DefaultScreen(Dpy));
+}
+
+int XClient::ScreenHeight() const {
+    return DisplayHeight(Dpy, DefaultScreen(Dpy));
+}
+
+void XClient::Sync() const {
+    XSync(Dpy, 0);
+}
+
+void XClient::Collect(Window window, const std::string& title, std::vector<Window>& found) const {
+    char* name = nullptr;
+    if (XFetchName(Dpy, window, &name) != 0 && name != nullptr) {
+        if (title == name) {
+            found.push_back(window);
+        }
+        XFree(name);
+    } else {
+        XTextProperty property;
+        if (XGetWMName(Dpy, window, &property) != 0) {
+            if (property.nitems == 0 && title.empty()) {
+                found.push_back(window);
+            }
+            XFree(property.value);
+        }
+    }
+    Window root, parent, *children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(Dpy, window, &root, &parent, &children, &count) == 0) {
+        return;
+    }
+    for (unsigned int i = 0; i < count; ++i) {
+        Collect(children[i], title, found);
+    }
+    if (children != nullptr) {
+        XFree(children);
+    }
+}
+
+std::vector<Window> XClient::FindWindows(const std::string& title) const {
+    std::vector<Window> found;
+    XGrabServer(Dpy);
+    Collect(Root(), title, found);
+    XUngrabServer(Dpy);
+    XSync(Dpy, 0);
+    return found;
+}
+
+Window XClient::WaitForWindow(const std::string& title, int timeoutMs) const {
+    const int64_t deadline = NowMs() + timeoutMs;
+    do {
+        const std::vector<Window> found = FindWindows(title);
+        if (found.size() == 1 && Viewable(found[0])) {
+            return found[0];
+        }
+        SleepMs(10);
+    } while (NowMs() < deadline);
+    return 0;
+}
+
+bool XClient::Exists(Window window) const {
+    XWindowAttributes attributes;
+    return XGetWindowAttributes(Dpy, window, &attributes) != 0;
+}
+
+bool XClient::Viewable(Window window) const {
+    XWindowAttributes attributes;
+    return XGetWindowAttributes(Dpy, window, &attributes) != 0 &&
+           attributes.map_state == IsViewable;
+}
+
+bool XClient::WaitForWindowGone(Window window, int timeoutMs) const {
+    const int64_t deadline = NowMs() + timeoutMs;
+    do {
+        if (!Exists(window)) {
+            return true;
+        }
+        SleepMs(10);
+    } while (NowMs() < deadline);
+    return false;
+}
+
+bool XClient::WaitForWindowManager(int timeoutMs) const {
+    const Atom check = Intern("_NET_SUPPORTING_WM_CHECK");
+    const int64_t deadline = NowMs() + timeoutMs;
+    do {
+        Atom type;
+        int format;
+        unsigned long items, after;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(Dpy, Root(), check, 0, 1, 0, XA_WINDOW, &type, &format, &items,
+                               &after, &data) == Success &&
+            data != nullptr) {
+            XFree(data);
+            if (items == 1) {
+                return true;
+            }
+        }
+        SleepMs(20);
+    } while (NowMs() < deadline);
+    return false;
+}
+
+Rectangle XClient::RootGeometry(Window window) const {
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(Dpy, window, &attributes) == 0) {
+        return {0, 0, 0, 0};
+    }
+    int x = 0, y = 0;
+    Window child;
+    XTranslateCoordinates(Dpy, window, Root(), 0, 0, &x, &y, &child);
+    return {x, y, attributes.width, attributes.height};
+}
+
+int XClient::BorderWidth(Window window) const {
+    XWindowAttributes attributes;
+    return XGetWindowAttributes(Dpy, window, &attributes) != 0 ? attributes.border_width : -1;
+}
+
+Rectangle XClient::Geometry(Window window) const {
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(Dpy, window, &attributes) == 0) {
+        return {0, 0, 0, 0};
+    }
+    return {attributes.x, attributes.y, attributes.width, attributes.height};
+}
+
+Window XClient::Parent(Window window) const {
+    Window root, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(Dpy, window, &root, &parent, &children, &count) != 0 && children != nullptr) {
+        XFree(children);
+    }
+    return parent;
+}
+
+std::string XClient::Name(Window window) const {
+    XTextProperty property;
+    std::string name;
+    if (XGetWMName(Dpy, window, &property) != 0) {
+        name.assign(reinterpret_cast<char*>(property.value), property.nitems);
+        XFree(property.value);
+    }
+    return name;
+}
+
+std::string XClient::IconName(Window window) const {
+    XTextProperty property;
+    std::string name;
+    if (XGetWMIconName(Dpy, window, &property) != 0) {
+        name.assign(reinterpret_cast<char*>(property.value), property.nitems);
+        XFree(property.value);
+    }
+    return name;
+}
+
+bool XClient::NormalHints(Window window, XSizeHints& hints) const {
+    long supplied = 0;
+    return XGetWMNormalHints(Dpy, window, &hints, &supplied) != 0;
+}
+
+bool XClient::WindowManagerHints(Window window, XWMHints& hints) const {
+    XWMHints* read = XGetWMHints(Dpy, window);
+    if (read == nullptr) {
+        return false;
+    }
+    hints = *read;
+    XFree(read);
+    return true;
+}
+
+std::vector<Atom> XClient::Protocols(Window window) const {
+    Atom* atoms = nullptr;
+    int count = 0;
+    std::vector<Atom> result;
+    if (XGetWMProtocols(Dpy, window, &atoms, &count) != 0) {
+        result.assign(atoms, atoms + count);
+        XFree(atoms);
+    }
+    return result;
+}
+
+Atom XClient::Intern(const char* name) const {
+    return XInternAtom(Dpy, name, 0);
+}
+
+long XClient::AllEventMasks(Window window) const {
+    XWindowAttributes attributes;
+    return XGetWindowAttributes(Dpy, window, &attributes) != 0 ? attributes.all_event_masks : 0;
+}
+
+Image XClient::Capture(unsigned long drawable, int x, int y, int width, int height) const {
+    Image image;
+    XImage* read = XGetImage(Dpy, drawable, x, y, static_cast<unsigned int>(width),
+                             static_cast<unsigned int>(height), AllPlanes, ZPixmap);
+    if (read == nullptr) {
+        return image;
+    }
+    image.width = width;
+    image.height = height;
+    image.pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+    for (int row = 0; row < height; ++row) {
+        for (int column = 0; column < width; ++column) {
+            image.pixels[static_cast<size_t>(row) * static_cast<size_t>(width) +
+                         static_cast<size_t>(column)] = XGetPixel(read, column, row);
+        }
+    }
+    XDestroyImage(read);
+    return image;
+}
+
+Image XClient::Capture(Window window) const {
+    const Rectangle area = Geometry(window);
+    return Capture(window, 0, 0, area.width, area.height);
+}
+
+unsigned long XClient::PixelAt(unsigned long drawable, int x, int y) const {
+    const Image image = Capture(drawable, x, y, 1, 1);
+    return image.pixels.empty() ? ~0ul : image.pixels[0];
+}
+
+unsigned long XClient::NamedPixel(const char* name) const {
+    XColor screen, exact;
+    if (XAllocNamedColor(Dpy, DefaultColormap(Dpy, DefaultScreen(Dpy)), name, &screen, &exact) ==
+        0) {
+        return ~0ul;
+    }
+    return screen.pixel;
+}
+
+unsigned long XClient::BlackPixelValue() const {
+    return BlackPixel(Dpy, DefaultScreen(Dpy));
+}
+
+void XClient::MoveTo(int x, int y) const {
+    XTestFakeMotionEvent(Dpy, DefaultScreen(Dpy), x, y, CurrentTime);
+    XSync(Dpy, 0);
+}
+
+void XClient::Press(int button) const {
+    XTestFakeButtonEvent(Dpy, static_cast<unsigned int>(button), 1, CurrentTime);
+    XSync(Dpy, 0);
+}
+
+void XClient::Release(int button) const {
+    XTestFakeButtonEvent(Dpy, static_cast<unsigned int>(button), 0, CurrentTime);
+    XSync(Dpy, 0);
+}
+
+void XClient::Click(int x, int y, int button) const {
+    MoveTo(x, y);
+    Press(button);
+    Release(button);
+}
+
+void XClient::PointerAt(int& x, int& y) const {
+    Window root, child;
+    int windowX, windowY;
+    unsigned int mask;
+    XQueryPointer(Dpy, Root(), &root, &child, &x, &y, &windowX, &windowY, &mask);
+}
+
+void XClient::SendCloseRequest(Window window) const {
+    XEvent event = {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = Intern("WM_PROTOCOLS");
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(Intern("WM_DELETE_WINDOW"));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(Dpy, window, 0, NoEventMask, &event);
+    XSync(Dpy, 0);
+}
+
+void XClient::AskWindowManagerToClose(Window window) const {
+    XEvent event = {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = Intern("_NET_CLOSE_WINDOW");
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = CurrentTime;
+    event.xclient.data.l[1] = 2;
+    XSendEvent(Dpy, Root(), 0, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XSync(Dpy, 0);
+}
+
+void XClient::AskWindowManagerToMoveResize(Window window, int x, int y, int width,
+                                           int height) const {
+    XEvent event = {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = Intern("_NET_MOVERESIZE_WINDOW");
+    event.xclient.format = 32;
+    // Static gravity, x, y, width and height given, from a pager.
+    event.xclient.data.l[0] = 10 | (1 << 8) | (1 << 9) | (1 << 10) | (1 << 11) | (2 << 12);
+    event.xclient.data.l[1] = x;
+    event.xclient.data.l[2] = y;
+    event.xclient.data.l[3] = width;
+    event.xclient.data.l[4] = height;
+    XSendEvent(Dpy, Root(), 0, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XSync(Dpy, 0);
+}
+
+Window XClient::Cover(const Rectangle& area) const {
+    XSetWindowAttributes attributes = {};
+    attributes.override_redirect = 1;
+    attributes.background_pixel = BlackPixelValue();
+    const Window cover =
+        XCreateWindow(Dpy, Root(), area.x, area.y, static_cast<unsigned int>(area.width),
+                      static_cast<unsigned int>(area.height), 0, CopyFromParent, InputOutput,
+                      CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+    XMapRaised(Dpy, cover);
+    XSync(Dpy, 0);
+    return cover;
+}
+
+void XClient::DestroyWindow(Window window) const {
+    XDestroyWindow(Dpy, window);
+    XSync(Dpy, 0);
+}

@@ -1,0 +1,117 @@
+#!/usr/bin/env python3
+"""Runs one command on a private Xvfb, optionally with openbox and a font path that lacks
+some fonts, and returns the command's exit status. Every wait is bounded; the servers are
+stopped whatever happens."""
+
+import argparse
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+MISC_FONTS = "/usr/share/fonts/X11/misc"
+
+
+def font_path_without(names, workdir):
+    """A copy of the misc font directory in which the aliases in names do not resolve."""
+    folder = os.path.join(workdir, "fonts")
+    os.mkdir(folder)
+    for entry in os.listdir(MISC_FONTS):
+        if entry.endswith((".pcf.gz", ".pcf")):
+            os.symlink(os.path.join(MISC_FONTS, entry), os.path.join(folder, entry))
+    shutil.copy(os.path.join(MISC_FONTS, "fonts.dir"), folder)
+    with open(os.path.join(MISC_FONTS, "fonts.alias")) as source, open(
+        os.path.join(folder, "fonts.alias"), "w"
+    ) as target:
+        for line in source:
+            words = line.split()
+            if words and words[0] in names:
+                continue
+            target.write(line)
+    return folder + ",built-ins"
+
+
+def start_xvfb(screen, font_path, deadline):
+    read_end, write_end = os.pipe()
+    command = ["Xvfb", "-displayfd", str(write_end), "-screen", "0", screen,
+               "-nolisten", "tcp", "-noreset", "-fp", font_path]
+    server = subprocess.Popen(command, pass_fds=(write_end,), stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL, start_new_session=True)
+    os.close(write_end)
+    number = b""
+    os.set_blocking(read_end, False)
+    while not number.endswith(b"\n"):
+        if time.monotonic() > deadline or server.poll() is not None:
+            os.close(read_end)
+            raise RuntimeError("Xvfb did not start")
+        try:
+            chunk = os.read(read_end, 16)
+            if not chunk:
+                time.sleep(0.01)
+            number += chunk
+        except BlockingIOError:
+            time.sleep(0.01)
+    os.close(read_end)
+    return server, ":" + number.decode().strip()
+
+
+def stop(process):
+    if process is None or process.poll() is not None:
+        return
+    try:
+        os.killpg(process.pid, signal.SIGTERM)
+        process.wait(timeout=3)
+    except (subprocess.TimeoutExpired, ProcessLookupError):
+        try:
+            os.killpg(process.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+        process.wait()
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--screen", default="1024x768x24", help="WxHxD of screen 0")
+    parser.add_argument("--wm", action="store_true", help="start openbox")
+    parser.add_argument("--without-font", action="append", default=[],
+                        help="a font alias the server must not know")
+    parser.add_argument("--timeout", type=float, default=120.0)
+    parser.add_argument("command", nargs=argparse.REMAINDER)
+    options = parser.parse_args()
+    command = options.command[1:] if options.command[:1] == ["--"] else options.command
+    if not command:
+        parser.error("no command")
+
+    deadline = time.monotonic() + 20
+    server = window_manager = None
+    workdir = tempfile.mkdtemp(prefix="quillby-x-")
+    try:
+        font_path = MISC_FONTS + ",built-ins"
+        if options.without_font:
+            font_path = font_path_without(set(options.without_font), workdir)
+        server, name = start_xvfb(options.screen, font_path, deadline)
+        environment = dict(os.environ, DISPLAY=name, QUILLBY_TEST_SCREEN=options.screen)
+        if options.wm:
+            home = os.path.join(workdir, "home")
+            os.mkdir(home)
+            window_manager = subprocess.Popen(
+                ["openbox", "--sm-disable"], env=dict(environment, HOME=home),
+                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+            environment["QUILLBY_TEST_WM"] = "1"
+        try:
+            result = subprocess.run(command, env=environment, timeout=options.timeout)
+            return result.returncode
+        except subprocess.TimeoutExpired:
+            print(f"xrun: {command[0]} did not end within {options.timeout} s", file=sys.stderr)
+            return 124
+    finally:
+        stop(window_manager)
+        stop(server)
+        shutil.rmtree(workdir, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())

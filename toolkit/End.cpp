@@ -1,0 +1,6 @@
+// The toolkit's default end-of-program hook.
+#include "End.h"
+
+int ApiEnd() {
+    return 1;
+}

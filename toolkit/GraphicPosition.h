@@ -1,0 +1,24 @@
+// A point on the X server, in pixels.
+#ifndef QUILLBY_GRAPHICPOSITION_H
+#define QUILLBY_GRAPHICPOSITION_H
+
+class GraphicPosition {
+public:
+    GraphicPosition(int x, int y) : XCoordinate(x), YCoordinate(y) {}
+    int GetXCoordinate() const { return XCoordinate; }
+    int GetYCoordinate() const { return YCoordinate; }
+    void SetXCoordinate(int x) { XCoordinate = x; }
+    void SetYCoordinate(int y) { YCoordinate = y; }
+
+private:
+    int XCoordinate;
+    int YCoordinate;
+};
+
+GraphicPosition operator+(const GraphicPosition& left, const GraphicPosition& right);
+// Left minus right, coordinate by coordinate.
+GraphicPosition operator-(const GraphicPosition& left, const GraphicPosition& right);
+bool operator==(const GraphicPosition& left, const GraphicPosition& right);
+bool operator!=(const GraphicPosition& left, const GraphicPosition& right);
+
+#endif

@@ -1,0 +1,596 @@
+// The window manager: display connection, colours, registry, pump, dispatcher and main loop;
+// and the application's SimpleWindow with its geometry, callbacks and timer.
+#include "WindowManager.h"
+
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <iostream>
+#include <new>
+
+#include <poll.h>
+#include <sys/time.h>
+
+#include "Alert.h"
+#include "End.h"
+#include "Graphic.h"
+
+Display* display = nullptr;
+int ScreenNbr = 0;
+float PixelsPerCentimeter = 1.0f;
+unsigned long ColorTable[8];
+unsigned long ButtonColorTable[3];
+
+const char* ColorName[8] = {"black", "white",   "red1",  "green1",
+                            "blue1", "yellow1", "cyan1", "magenta1"};
+const char* SecondChoiceColors[8] = {"black", "white",   "red2",  "green2",
+                                     "blue2", "yellow2", "cyan2", "magenta2"};
+const char* ButtonColorName[3] = {"gray85", "gray92", "gray41"};
+const char* SecondChoiceButtonColors[3] = {"gray86", "gray93", "gray42"};
+
+namespace {
+
+// The manager lives in this slot so that main can construct it after every other object
+// with static storage, and have it destroyed before all of them, whatever the link order.
+union ManagerSlot {
+    constexpr ManagerSlot() : Empty() {}
+    ~ManagerSlot() {}
+    char Empty;
+    WindowManager Manager;
+};
+ManagerSlot Slot;
+
+void DestroyWindowManager() {
+    Slot.Manager.~WindowManager();
+}
+
+// Waits until the display connection has input, at most the given time (-1: no limit).
+void WaitForInput(int milliseconds) {
+    XFlush(display);
+    if (XQLength(display) > 0) {
+        return;
+    }
+    struct pollfd connection = {ConnectionNumber(display), POLLIN, 0};
+    while (poll(&connection, 1, milliseconds) < 0 && errno == EINTR) {
+    }
+}
+
+} // namespace
+
+WindowManager& WinManager = Slot.Manager;
+
+WindowManager::WindowManager()
+    : ColorsObtainedFlag(1), ApiMainCompleted(0), WindowCount(0), Head(nullptr) {
+    display = XOpenDisplay(nullptr);
+    if (display == nullptr) {
+        std::cerr << "ERROR opening display [" << XDisplayName(nullptr) << "]\n";
+        std::exit(0);
+    }
+    ScreenNbr = DefaultScreen(display);
+    // The screen is taken to be 29 cm wide whatever its size; at least 1 pixel a centimetre.
+    PixelsPerCentimeter = floorf(static_cast<float>(DisplayWidth(display, ScreenNbr)) / 29.0f);
+    if (PixelsPerCentimeter < 1.0f) {
+        PixelsPerCentimeter = 1.0f;
+    }
+    ColorsObtainedFlag = 0;
+    if (InitializeColors(ColorName, SecondChoiceColors, ColorTable, 8) == 1 &&
+        InitializeColors(ButtonColorName, SecondChoiceButtonColors, ButtonColorTable, 3) == 1) {
+        ColorsObtainedFlag = 1;
+    }
+}
+
+WindowManager::~WindowManager() {
+    if (WindowCount != 0) {
+        std::cout << "Attempted to terminated the program with a nonempty "
+                  << "window manager\n";
+        while (Head != nullptr) {
+            DispatchListEntry* entry = Head;
+            entry->Window->Close();
+            if (Head == entry) {
+                Head = entry->Next;
+                delete entry;
+            }
+        }
+    }
+    if (ColorsObtainedFlag == 1) {
+        XCloseDisplay(display);
+        display = nullptr;
+    }
+}
+
+int WindowManager::InitializeColors(const char** names, const char** secondNames,
+                                    unsigned long* pixels, int count) {
+    const Colormap colormap = DefaultColormap(display, ScreenNbr);
+    for (int i = 0; i < count; ++i) {
+        XColor screenColor;
+        XColor exactColor;
+        if (XAllocNamedColor(display, colormap, names[i], &screenColor, &exactColor) == 0 &&
+            XAllocNamedColor(display, colormap, secondNames[i], &screenColor, &exactColor) == 0) {
+            std::cerr << "In function: WindowManager\n"
+                      << "\tFailed to find a color match for colors: " << names[i] << " and "
+                      << secondNames[i]
+                      << ".\n\tClose down any applications that might be using\n\t"
+                      << "these colors and try again.\n";
+            return 0;
+        }
+        pixels[i] = screenColor.pixel;
+    }
+    return 1;
+}
+
+int WindowManager::Register(SimpleWindow* window) {
+    if (window == nullptr) {
+        std::cout << "Error: Trying to register a nonexistent window.\n";
+        return 0;
+    }
+    DispatchListEntry* entry = new (std::nothrow) DispatchListEntry(window, Head);
+    if (entry == nullptr) {
+        std::cout << "Error: Unable to allocate memory while trying to "
+                  << "register a window.\n";
+        Terminate();
+        return 0;
+    }
+    Head = entry;
+    ++WindowCount;
+    return 1;
+}
+
+int WindowManager::Unregister(const unsigned long& id) {
+    if (id == 0) {
+        std::cout << "Window requested to remove doesn't exist\n";
+        return 0;
+    }
+    DispatchListEntry* previous = nullptr;
+    for (DispatchListEntry* entry = Head; entry != nullptr; entry = entry->Next) {
+        if (entry->Window->WindowId == id) {
+            if (previous == nullptr) {
+                Head = entry->Next;
+            } else {
+                previous->Next = entry->Next;
+            }
+            delete entry;
+            --WindowCount;
+            return 1;
+        }
+        previous = entry;
+    }
+    return 0;
+}
+
+SimpleWindow* WindowManager::GetWindow(const unsigned long& id) const {
+    for (DispatchListEntry* entry = Head; entry != nullptr; entry = entry->Next) {
+        if (entry->Window->WindowId == id) {
+            return entry->Window;
+        }
+    }
+    return nullptr;
+}
+
+SimpleWindow* WindowManager::GetWindow(const XEvent& event) const {
+    return GetWindow(event.xany.window);
+}
+
+unsigned long WindowManager::GetWindow(const SimpleWindow* window) const {
+    return window == nullptr ? 0 : window->WindowId;
+}
+
+bool WindowManager::IsRegistered(const SimpleWindow* window) const {
+    for (DispatchListEntry* entry = Head; entry != nullptr; entry = entry->Next) {
+        if (entry->Window == window) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void WindowManager::DescribeContents() const {
+    std::cout << "The windows manager contains the following elements:\n";
+    for (DispatchListEntry* entry = Head; entry != nullptr; entry = entry->Next) {
+        std::cout << "\t" << entry->Window->WindowId << std::endl;
+    }
+}
+
+void WindowManager::CheckEvents() {
+    static int Entered = 0;
+    XFlush(display);
+    if (Entered == 1) {
+        return;
+    }
+    Entered = 1;
+    XEvent event;
+    while (XCheckMaskEvent(display, StructureNotifyMask, &event) ||
+           XCheckTypedEvent(display, ClientMessage, &event)) {
+        SimpleWindow* window = GetWindow(event);
+        if (window != nullptr && FilterEvent(&event, window) == 1) {
+            DispatchMessage(event, window);
+        }
+    }
+    CheckTimers();
+    Entered = 0;
+}
+
+void WindowManager::CheckTimers() {
+    // A timer callback may close windows, this one or others, and so free registry entries:
+    // walk a copy of the registry and skip the windows that have left it meanwhile.
+    std::vector<SimpleWindow*> windows;
+    windows.reserve(static_cast<size_t>(WindowCount));
+    for (DispatchListEntry* entry = Head; entry != nullptr; entry = entry->Next) {
+        windows.push_back(entry->Window);
+    }
+    for (SimpleWindow* window : windows) {
+        if (IsRegistered(window) && window->TimerActive != 0) {
+            window->CheckTimer();
+        }
+    }
+}
+
+long WindowManager::MillisecondsToNextTimer() const {
+    long earliest = -1;
+    const uint32_t now = GetMilliseconds();
+    for (DispatchListEntry* entry = Head; entry != nullptr; entry = entry->Next) {
+        const SimpleWindow* window = entry->Window;
+        if (window->TimerActive == 0) {
+            continue;
+        }
+        const uint32_t elapsed = now - window->LastTimerTick;
+        const uint32_t interval = static_cast<uint32_t>(window->TimerInterval);
+        const long remaining = elapsed >= interval ? 0 : static_cast<long>(interval - elapsed);
+        if (earliest < 0 || remaining < earliest) {
+            earliest = remaining;
+        }
+    }
+    return earliest;
+}
+
+void WindowManager::WaitForEventOrTimer() const {
+    const long untilTimer = MillisecondsToNextTimer();
+    if (untilTimer == 0) {
+        return;
+    }
+    WaitForInput(untilTimer < 0 ? -1
+                                : static_cast<int>(untilTimer > INT_MAX ? INT_MAX : untilTimer));
+}
+
+int WindowManager::DispatchMessage(XEvent& event, SimpleWindow* window) {
+    switch (event.type) {
+    case ButtonPress:
+        return 1;
+    case ButtonRelease: {
+        const Position pointer(d_to_l(event.xbutton.x), d_to_l(event.xbutton.y));
+        window->MouseClickEvent(pointer);
+        return 1;
+    }
+    case Expose:
+        window->RefreshEvent();
+        return 1;
+    case DestroyNotify:
+        // A real notification means another client destroyed the window: it is gone.
+        if (!event.xdestroywindow.send_event && event.xdestroywindow.window == window->WindowId) {
+            window->WindowDestroyed = true;
+        }
+        return CloseAWindow(window);
+    case ConfigureNotify:
+        window->ConfigureEvent(event);
+        return 1;
+    case ClientMessage:
+        if (IsWMCloseWindow(&event.xclient) == 1) {
+            return CloseAWindow(window);
+        }
+        return 2;
+    default:
+        return 2;
+    }
+}
+
+int WindowManager::CloseAWindow(SimpleWindow* window) {
+    window->QuitEvent();
+    if (window->GetStatus() == WindowOpen && window->Close() == WindowFailure) {
+        std::cout << "A window wasn't closed properly\n";
+        return 2;
+    }
+    return CheckTermination();
+}
+
+int WindowManager::CheckTermination() {
+    if (Empty() == 1) {
+        ApiEnd();
+        return 0;
+    }
+    return 1;
+}
+
+void WindowManager::Terminate() {
+    for (DispatchListEntry* entry = Head; entry != nullptr; entry = entry->Next) {
+        XEvent event = {};
+        event.xdestroywindow.type = DestroyNotify;
+        event.xdestroywindow.send_event = XTrue;
+        event.xdestroywindow.display = display;
+        event.xdestroywindow.event = entry->Window->WindowId;
+        XSendEvent(display, entry->Window->WindowId, XFalse, StructureNotifyMask, &event);
+    }
+}
+
+void Terminate() {
+    WinManager.Terminate();
+}
+
+int FilterEvent(XEvent* event, const SimpleWindow* window) {
+    if (XFilterEvent(event, XNone)) {
+        return 0;
+    }
+    switch (event->type) {
+    case ConfigureNotify: {
+        const XConfigureEvent& configure = event->xconfigure;
+        const bool unchanged = l_to_d(window->GetWidth()) == configure.width &&
+                               l_to_d(window->GetHeight()) == configure.height &&
+                               l_to_d(window->GetXPosition()) == configure.x &&
+                               l_to_d(window->GetYPosition()) == configure.y;
+        return unchanged ? 0 : 1;
+    }
+    case MappingNotify:
+        XRefreshKeyboardMapping(&event->xmapping);
+        return 0;
+    case Expose:
+        return event->xexpose.count != 0 ? 0 : 1;
+    default:
+        return 1;
+    }
+}
+
+void SendExposeEvent(const unsigned long& window) {
+    XEvent event = {};
+    event.xexpose.type = Expose;
+    event.xexpose.send_event = XTrue;
+    event.xexpose.display = display;
+    event.xexpose.window = window;
+    event.xexpose.count = 0;
+    XSendEvent(display, window, XFalse, ExposureMask, &event);
+}
+
+uint32_t GetMilliseconds() {
+    static uint32_t LastGoodTime = 0;
+    struct timeval now;
+    if (gettimeofday(&now, nullptr) == -1) {
+        std::cout << "A clock error occured\n";
+        Terminate();
+        return LastGoodTime;
+    }
+    LastGoodTime =
+        static_cast<uint32_t>(now.tv_sec) * 1000u + static_cast<uint32_t>(now.tv_usec / 1000);
+    return LastGoodTime;
+}
+
+int main() {
+    new (&Slot.Manager) WindowManager();
+    // Registered after every other static object was built, so it runs before their
+    // destructors: the manager closes what is left while the windows still exist.
+    std::atexit(DestroyWindowManager);
+
+    int lastResult = 1;
+    if (WinManager.ColorsObtained() == 0) {
+        return 0;
+    }
+    ApiMain();
+    WinManager.ApiMainIsCompleted();
+    while (lastResult != 0 && WinManager.Empty() == 0) {
+        if (XPending(display) > 0) {
+            XEvent event;
+            XNextEvent(display, &event);
+            SimpleWindow* window = WinManager.GetWindow(event);
+            if (window != nullptr && FilterEvent(&event, window) == 1) {
+                lastResult = WinManager.DispatchMessage(event, window);
+            }
+        } else {
+            WinManager.WaitForEventOrTimer();
+        }
+        WinManager.CheckTimers();
+    }
+    return 0;
+}
+
+// SimpleWindow
+
+SimpleWindow::SimpleWindow(const char* title, float width, float height, const Position& position)
+    : SimpleWindow(std::string(title == nullptr ? "" : title), width, height, position) {}
+
+SimpleWindow::SimpleWindow(const std::string& title, float width, float height,
+                           const Position& position)
+    : WindowId(0), BackingPixmap(0), Title(title), Status(WindowClosed), RefreshCallback(nullptr),
+      QuitCallback(nullptr), TimerCallback(nullptr), MouseClickCallback(nullptr), TimerActive(0),
+      TimerInterval(0), LastTimerTick(0), DeviceX(0), DeviceY(0), DeviceWidth(0), DeviceHeight(0),
+      LogicalX(position.GetXDistance()), LogicalY(position.GetYDistance()), LogicalWidth(width),
+      LogicalHeight(height), WindowDestroyed(false), WantsButtonEvents(false) {}
+
+SimpleWindow::~SimpleWindow() {
+    if (Status == WindowOpen) {
+        Close();
+    }
+}
+
+void SimpleWindow::PumpIfStarting() const {
+    if (WinManager.IsApiMainCompleted() == 0) {
+        WinManager.CheckEvents();
+    }
+}
+
+int SimpleWindow::Open() {
+    DeviceX = l_to_d(LogicalX);
+    DeviceY = l_to_d(LogicalY);
+    DeviceHeight = l_to_d(LogicalHeight);
+    DeviceWidth = l_to_d(LogicalWidth);
+    if (Status != WindowClosed) {
+        return Status;
+    }
+    if (CreateWindow(WindowId, Title, DeviceX, DeviceY, DeviceWidth, DeviceHeight, 0) == 0) {
+        Status = WindowFailure;
+        return Status;
+    }
+    WindowDestroyed = false;
+    if (WinManager.Register(this) == 0) {
+        std::cout << "Unable to register a window.\n";
+        XDestroyWindow(display, WindowId);
+        Status = WindowFailure;
+        return Status;
+    }
+    const Window root = RootWindow(display, ScreenNbr);
+    const unsigned int screenWidth = static_cast<unsigned int>(DisplayWidth(display, ScreenNbr));
+    const unsigned int screenHeight = static_cast<unsigned int>(DisplayHeight(display, ScreenNbr));
+    BackingPixmap = XCreatePixmap(display, root, screenWidth, screenHeight,
+                                  static_cast<unsigned int>(DefaultDepth(display, ScreenNbr)));
+    GC context = GetGraphicsContext(BackingPixmap, ColorTable[White], ColorTable[White]);
+    XFillRectangle(display, BackingPixmap, context, 0, 0, screenWidth, screenHeight);
+    XFreeGC(display, context);
+    SetWMCloseWindow(WindowId);
+    Status = WindowOpen;
+    if (WantsButtonEvents) {
+        SelectButtonEvents();
+    }
+    return Status;
+}
+
+int SimpleWindow::Close() {
+    if (TimerActive != 0) {
+        StopTimer();
+    }
+    if (WinManager.Unregister(WindowId) == 1) {
+        if (!WindowDestroyed) {
+            XDestroyWindow(display, WindowId);
+        }
+        // The backing copy goes with the window, so opening and closing windows does not
+        // grow the server.
+        XFreePixmap(display, BackingPixmap);
+        BackingPixmap = 0;
+        Status = WindowClosed;
+        return Status;
+    }
+    Status = WindowFailure;
+    return Status;
+}
+
+int SimpleWindow::GetStatus() const {
+    PumpIfStarting();
+    return Status;
+}
+
+void SimpleWindow::SelectButtonEvents() const {
+    XSelectInput(display, WindowId,
+                 ButtonPressMask | ButtonReleaseMask | ExposureMask | StructureNotifyMask);
+}
+
+void SimpleWindow::SetMouseClickCallback(int (*const& callback)(const Position&)) {
+    MouseClickCallback = callback;
+    WantsButtonEvents = true;
+    if (HasLiveWindow()) {
+        SelectButtonEvents();
+    }
+    PumpIfStarting();
+}
+
+void SimpleWindow::SetTimerCallback(int (*const& callback)()) {
+    PumpIfStarting();
+    TimerCallback = callback;
+}
+
+void SimpleWindow::SetQuitCallback(int (*const& callback)()) {
+    PumpIfStarting();
+    QuitCallback = callback;
+}
+
+void SimpleWindow::SetRefreshCallback(int (*const& callback)()) {
+    PumpIfStarting();
+    RefreshCallback = callback;
+}
+
+int SimpleWindow::StartTimer(int milliseconds) {
+    TimerInterval = milliseconds;
+    TimerActive = 1;
+    LastTimerTick = GetMilliseconds();
+    PumpIfStarting();
+    return 1;
+}
+
+void SimpleWindow::StopTimer() {
+    PumpIfStarting();
+    TimerActive = 0;
+}
+
+float SimpleWindow::GetXPosition() const {
+    PumpIfStarting();
+    return d_to_l(DeviceX);
+}
+
+float SimpleWindow::GetYPosition() const {
+    PumpIfStarting();
+    return d_to_l(DeviceY);
+}
+
+float SimpleWindow::GetWidth() const {
+    PumpIfStarting();
+    return d_to_l(DeviceWidth);
+}
+
+float SimpleWindow::GetHeight() const {
+    PumpIfStarting();
+    return d_to_l(DeviceHeight);
+}
+
+Position SimpleWindow::GetPosition() const {
+    PumpIfStarting();
+    const float y = GetYPosition();
+    const float x = GetXPosition();
+    return Position(x, y);
+}
+
+Position SimpleWindow::GetCenter() const {
+    PumpIfStarting();
+    return Position(d_to_l(DeviceWidth) * 0.5f, d_to_l(DeviceHeight) * 0.5f);
+}
+
+int SimpleWindow::QuitEvent() {
+    return QuitCallback != nullptr ? QuitCallback() : 0;
+}
+
+int SimpleWindow::TimerEvent() {
+    return TimerCallback != nullptr ? TimerCallback() : 0;
+}
+
+int SimpleWindow::MouseClickEvent(const Position& position) {
+    return MouseClickCallback != nullptr ? MouseClickCallback(position) : 0;
+}
+
+void SimpleWindow::ConfigureEvent(const XEvent& event) {
+    const XConfigureEvent& configure = event.xconfigure;
+    DeviceX = configure.x;
+    DeviceY = configure.y;
+    LogicalX = d_to_l(configure.x);
+    LogicalY = d_to_l(configure.y);
+    DeviceWidth = configure.width;
+    DeviceHeight = configure.height;
+    LogicalWidth = d_to_l(configure.width);
+    LogicalHeight = d_to_l(configure.height);
+}
+
+void SimpleWindow::CheckTimer() {
+    const uint32_t now = GetMilliseconds();
+    if (now - LastTimerTick < static_cast<uint32_t>(TimerInterval)) {
+        return;
+    }
+    TimerEvent();
+    LastTimerTick = GetMilliseconds();
+}
+
+int SimpleWindow::RefreshEvent() {
+    if (RefreshCallback != nullptr) {
+        return RefreshCallback();
+    }
+    if (!HasLiveWindow()) {
+        return 0;
+    }
+    GC context = GetGraphicsContext(WindowId, ColorTable[White], ColorTable[White]);
+    XCopyArea(display, BackingPixmap, WindowId, context, 0, 0,
+              static_cast<unsigned int>(DeviceWidth), static_cast<unsigned int>(DeviceHeight), 0,
+              0);
+    XFreeGC(display, context);
+    return 0;
+}

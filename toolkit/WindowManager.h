@@ -1,0 +1,186 @@
+// The display connection, the registry of open windows and its event dispatch, the main loop,
+// and SimpleWindow, the application's top-level window. See README.md in this folder.
+#ifndef QUILLBY_WINDOWMANAGER_H
+#define QUILLBY_WINDOWMANAGER_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "X11.h"
+#include "Constants.h"
+#include "GraphicPosition.h"
+#include "Miscellaneous.h"
+#include "position.h"
+
+class SimpleWindow;
+
+extern Display* display;
+extern int ScreenNbr;
+extern unsigned long ColorTable[8];
+// Push-button greys: face, light edge, dark edge.
+extern unsigned long ButtonColorTable[3];
+extern const char* ColorName[8];
+extern const char* SecondChoiceColors[8];
+extern const char* ButtonColorName[3];
+extern const char* SecondChoiceButtonColors[3];
+
+// Defined by the application; main calls it once, before the event loop.
+int ApiMain();
+
+// Asks every registered window to close; the event loop then closes them one by one.
+void Terminate();
+
+// 1 to dispatch the event to the window, 0 to drop it.
+int FilterEvent(XEvent* event, const SimpleWindow* window);
+
+// Posts a synthetic exposure (count 0) to the window.
+void SendExposeEvent(const unsigned long& window);
+
+// Wall-clock milliseconds, modulo 2^32. On a clock failure: the last good reading.
+uint32_t GetMilliseconds();
+
+class DispatchListEntry {
+public:
+    DispatchListEntry(SimpleWindow* window, DispatchListEntry* next) : Window(window), Next(next) {}
+    SimpleWindow* Window;
+    DispatchListEntry* Next;
+};
+
+class WindowManager {
+public:
+    // Opens the display named by the environment (or exits with status 0), derives the
+    // scale and allocates the colours.
+    WindowManager();
+    // Closes the windows still registered, with a warning, then the display.
+    ~WindowManager();
+    WindowManager(const WindowManager&) = delete;
+    WindowManager& operator=(const WindowManager&) = delete;
+
+    // 1 on success; 0 at the first colour that has neither of its names.
+    int InitializeColors(const char** names, const char** secondNames, unsigned long* pixels,
+                         int count);
+    int ColorsObtained() const { return ColorsObtainedFlag; }
+
+    // Adds the window in front: the registry lists the most recent first.
+    int Register(SimpleWindow* window);
+    // Removes the first entry with this X window; 0 if there was none.
+    int Unregister(const unsigned long& id);
+    SimpleWindow* GetWindow(const unsigned long& id) const;
+    SimpleWindow* GetWindow(const XEvent& event) const;
+    // The window's X identifier, without consulting the registry; 0 for null.
+    unsigned long GetWindow(const SimpleWindow* window) const;
+    int Empty() const { return WindowCount == 0 ? 1 : 0; }
+    void DescribeContents() const;
+
+    void ApiMainIsCompleted() { ApiMainCompleted = 1; }
+    int IsApiMainCompleted() const { return ApiMainCompleted; }
+
+    // Dispatches pending structure notifications and client messages, then polls the
+    // timers. Never blocks, and does nothing but flush when called from inside itself.
+    void CheckEvents();
+    void CheckTimers();
+    // Returns 0 when the registry has become empty, 1 when handled, 2 when not handled.
+    int DispatchMessage(XEvent& event, SimpleWindow* window);
+    // Runs the window's quit event and closes it; returns as DispatchMessage does.
+    int CloseAWindow(SimpleWindow* window);
+    // 0, after calling ApiEnd, when no window is left; else 1.
+    int CheckTermination();
+    void Terminate();
+
+    // Blocks until the display connection has input or the next active timer is due,
+    // whichever is first; returns at once when a timer is already due.
+    void WaitForEventOrTimer() const;
+
+private:
+    // Milliseconds until the earliest active timer of a registered window is due, or -1
+    // when no timer is active.
+    long MillisecondsToNextTimer() const;
+    bool IsRegistered(const SimpleWindow* window) const;
+
+    int ColorsObtainedFlag;
+    int ApiMainCompleted;
+    int WindowCount;
+    DispatchListEntry* Head;
+};
+
+extern WindowManager& WinManager;
+
+enum WindowStatus { WindowClosed = 0, WindowOpen = 1, WindowFailure = 2 };
+
+class SimpleWindow {
+public:
+    // Records title, size and position in centimetres; touches no X resource. A null title
+    // is taken as an empty one.
+    SimpleWindow(const char* title, float width, float height, const Position& position);
+    SimpleWindow(const std::string& title, float width, float height, const Position& position);
+    ~SimpleWindow();
+
+    // Creates, registers and maps the X window and its backing pixmap; returns the status.
+    // Only a closed window is opened; any other status is returned unchanged.
+    int Open();
+    // Unregisters and destroys the window: WindowClosed, or WindowFailure when the window
+    // was not registered.
+    int Close();
+    int GetStatus() const;
+
+    void SetMouseClickCallback(int (*const& callback)(const Position&));
+    void SetTimerCallback(int (*const& callback)());
+    void SetQuitCallback(int (*const& callback)());
+    void SetRefreshCallback(int (*const& callback)());
+    // Arms the timer; the first period starts now. Returns 1.
+    int StartTimer(int milliseconds);
+    void StopTimer();
+
+    float GetXPosition() const;
+    float GetYPosition() const;
+    float GetWidth() const;
+    float GetHeight() const;
+    Position GetPosition() const;
+    // The centre in window coordinates.
+    Position GetCenter() const;
+
+    virtual int QuitEvent();
+    virtual int RefreshEvent();
+    virtual int TimerEvent();
+    virtual int MouseClickEvent(const Position& position);
+    // Records the geometry that the server reports; draws nothing.
+    void ConfigureEvent(const XEvent& event);
+    // Fires the timer when its period has run out; the next period starts after the tick.
+    void CheckTimer();
+
+private:
+    friend class WindowManager;
+
+    void PumpIfStarting() const;
+    // True while there is a live X window to make requests on.
+    bool HasLiveWindow() const { return Status == WindowOpen && !WindowDestroyed; }
+    void SelectButtonEvents() const;
+
+    unsigned long WindowId;
+    unsigned long BackingPixmap;
+    std::string Title;
+    int Status;
+    int (*RefreshCallback)();
+    int (*QuitCallback)();
+    int (*TimerCallback)();
+    int (*MouseClickCallback)(const Position&);
+    int TimerActive;
+    int TimerInterval;
+    uint32_t LastTimerTick;
+    int DeviceX;
+    int DeviceY;
+    int DeviceWidth;
+    int DeviceHeight;
+    float LogicalX;
+    float LogicalY;
+    float LogicalWidth;
+    float LogicalHeight;
+    // Set when the server reports the X window destroyed by someone else, so that closing
+    // it makes no request on a window that no longer exists.
+    bool WindowDestroyed;
+    // Set by SetMouseClickCallback, so that each Open selects button events again.
+    bool WantsButtonEvents;
+};
+
+#endif
