@@ -258,6 +258,34 @@ TEST_F(RegistryTest, send_expose_event_posts_a_synthetic_last_exposure) {
     EXPECT_EQ(event.xexpose.count, 0);
 }
 
+TEST(Colours, a_colour_with_neither_name_stops_the_allocation_there) {
+    const char* names[4] = {"black", "white", "no-such-colour", "red1"};
+    const char* second[4] = {"black", "white", "nor-this-one", "red2"};
+    unsigned long pixels[4] = {7, 7, 7, 7};
+    XClient client;
+    const std::string written =
+        StderrOf([&] { EXPECT_EQ(WinManager.InitializeColors(names, second, pixels, 4), 0); });
+    EXPECT_EQ(written, "In function: WindowManager\n"
+                       "\tFailed to find a color match for colors: no-such-colour and "
+                       "nor-this-one.\n\tClose down any applications that might be using\n"
+                       "\tthese colors and try again.\n");
+    EXPECT_EQ(pixels[0], client.NamedPixel("black"));
+    EXPECT_EQ(pixels[1], client.NamedPixel("white"));
+    EXPECT_EQ(pixels[2], 7u);
+    EXPECT_EQ(pixels[3], 7u);
+}
+
+TEST(Colours, the_second_name_stands_in_for_a_missing_first) {
+    const char* names[2] = {"no-such-colour", "magenta1"};
+    const char* second[2] = {"red2", "magenta2"};
+    unsigned long pixels[2] = {0, 0};
+    XClient client;
+    EXPECT_EQ(WinManager.InitializeColors(names, second, pixels, 2), 1);
+    EXPECT_EQ(pixels[0], client.NamedPixel("red2"));
+    EXPECT_EQ(pixels[1], client.NamedPixel("magenta1"));
+    EXPECT_EQ(ColorTable[Magenta], client.NamedPixel("magenta1"));
+}
+
 TEST(Scale44, the_pixel_scale_is_44) {
     EXPECT_EQ(PixelsPerCentimeter, 44.0f);
 }

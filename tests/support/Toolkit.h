@@ -60,4 +60,12 @@ template <typename Action> std::string StdoutOf(Action action) {
     return testing::internal::GetCapturedStdout();
 }
 
+// The same for the standard error stream.
+template <typename Action> std::string StderrOf(Action action) {
+    testing::internal::CaptureStderr();
+    action();
+    std::cerr.flush();
+    return testing::internal::GetCapturedStderr();
+}
+
 #endif

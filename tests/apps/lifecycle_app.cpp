@@ -1,0 +1,150 @@
+// A toolkit application driven by the lifecycle tests. QUILLBY_SCENARIO picks what ApiMain
+// does; everything the tests watch for is written to standard output, a line at a time.
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <string>
+
+#include <quillby.h>
+
+namespace {
+
+void Say(const std::string& line) {
+    std::cout << line << std::endl;
+}
+
+SimpleWindow One("One", 6.0f, 4.0f, Position(1.0f, 1.0f));
+SimpleWindow Two("Two", 6.0f, 4.0f, Position(10.0f, 1.0f));
+SimpleWindow Three("Three", 6.0f, 4.0f, Position(19.0f, 1.0f));
+
+int QuitOne() {
+    Say("quit One");
+    return 0;
+}
+int QuitTwo() {
+    Say("quit Two");
+    return 0;
+}
+int QuitThree() {
+    Say("quit Three");
+    return 0;
+}
+
+int SayClick(const Position& where) {
+    std::cout << "click " << where.GetXDistance() << " " << where.GetYDistance() << std::endl;
+    return 0;
+}
+
+int ExitOnClick(const Position&) {
+    Say("exiting");
+    std::exit(0);
+}
+
+int SayRefresh() {
+    Say("refresh");
+    return 0;
+}
+
+int TerminateOnce() {
+    static bool done = false;
+    if (!done) {
+        done = true;
+        Say("terminate");
+        Terminate();
+    }
+    return 0;
+}
+
+std::string LastGeometry;
+int SayGeometryWhenItChanges() {
+    const std::string geometry =
+        "geometry " + std::to_string(One.GetWidth()) + " " + std::to_string(One.GetHeight());
+    if (geometry != LastGeometry) {
+        LastGeometry = geometry;
+        Say(geometry);
+    }
+    return 0;
+}
+
+void OpenWithQuitCallbacks(int count) {
+    SimpleWindow* windows[] = {&One, &Two, &Three};
+    int (*quits[])() = {QuitOne, QuitTwo, QuitThree};
+    for (int i = 0; i < count; ++i) {
+        windows[i]->Open();
+        windows[i]->SetQuitCallback(quits[i]);
+    }
+}
+
+// Reports the colour tables at the very end, after the window manager is gone.
+struct ColourReport {
+    ~ColourReport() {
+        if (std::getenv("QUILLBY_REPORT_COLOURS") == nullptr) {
+            return;
+        }
+        std::cout << "colours";
+        for (unsigned long pixel : ColorTable) {
+            std::cout << " " << pixel;
+        }
+        std::cout << " buttons";
+        for (unsigned long pixel : ButtonColorTable) {
+            std::cout << " " << pixel;
+        }
+        std::cout << std::endl;
+    }
+} Report;
+
+} // namespace
+
+int ApiMain() {
+    const char* chosen = std::getenv("QUILLBY_SCENARIO");
+    const std::string scenario = chosen == nullptr ? "" : chosen;
+    Say("ApiMain " + scenario);
+    if (std::getenv("QUILLBY_REPORT_SCALE") != nullptr) {
+        Say("scale " + std::to_string(static_cast<int>(PixelsPerCentimeter)));
+    }
+    if (scenario == "two") {
+        OpenWithQuitCallbacks(2);
+    } else if (scenario == "click") {
+        One.Open();
+        One.SetMouseClickCallback(SayClick);
+    } else if (scenario == "click-before-open") {
+        One.SetMouseClickCallback(SayClick);
+        One.Open();
+    } else if (scenario == "offscreen") {
+        SimpleWindow far("Far", 4.0f, 4.0f, Position(200.0f, 200.0f));
+        const uint32_t started = GetMilliseconds();
+        const int status = far.Open();
+        Say("opened " + std::to_string(status) + " after " +
+            std::to_string(GetMilliseconds() - started) + " ms");
+        far.Close();
+        OpenWithQuitCallbacks(1);
+    } else if (scenario == "terminate") {
+        OpenWithQuitCallbacks(3);
+        One.SetTimerCallback(TerminateOnce);
+        One.StartTimer(100);
+    } else if (scenario == "refresh") {
+        One.Open();
+        One.SetRefreshCallback(SayRefresh);
+    } else if (scenario == "geometry") {
+        One.Open();
+        One.SetTimerCallback(SayGeometryWhenItChanges);
+        One.StartTimer(20);
+    } else if (scenario == "exit-with-three") {
+        OpenWithQuitCallbacks(3);
+        Three.SetMouseClickCallback(ExitOnClick);
+    } else if (scenario == "close-during-ApiMain") {
+        OpenWithQuitCallbacks(1);
+        Say("waiting");
+        const uint32_t started = GetMilliseconds();
+        while (One.GetStatus() == WindowOpen && GetMilliseconds() - started < 5000) {
+        }
+        Say("closed during ApiMain");
+    }
+    Say("ready");
+    return 0;
+}
+
+int ApiEnd() {
+    Say("ApiEnd");
+    return 1;
+}
