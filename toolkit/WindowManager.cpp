@@ -2,10 +2,12 @@
 // and the application's SimpleWindow with its geometry, callbacks and timer.
 #include "WindowManager.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <new>
 
@@ -593,4 +595,202 @@ int SimpleWindow::RefreshEvent() {
               0);
     XFreeGC(display, context);
     return 0;
+}
+
+namespace {
+
+// X carries coordinates as 16-bit signed and sizes as 16-bit unsigned numbers; anything
+// beyond that would wrap on the wire and land somewhere else.
+short WireCoordinate(long long pixels) {
+    return static_cast<short>(std::clamp(pixels, -32768LL, 32767LL));
+}
+
+// The pixel box between two corners, converted coordinate by coordinate. Reversed corners
+// give the same box as ordered ones.
+XRectangle BoxBetween(const Position& first, const Position& second) {
+    const int x1 = WireCoordinate(l_to_d(first.GetXDistance()));
+    const int y1 = WireCoordinate(l_to_d(first.GetYDistance()));
+    const int x2 = WireCoordinate(l_to_d(second.GetXDistance()));
+    const int y2 = WireCoordinate(l_to_d(second.GetYDistance()));
+    XRectangle box;
+    box.x = static_cast<short>(std::min(x1, x2));
+    box.y = static_cast<short>(std::min(y1, y2));
+    box.width = static_cast<unsigned short>(std::abs(x2 - x1));
+    box.height = static_cast<unsigned short>(std::abs(y2 - y1));
+    return box;
+}
+
+} // namespace
+
+template <typename Draw>
+void SimpleWindow::OnWindowAndCopy(unsigned long foreground, unsigned long background,
+                                   Draw draw) const {
+    GC context = GetGraphicsContext(WindowId, foreground, background);
+    draw(WindowId, context);
+    XFreeGC(display, context);
+    context = GetGraphicsContext(BackingPixmap, foreground, background);
+    draw(BackingPixmap, context);
+    XFreeGC(display, context);
+}
+
+void SimpleWindow::RenderRectangle(const Position& upperLeft, const Position& lowerRight,
+                                   const color& fill, bool border) {
+    if (HasLiveWindow()) {
+        const XRectangle box = BoxBetween(upperLeft, lowerRight);
+        OnWindowAndCopy(ColorTable[fill], ColorTable[White], [&](Drawable drawable, GC context) {
+            XFillRectangle(display, drawable, context, box.x, box.y, box.width, box.height);
+            if (border) {
+                XSetForeground(display, context, ColorTable[Black]);
+            }
+            XDrawRectangle(display, drawable, context, box.x, box.y, box.width, box.height);
+        });
+    }
+    PumpIfStarting();
+}
+
+void SimpleWindow::RenderEllipse(const Position& upperLeft, const Position& lowerRight,
+                                 const color& fill, bool border) {
+    if (HasLiveWindow()) {
+        const XRectangle box = BoxBetween(upperLeft, lowerRight);
+        OnWindowAndCopy(ColorTable[fill], ColorTable[White], [&](Drawable drawable, GC context) {
+            XFillArc(display, drawable, context, box.x, box.y, box.width, box.height, 0, 23040);
+            if (border) {
+                XSetForeground(display, context, ColorTable[Black]);
+            }
+            XDrawArc(display, drawable, context, box.x, box.y, box.width, box.height, 0, 23040);
+        });
+    }
+    PumpIfStarting();
+}
+
+void SimpleWindow::DrawPolygon(const std::vector<XPoint>& points, const color& fill, bool border) {
+    XPoint* list = const_cast<XPoint*>(points.data());
+    const int count = static_cast<int>(points.size());
+    OnWindowAndCopy(ColorTable[fill], ColorTable[White], [&](Drawable drawable, GC context) {
+        XFillPolygon(display, drawable, context, list, count, Complex, CoordModeOrigin);
+        if (border) {
+            XSetForeground(display, context, ColorTable[Black]);
+        }
+        XDrawLines(display, drawable, context, list, count, CoordModeOrigin);
+    });
+}
+
+void SimpleWindow::RenderPolygon(const Position* points, int count, const color& fill,
+                                 bool border) {
+    if (HasLiveWindow() && points != nullptr && count >= 1) {
+        std::vector<XPoint> closed(static_cast<size_t>(count) + 1);
+        for (int i = 0; i < count; ++i) {
+            closed[static_cast<size_t>(i)].x = WireCoordinate(l_to_d(points[i].GetXDistance()));
+            closed[static_cast<size_t>(i)].y = WireCoordinate(l_to_d(points[i].GetYDistance()));
+        }
+        closed[static_cast<size_t>(count)] = closed[0];
+        DrawPolygon(closed, fill, border);
+    }
+    PumpIfStarting();
+}
+
+void SimpleWindow::RenderPolygon(const std::vector<Position>& points, int count, const color& fill,
+                                 bool border) {
+    const int available = static_cast<int>(std::min<size_t>(points.size(), INT_MAX));
+    RenderPolygon(points.data(), std::min(count, available), fill, border);
+}
+
+void SimpleWindow::RenderLine(const Position& start, const Position& end, const color& colour,
+                              float thickness) {
+    if (HasLiveWindow()) {
+        const int x1 = WireCoordinate(l_to_d(start.GetXDistance()));
+        const int y1 = WireCoordinate(l_to_d(start.GetYDistance()));
+        const int x2 = WireCoordinate(l_to_d(end.GetXDistance()));
+        const int y2 = WireCoordinate(l_to_d(end.GetYDistance()));
+        const unsigned int width =
+            static_cast<unsigned int>(std::clamp(l_to_d(thickness), 0, 32767));
+        // Both pixels are the line's colour, so the double dashes make one unbroken line.
+        OnWindowAndCopy(ColorTable[colour], ColorTable[colour], [&](Drawable drawable, GC context) {
+            XSetLineAttributes(display, context, width, LineDoubleDash, CapRound, JoinRound);
+            XDrawLine(display, drawable, context, x1, y1, x2, y2);
+        });
+    }
+    PumpIfStarting();
+}
+
+void SimpleWindow::Erase(const Position& upperLeft, float width, float height) {
+    RenderRectangle(upperLeft, upperLeft + Position(width, height), White, false);
+    PumpIfStarting();
+}
+
+void SimpleWindow::DrawBitMap(const unsigned long& pixmap, const Position& upperLeft,
+                              const Position& size) {
+    if (HasLiveWindow() && pixmap != 0) {
+        const int x = WireCoordinate(l_to_d(upperLeft.GetXDistance()));
+        const int y = WireCoordinate(l_to_d(upperLeft.GetYDistance()));
+        const unsigned int width =
+            static_cast<unsigned int>(std::clamp(l_to_d(size.GetXDistance()), 0, 65535));
+        const unsigned int height =
+            static_cast<unsigned int>(std::clamp(l_to_d(size.GetYDistance()), 0, 65535));
+        OnWindowAndCopy(
+            BlackPixel(display, ScreenNbr), ColorTable[White], [&](Drawable drawable, GC context) {
+                XCopyArea(display, pixmap, drawable, context, 0, 0, width, height, x, y);
+            });
+    }
+    PumpIfStarting();
+}
+
+void SimpleWindow::DrawText(const Position& centre, const char* text, size_t length,
+                            const color& foreground, const color& background) {
+    if (!HasLiveWindow()) {
+        PumpIfStarting();
+        return;
+    }
+    XFontStruct* font = XLoadQueryFont(display, WindowFont.c_str());
+    if (font == nullptr) {
+        std::cout << "Unable to load the desired font: " << WindowFont << std::endl;
+        Terminate();
+        return;
+    }
+    const int count = static_cast<int>(std::min<size_t>(length, 32767));
+    const int width = XTextWidth(font, text, count);
+    const int height = font->ascent + font->descent;
+    const int x = WireCoordinate(static_cast<long long>(l_to_d(centre.GetXDistance())) - width / 2);
+    const int baseline =
+        WireCoordinate(static_cast<long long>(l_to_d(centre.GetYDistance())) + height / 2);
+
+    XGCValues values;
+    values.font = font->fid;
+    values.foreground = ColorTable[foreground];
+    values.background = ColorTable[background];
+    const unsigned long mask = GCForeground | GCBackground | GCFont;
+    GC context = XCreateGC(display, WindowId, mask, &values);
+    XDrawImageString(display, WindowId, context, x, baseline, text, count);
+    XFreeGC(display, context);
+    context = XCreateGC(display, BackingPixmap, mask, &values);
+    XDrawImageString(display, BackingPixmap, context, x, baseline, text, count);
+    XFreeGC(display, context);
+    XFreeFont(display, font);
+    PumpIfStarting();
+}
+
+void SimpleWindow::RenderText(const Position& upperLeft, const Position& lowerRight,
+                              const char* text, const color& foreground, const color& background) {
+    const Position centre((upperLeft.GetXDistance() + lowerRight.GetXDistance()) / 2,
+                          (upperLeft.GetYDistance() + lowerRight.GetYDistance()) / 2);
+    RenderText(centre, text, foreground, background);
+}
+
+void SimpleWindow::RenderText(const Position& upperLeft, const Position& lowerRight,
+                              const std::string& text, const color& foreground,
+                              const color& background) {
+    const Position centre((upperLeft.GetXDistance() + lowerRight.GetXDistance()) / 2,
+                          (upperLeft.GetYDistance() + lowerRight.GetYDistance()) / 2);
+    RenderText(centre, text, foreground, background);
+}
+
+void SimpleWindow::RenderText(Position centre, const char* text, const color& foreground,
+                              const color& background) {
+    const char* characters = text == nullptr ? "" : text;
+    DrawText(centre, characters, std::strlen(characters), foreground, background);
+}
+
+void SimpleWindow::RenderText(Position centre, const std::string& text, const color& foreground,
+                              const color& background) {
+    DrawText(centre, text.data(), text.size(), foreground, background);
 }

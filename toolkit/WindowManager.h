@@ -140,6 +140,41 @@ public:
     // The centre in window coordinates.
     Position GetCenter() const;
 
+    // Drawing, on the window and identically into its backing copy; then a pump. Positions
+    // are centimetres from the window's upper-left corner; a shape with border false is
+    // outlined in its own colour. Nothing is drawn on a window that is not open.
+    void RenderRectangle(const Position& upperLeft, const Position& lowerRight, const color& fill,
+                         bool border);
+    // The ellipse inscribed in the box of the two corners.
+    void RenderEllipse(const Position& upperLeft, const Position& lowerRight, const color& fill,
+                       bool border);
+    // The polygon of the first count points, closed back to the first one; a count beyond
+    // the vector's size uses the points it holds.
+    void RenderPolygon(const std::vector<Position>& points, int count, const color& fill,
+                       bool border);
+    void RenderPolygon(const Position* points, int count, const color& fill, bool border);
+    // A thickness below one pixel gives X's thin line.
+    void RenderLine(const Position& start, const Position& end, const color& colour,
+                    float thickness);
+    // Fills the area with white, outline included; pumps twice while ApiMain runs.
+    void Erase(const Position& upperLeft, float width, float height);
+    // Copies size (x: width, y: height) of the pixmap, which must have the window's depth,
+    // from its origin to the corner.
+    void DrawBitMap(const unsigned long& pixmap, const Position& upperLeft, const Position& size);
+
+    // One line of text in WindowFont on a block of the background colour, centred
+    // horizontally on the middle of the box (or on the point) with its baseline half the
+    // font's height below it. The character forms stop at the first zero byte and draw a
+    // null pointer as empty text; the string forms draw every byte.
+    void RenderText(const Position& upperLeft, const Position& lowerRight, const char* text,
+                    const color& foreground, const color& background);
+    void RenderText(const Position& upperLeft, const Position& lowerRight, const std::string& text,
+                    const color& foreground, const color& background);
+    void RenderText(Position centre, const char* text, const color& foreground,
+                    const color& background);
+    void RenderText(Position centre, const std::string& text, const color& foreground,
+                    const color& background);
+
     virtual int QuitEvent();
     virtual int RefreshEvent();
     virtual int TimerEvent();
@@ -156,6 +191,13 @@ private:
     // True while there is a live X window to make requests on.
     bool HasLiveWindow() const { return Status == WindowOpen && !WindowDestroyed; }
     void SelectButtonEvents() const;
+    // The drawing pattern: draw on the window, then the same on the backing pixmap, each
+    // with a context of its own.
+    template <typename Draw>
+    void OnWindowAndCopy(unsigned long foreground, unsigned long background, Draw draw) const;
+    void DrawPolygon(const std::vector<XPoint>& points, const color& fill, bool border);
+    void DrawText(const Position& centre, const char* text, size_t length, const color& foreground,
+                  const color& background);
 
     unsigned long WindowId;
     unsigned long BackingPixmap;
