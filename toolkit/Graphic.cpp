@@ -1,8 +1,9 @@
-// Graphics contexts and fonts for the drawing operations.
+// The retained-graphic base and node, graphics contexts and fonts for the drawing operations.
 #include "Graphic.h"
 
 #include <iostream>
 
+#include "Miscellaneous.h"
 #include "WindowManager.h"
 
 GC GetGraphicsContext(unsigned long drawable, unsigned long foreground, unsigned long background) {
@@ -20,3 +21,26 @@ int LoadFont(XFontStruct** font, const std::string& name) {
     }
     return 1;
 }
+
+Graphic::Graphic(const GraphicType& type)
+    : Type(type), Colour(White), UpperLeft(DeviceOrigin), LowerRight(DeviceOrigin) {}
+
+Graphic::Graphic(const GraphicType& type, const color& colour, const Position& upperLeft,
+                 const Position& lowerRight)
+    : Type(type), Colour(colour), UpperLeft(l_to_d(upperLeft)), LowerRight(l_to_d(lowerRight)) {}
+
+void Graphic::SetLocation(const GraphicPosition& upperLeft, const GraphicPosition& lowerRight) {
+    UpperLeft = upperLeft;
+    LowerRight = lowerRight;
+}
+
+void Graphic::SetLocationWithConversion(const Position& upperLeft, const Position& lowerRight) {
+    UpperLeft = l_to_d(upperLeft);
+    LowerRight = l_to_d(lowerRight);
+}
+
+GraphicNode::GraphicNode(const GraphicType& type) : Graphic(type), Next(nullptr) {}
+
+GraphicNode::GraphicNode(const GraphicType& type, const color& colour, const Position& upperLeft,
+                         const Position& lowerRight)
+    : Graphic(type, colour, upperLeft, lowerRight), Next(nullptr) {}

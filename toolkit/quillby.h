@@ -11,6 +11,11 @@
 #include "WindowManager.h"
 #include "End.h"
 #include "Graphic.h"
+#include "MessageGraphic.h"
+#include "ButtonGraphic.h"
+#include "EllipseGraphic.h"
+#include "X11BitmapGraphic.h"
+#include "GraphicManager.h"
 #include "Alert.h"
 
 #endif

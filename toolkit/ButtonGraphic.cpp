@@ -1,0 +1,78 @@
+// Button faces, drawn through the message graphic's text placement.
+#include "ButtonGraphic.h"
+
+#include "WindowManager.h"
+
+namespace {
+
+// Before the display is open (a graphic built during static initialisation) there is no
+// screen to ask; 0 is black on the usual visuals.
+unsigned long ScreenBlack() {
+    return display != nullptr ? BlackPixel(display, ScreenNbr) : 0;
+}
+
+} // namespace
+
+ButtonGraphic::ButtonGraphic()
+    : MessageGraphic(ButtonGraphicType), TopLeftPixel(ScreenBlack()),
+      BottomRightPixel(ScreenBlack()) {}
+
+ButtonGraphic::ButtonGraphic(const std::string& label, const Position& upperLeft,
+                             const Position& lowerRight, unsigned long topLeftPixel,
+                             unsigned long bottomRightPixel, unsigned long drawable)
+    : MessageGraphic(label, NoColorNeeded, upperLeft, lowerRight, 0), TopLeftPixel(topLeftPixel),
+      BottomRightPixel(bottomRightPixel) {
+    SetType(ButtonGraphicType);
+    if (drawable != 0) {
+        ButtonGraphic::Draw(drawable);
+    }
+}
+
+void ButtonGraphic::Draw(unsigned long drawable) {
+    XFontStruct* font = nullptr;
+    GC context = GetGraphicsContext(drawable, ButtonColorTable[0], ColorTable[White], GetMessage(),
+                                    this, &font, ButtonFont);
+    if (font == nullptr) {
+        // The context has the server's defaults; the face keeps its grey all the same.
+        XSetForeground(display, context, ButtonColorTable[0]);
+    }
+    XFillRectangle(display, drawable, context, 0, 0, FaceWidth, FaceHeight);
+    DrawBevels(drawable, context);
+    if (font != nullptr) {
+        DrawLabel(drawable, context, font);
+    }
+    XFreeGC(display, context);
+    if (font != nullptr) {
+        XFreeFont(display, font);
+    }
+}
+
+// Each line's end point is drawn, so the outermost right and bottom lines lie one pixel
+// outside the face.
+void ButtonGraphic::DrawBevels(unsigned long drawable, GC context) const {
+    XSetForeground(display, context, TopLeftPixel);
+    for (int i = 0; i < 4; ++i) {
+        XDrawLine(display, drawable, context, 0, i, FaceWidth - i, i);
+        XDrawLine(display, drawable, context, i, 0, i, FaceHeight - i);
+    }
+    XSetForeground(display, context, BottomRightPixel);
+    for (int i = 0; i < 4; ++i) {
+        XDrawLine(display, drawable, context, FaceWidth - i, i, FaceWidth - i, FaceHeight - i);
+        XDrawLine(display, drawable, context, i, FaceHeight - i, FaceWidth, FaceHeight - i);
+    }
+}
+
+// Centres the label in the frame from the origin to the upper-left corner, which stands in
+// for the box only while the label is placed.
+void ButtonGraphic::DrawLabel(unsigned long drawable, GC context, XFontStruct* font) {
+    const GraphicPosition upperLeft = GetUpperLeft();
+    const GraphicPosition lowerRight = GetLowerRight();
+    SetLocation(DeviceOrigin, upperLeft);
+    PlaceText(*this, GetMessage(), font);
+    XSetForeground(display, context, BlackPixel(display, ScreenNbr));
+    XSetBackground(display, context, ButtonColorTable[0]);
+    const std::string label = GetMessage();
+    XDrawImageString(display, drawable, context, GetLocation().GetXCoordinate(),
+                     GetLocation().GetYCoordinate(), label.data(), GetMessageLength());
+    SetLocation(upperLeft, lowerRight);
+}

@@ -1,0 +1,40 @@
+// Bitmap graphics: the one-bit pixmap is made from the data on every draw.
+#include "X11BitmapGraphic.h"
+
+#include <iostream>
+
+#include "WindowManager.h"
+
+X11BitMapGraphic::X11BitMapGraphic() : GraphicNode(BitmapGraphicType), Bits(nullptr) {}
+
+X11BitMapGraphic::X11BitMapGraphic(char* bits, const color& colour, const Position& upperLeft,
+                                   const GraphicPosition& size, unsigned long drawable)
+    : GraphicNode(BitmapGraphicType, colour, upperLeft, LogicalOrigin), Bits(bits) {
+    SetLowerRight(size);
+    if (drawable != 0) {
+        X11BitMapGraphic::Draw(drawable);
+    }
+}
+
+void X11BitMapGraphic::Draw(unsigned long drawable) {
+    const int width = GetLowerRight().GetXCoordinate();
+    const int height = GetLowerRight().GetYCoordinate();
+    // The server refuses an empty pixmap, and Xlib would read the image from null data.
+    if (Bits == nullptr || width <= 0 || height <= 0) {
+        return;
+    }
+    GC context =
+        GetGraphicsContext(drawable, BlackPixel(display, ScreenNbr), ColorTable[GetColor()]);
+    const Pixmap bitmap = XCreateBitmapFromData(display, drawable, Bits, width, height);
+    if (bitmap == 0) {
+        std::cout << "Function: X11BitmapGraphic::Draw\n\tUnable to allocate "
+                  << "memory for a Pixmap\n";
+        Terminate();
+        XFreeGC(display, context);
+        return;
+    }
+    XCopyPlane(display, bitmap, drawable, context, 0, 0, width, height,
+               GetUpperLeft().GetXCoordinate(), GetUpperLeft().GetYCoordinate(), 1);
+    XFreePixmap(display, bitmap);
+    XFreeGC(display, context);
+}
