@@ -11,6 +11,25 @@
 // Counted by the program's own ApiEnd.
 inline int ApiEndCalls = 0;
 
+inline bool Same(const GraphicPosition& actual, int x, int y) {
+    return actual.GetXCoordinate() == x && actual.GetYCoordinate() == y;
+}
+
+inline bool Inside(int x, int y, const Rectangle& area) {
+    return x >= area.x && x < area.x + area.width && y >= area.y && y < area.y + area.height;
+}
+
+// How many pixels of the image differ from expected(x, y).
+template <typename Expected> int Mismatches(const Image& image, Expected expected) {
+    int wrong = 0;
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            wrong += image.At(x, y) != expected(x, y) ? 1 : 0;
+        }
+    }
+    return wrong;
+}
+
 // A white pixmap of the screen's depth made on the toolkit's connection.
 class Canvas {
 public:

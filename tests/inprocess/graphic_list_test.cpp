@@ -12,10 +12,6 @@ int ApiMain() {
 
 namespace {
 
-bool Same(const GraphicPosition& actual, int x, int y) {
-    return actual.GetXCoordinate() == x && actual.GetYCoordinate() == y;
-}
-
 TEST(Graphic, a_graphic_built_from_a_kind_alone_is_white_at_the_origin_and_in_no_list) {
     MessageGraphic message(MessageGraphicType);
     EllipseGraphic ellipse;
