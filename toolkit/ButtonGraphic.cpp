@@ -67,11 +67,11 @@ void ButtonGraphic::DrawBevels(unsigned long drawable, GC context) const {
 void ButtonGraphic::DrawLabel(unsigned long drawable, GC context, XFontStruct* font) {
     const GraphicPosition upperLeft = GetUpperLeft();
     const GraphicPosition lowerRight = GetLowerRight();
+    const std::string label = GetMessage();
     SetLocation(DeviceOrigin, upperLeft);
-    PlaceText(*this, GetMessage(), font);
+    PlaceText(*this, label, font);
     XSetForeground(display, context, BlackPixel(display, ScreenNbr));
     XSetBackground(display, context, ButtonColorTable[0]);
-    const std::string label = GetMessage();
     XDrawImageString(display, drawable, context, GetLocation().GetXCoordinate(),
                      GetLocation().GetYCoordinate(), label.data(), GetMessageLength());
     SetLocation(upperLeft, lowerRight);
