@@ -19,9 +19,14 @@ def font_path_without(names, workdir):
     """A copy of the misc font directory in which the aliases in names do not resolve."""
     folder = os.path.join(workdir, "fonts")
     os.mkdir(folder)
+    # The server does not follow symbolic links to font files: link them hard, or copy.
     for entry in os.listdir(MISC_FONTS):
         if entry.endswith((".pcf.gz", ".pcf")):
-            os.symlink(os.path.join(MISC_FONTS, entry), os.path.join(folder, entry))
+            source, target = os.path.join(MISC_FONTS, entry), os.path.join(folder, entry)
+            try:
+                os.link(source, target)
+            except OSError:
+                shutil.copy(source, target)
     shutil.copy(os.path.join(MISC_FONTS, "fonts.dir"), folder)
     with open(os.path.join(MISC_FONTS, "fonts.alias")) as source, open(
         os.path.join(folder, "fonts.alias"), "w"

@@ -404,6 +404,23 @@ SimpleWindow::SimpleWindow(const std::string& title, float width, float height,
       LogicalX(position.GetXDistance()), LogicalY(position.GetYDistance()), LogicalWidth(width),
       LogicalHeight(height), WindowDestroyed(false), WantsButtonEvents(false) {}
 
+SimpleWindow::SimpleWindow(const SimpleWindow&)
+    : SimpleWindow(std::string(), 0.0f, 0.0f, LogicalOrigin) {
+    AlertWindow("SimpleWindow Copy Constructor", "SimpleWindow objects may not be copied!",
+                Terminate);
+}
+
+SimpleWindow SimpleWindow::operator=(const SimpleWindow&) {
+    AlertWindow("Assignment of SimpleWindow objects not allowed!", "SimpleWindow Assignment",
+                Terminate);
+    return *this;
+}
+
+void SimpleWindow::Message(const std::string& text) {
+    PumpIfStarting();
+    AlertWindow(Title, text, nullptr);
+}
+
 SimpleWindow::~SimpleWindow() {
     if (Status == WindowOpen) {
         Close();

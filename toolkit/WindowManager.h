@@ -114,7 +114,13 @@ public:
     // is taken as an empty one.
     SimpleWindow(const char* title, float width, float height, const Position& position);
     SimpleWindow(const std::string& title, float width, float height, const Position& position);
-    ~SimpleWindow();
+    // Virtual, so that a window of a derived class may be deleted through a SimpleWindow*.
+    virtual ~SimpleWindow();
+    // Windows are not copied: the copy is a closed window with no title, and an alert says
+    // so and then asks every window to close.
+    SimpleWindow(const SimpleWindow& other);
+    // Assigns nothing: shows an alert, then returns a copy, which shows the copy's alert.
+    SimpleWindow operator=(const SimpleWindow& other);
 
     // Creates, registers and maps the X window and its backing pixmap; returns the status.
     // Only a closed window is opened; any other status is returned unchanged.
@@ -139,6 +145,10 @@ public:
     Position GetPosition() const;
     // The centre in window coordinates.
     Position GetCenter() const;
+
+    // Shows a modal alert with the text under this window's title; the window need not be
+    // open.
+    void Message(const std::string& text);
 
     // Drawing, on the window and identically into its backing copy; then a pump. Positions
     // are centimetres from the window's upper-left corner; a shape with border false is

@@ -81,6 +81,12 @@ XClient::XClient() : Dpy(XOpenDisplay(nullptr)) {
     }
     TestConnection = Dpy;
     XSetErrorHandler(OnXError);
+    // A test run with a window manager starts it alongside; wait until it manages the
+    // screen, so that no test races its start.
+    if (std::getenv("QUILLBY_TEST_WM") != nullptr && !WaitForWindowManager()) {
+        std::fprintf(stderr, "test client: the window manager did not start\n");
+        std::abort();
+    }
 }
 
 XClient::~XClient() {
@@ -177,8 +183,29 @@ bool XClient::WaitForWindowGone(Window window, int timeoutMs) const {
 }
 
 bool XClient::WaitForWindowManager(int timeoutMs) const {
-    const Atom check = Intern("_NET_SUPPORTING_WM_CHECK");
     const int64_t deadline = NowMs() + timeoutMs;
+    if (!WaitForSupportingWindow(deadline)) {
+        return false;
+    }
+    // The window manager announces itself before it handles requests, and may lose a map
+    // request made meanwhile: it is ready once it frames a window mapped now.
+    bool framed = false;
+    while (!framed && NowMs() < deadline) {
+        const Window probe = XCreateSimpleWindow(Dpy, Root(), 0, 0, 10, 10, 0, 0, 0);
+        XMapWindow(Dpy, probe);
+        XSync(Dpy, 0);
+        const int64_t retry = std::min(deadline, NowMs() + 200);
+        while (!(framed = Parent(probe) != Root() && Viewable(probe)) && NowMs() < retry) {
+            SleepMs(10);
+        }
+        XDestroyWindow(Dpy, probe);
+        XSync(Dpy, 0);
+    }
+    return framed;
+}
+
+bool XClient::WaitForSupportingWindow(int64_t deadline) const {
+    const Atom check = Intern("_NET_SUPPORTING_WM_CHECK");
     do {
         Atom type;
         int format;

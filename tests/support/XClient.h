@@ -102,6 +102,7 @@ public:
 
 private:
     void Collect(Window window, const std::string& title, std::vector<Window>& found) const;
+    bool WaitForSupportingWindow(int64_t deadline) const;
     Display* Dpy;
 };
 
