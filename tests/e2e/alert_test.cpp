@@ -73,6 +73,13 @@ protected:
         Client.Press(1);
         Client.Release(1);
     }
+    // Ends the alert with "O K", then the program by closing its window.
+    void FinishWithOk(ChildProcess& program, const Alert& alert) {
+        ClickOk(alert);
+        ASSERT_TRUE(program.WaitForOutput("alert done\n")) << program.Output();
+        CloseWindowTitled("Hello Quillby");
+        ExpectCleanExit(program);
+    }
     void ExpectCleanExit(ChildProcess& program) {
         ASSERT_TRUE(program.WaitForExit(5000)) << program.Output();
         EXPECT_EQ(program.ExitStatus(), 0);
@@ -104,10 +111,7 @@ TEST_F(AlertBox, a_message_alert_is_centred_and_sized_from_its_title_and_text) {
     EXPECT_EQ(button.width, 75);
     EXPECT_EQ(button.height, 35);
     EXPECT_EQ(Client.BorderWidth(alert.button), 1);
-    ClickOk(alert);
-    ASSERT_TRUE(program->WaitForOutput("alert done\n"));
-    CloseWindowTitled("Hello Quillby");
-    ExpectCleanExit(*program);
+    FinishWithOk(*program, alert);
 }
 
 struct WidthCase {
@@ -179,10 +183,7 @@ TEST_F(AlertBox, the_alert_shows_a_yellow_disc_an_exclamation_mark_and_the_messa
     EXPECT_GE(glyphs.y, 38 - 12);
     EXPECT_LE(glyphs.y + glyphs.height, 38 + 3);
     EXPECT_EQ(text.Count(black) + text.Count(white), 227 * 70);
-    ClickOk(alert);
-    ASSERT_TRUE(program->WaitForOutput("alert done\n"));
-    CloseWindowTitled("Hello Quillby");
-    ExpectCleanExit(*program);
+    FinishWithOk(*program, alert);
 }
 
 // Pixels of a face: (0, 0) and the left column are the top-left bevel, the visible right
@@ -270,10 +271,7 @@ TEST_F(AlertBox, a_click_elsewhere_in_the_alert_does_nothing) {
     SleepMs(200);
     EXPECT_EQ(Client.Capture(alert.window).pixels, before.pixels);
     EXPECT_EQ(program->Output(), "ready\n");
-    ClickOk(alert);
-    ASSERT_TRUE(program->WaitForOutput("alert done\n"));
-    CloseWindowTitled("Hello Quillby");
-    ExpectCleanExit(*program);
+    FinishWithOk(*program, alert);
 }
 
 TEST_F(AlertBox, closing_the_alert_through_the_window_manager_runs_the_callback) {
