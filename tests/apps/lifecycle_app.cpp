@@ -93,6 +93,19 @@ struct ColourReport {
     }
 } Report;
 
+// Built during static initialisation and destroyed last: the window manager must come after
+// it and go before it, whatever the link order.
+struct OrderWitness {
+    OrderWitness() : DisplayOpenAtStart(display != nullptr) {}
+    ~OrderWitness() {
+        if (std::getenv("QUILLBY_REPORT_ORDER") != nullptr) {
+            std::cout << "display at start " << (DisplayOpenAtStart ? "open" : "not open")
+                      << ", at end " << (display != nullptr ? "open" : "closed") << std::endl;
+        }
+    }
+    bool DisplayOpenAtStart;
+} Witness;
+
 } // namespace
 
 int ApiMain() {

@@ -35,6 +35,15 @@ TEST_F(Program, an_application_without_windows_ends_at_once_without_ApiEnd) {
     EXPECT_EQ(program->Output(), "ApiMain none\nready\n");
 }
 
+TEST_F(Program, the_window_manager_comes_after_every_static_object_and_goes_before_them) {
+    auto program = Start("two", {{"QUILLBY_REPORT_ORDER", "1"}});
+    Client.SendCloseRequest(Client.WaitForWindow("One"));
+    Client.SendCloseRequest(Client.WaitForWindow("Two"));
+    ExpectCleanExit(*program);
+    EXPECT_EQ(program->Output(), "ApiMain two\nready\nquit One\nquit Two\nApiEnd\n"
+                                 "display at start not open, at end closed\n");
+}
+
 TEST_F(Program, closing_the_last_window_ends_the_program) {
     auto program = Start("two");
     const Window one = Client.WaitForWindow("One");
