@@ -1,0 +1,81 @@
+// What the toolkit benchmarks and their raw Xlib peers share: the shapes they draw, in
+// centimetres, the timing of a drawing call, the timer setting and the lines they print. Free of
+// Xlib, so both sides can include it.
+#ifndef QUILLBY_BENCH_H
+#define QUILLBY_BENCH_H
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+struct Centimetres {
+    float X;
+    float Y;
+};
+
+constexpr float CanvasWidth = 10.0f;
+constexpr float CanvasHeight = 8.0f;
+constexpr Centimetres CanvasCorner = {1.0f, 1.0f};
+
+// Rectangle and ellipse share their box; the text is centred in a box of its own.
+constexpr Centimetres BoxFrom = {1.0f, 1.0f};
+constexpr Centimetres BoxTo = {4.0f, 3.0f};
+constexpr Centimetres LineFrom = {1.0f, 1.0f};
+constexpr Centimetres LineTo = {8.0f, 6.0f};
+constexpr float LineThickness = 0.1f;
+constexpr int StarCount = 5;
+constexpr Centimetres Star[StarCount] = {
+    {5.0f, 1.0f}, {6.2f, 5.0f}, {3.0f, 2.5f}, {7.0f, 2.5f}, {3.8f, 5.0f}};
+constexpr Centimetres TextFrom = {3.0f, 2.0f};
+constexpr Centimetres TextTo = {7.0f, 3.0f};
+constexpr const char* Text = "namaste QT207 students";
+
+// Calls draw until a second has passed, then sync, so that the server's work is counted too;
+// returns the calls per second. Syncing only at the end lets the server draw while the client
+// goes on, as it does in an application; the socket's buffers bound how far it lags behind.
+template <typename Draw, typename Sync> double CallsPerSecond(Draw draw, Sync sync) {
+    constexpr int Batch = 100;
+    const auto start = std::chrono::steady_clock::now();
+    long calls = 0;
+    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(1)) {
+        for (int i = 0; i < Batch; ++i) {
+            draw();
+        }
+        calls += Batch;
+    }
+    sync();
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    return static_cast<double>(calls) / elapsed.count();
+}
+
+// The timer period of the event-loop benchmarks in ms, from BENCH_TIMER_MS; 0 for none.
+inline int TimerInterval() {
+    const char* value = std::getenv("BENCH_TIMER_MS");
+    return value != nullptr ? std::atoi(value) : 0;
+}
+
+// Prints how many ms more than the interval passed between two ticks.
+inline void ReportLateness(uint32_t previousTick, uint32_t tick, int interval) {
+    std::printf("%ld\n", static_cast<long>(tick - previousTick) - interval);
+    std::fflush(stdout);
+}
+
+inline void ReportReady() {
+    std::printf("ready\n");
+    std::fflush(stdout);
+}
+
+// Times the primitive, named after the toolkit call so that the two sides pair up, and prints
+// "name calls/s"; only the one named by BENCH_PRIMITIVE when that is set.
+template <typename Draw, typename Sync> void Measure(const char* primitive, Draw draw, Sync sync) {
+    const char* wanted = std::getenv("BENCH_PRIMITIVE");
+    if (wanted != nullptr && std::strcmp(wanted, primitive) != 0) {
+        return;
+    }
+    std::printf("%s %.0f\n", primitive, CallsPerSecond(draw, sync));
+    std::fflush(stdout);
+}
+
+#endif
