@@ -200,12 +200,16 @@ void WindowManager::CheckEvents() {
         return;
     }
     Entered = 1;
-    XEvent event;
-    while (XCheckMaskEvent(display, StructureNotifyMask, &event) ||
-           XCheckTypedEvent(display, ClientMessage, &event)) {
-        SimpleWindow* window = GetWindow(event);
-        if (window != nullptr && FilterEvent(&event, window) == 1) {
-            DispatchMessage(event, window);
+    // One look at the connection first: when nothing has come, each search below would look
+    // again, and the pump runs after every drawing call while ApiMain runs.
+    if (XEventsQueued(display, QueuedAfterReading) > 0) {
+        XEvent event;
+        while (XCheckMaskEvent(display, StructureNotifyMask, &event) ||
+               XCheckTypedEvent(display, ClientMessage, &event)) {
+            SimpleWindow* window = GetWindow(event);
+            if (window != nullptr && FilterEvent(&event, window) == 1) {
+                DispatchMessage(event, window);
+            }
         }
     }
     CheckTimers();
