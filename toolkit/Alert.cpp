@@ -3,14 +3,9 @@
 #include "Alert.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <climits>
 #include <iostream>
 #include <new>
 #include <vector>
-
-#include <poll.h>
-#include <sys/time.h>
 
 #include "ButtonGraphic.h"
 #include "EllipseGraphic.h"
@@ -22,52 +17,33 @@ namespace {
 
 // How long a new window may take to be exposed: a window that never becomes viewable (say,
 // placed wholly off the screen) must not hang the program.
-constexpr long FirstExposureWaitMilliseconds = 3000;
-
-long MillisecondsSince(const struct timeval& start) {
-    struct timeval now;
-    gettimeofday(&now, nullptr);
-    return (now.tv_sec - start.tv_sec) * 1000L + (now.tv_usec - start.tv_usec) / 1000L;
-}
+constexpr uint32_t FirstExposureWaitMilliseconds = 3000;
 
 void WaitForFirstExposure(Window window) {
-    struct timeval start;
-    gettimeofday(&start, nullptr);
+    const uint32_t started = GetMilliseconds();
     XEvent event;
     while (!XCheckWindowEvent(display, window, ExposureMask, &event)) {
-        const long remaining = FirstExposureWaitMilliseconds - MillisecondsSince(start);
-        if (remaining <= 0) {
+        const uint32_t waited = GetMilliseconds() - started;
+        if (waited >= FirstExposureWaitMilliseconds) {
             return;
         }
-        struct pollfd connection = {ConnectionNumber(display), POLLIN, 0};
-        while (poll(&connection, 1, static_cast<int>(remaining)) < 0 && errno == EINTR) {
-        }
+        WaitForConnection(static_cast<int>(FirstExposureWaitMilliseconds - waited));
     }
 }
 
-// X carries coordinates as 16-bit signed and sizes as 16-bit unsigned numbers, and refuses
-// a size of 0: keep requests inside what the protocol can say.
-int ClampCoordinate(int value) {
-    return std::clamp(value, -32768, 32767);
-}
-
-int ClampSize(int value) {
-    return std::clamp(value, 1, 32767);
-}
-
-// Text lengths as Xlib takes them.
-int TextLength(const std::string& text) {
-    return static_cast<int>(std::min<size_t>(text.size(), INT_MAX));
+// X refuses a window of size 0.
+int WindowSize(int pixels) {
+    return std::clamp(pixels, 1, 32767);
 }
 
 } // namespace
 
 int CreateWindow(unsigned long& window, const std::string& title, int x, int y, int width,
                  int height, const int& fixedSize) {
-    x = ClampCoordinate(x);
-    y = ClampCoordinate(y);
-    width = ClampSize(width);
-    height = ClampSize(height);
+    x = WireCoordinate(x);
+    y = WireCoordinate(y);
+    width = WindowSize(width);
+    height = WindowSize(height);
     window = XCreateSimpleWindow(
         display, RootWindow(display, ScreenNbr), x, y, static_cast<unsigned int>(width),
         static_cast<unsigned int>(height), 1, BlackPixel(display, ScreenNbr), ColorTable[White]);
@@ -268,7 +244,7 @@ void AlertWindow::AddMessageToList() {
         Terminate();
         return;
     }
-    const int textWidth = XTextWidth(font, MessageText.data(), TextLength(MessageText));
+    const int textWidth = XTextWidth(font, MessageText.data(), TextLength(MessageText.size()));
     const int textHeight = font->ascent + font->descent;
     // The box is as large as the text, so the centred text begins at AlertTextPosition.
     const Position lowerRight = AlertTextPosition + Position(d_to_l(textWidth), d_to_l(textHeight));
@@ -285,7 +261,7 @@ int AlertWindow::SetLocationAndSize() {
                   << "Unable to allocate memory to a font structure\n";
         return 0;
     }
-    const int titleWidth = XTextWidth(font, Title.data(), TextLength(Title));
+    const int titleWidth = XTextWidth(font, Title.data(), TextLength(Title.size()));
     XFreeFont(display, font);
 
     DeviceWidth = 277;

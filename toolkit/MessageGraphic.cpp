@@ -6,14 +6,10 @@
 #include <cstdint>
 #include <iostream>
 
+#include "Miscellaneous.h"
 #include "WindowManager.h"
 
 namespace {
-
-// Text lengths as Xlib counts them, in int.
-int CountOf(const std::string& text) {
-    return static_cast<int>(std::min<size_t>(text.size(), INT_MAX));
-}
 
 // A coordinate the 32-bit text location can hold.
 int Clamped(int64_t value) {
@@ -36,7 +32,7 @@ MessageGraphic::MessageGraphic(const std::string& text, const color& colour,
 }
 
 int MessageGraphic::GetMessageLength() const {
-    return CountOf(MessageText);
+    return TextLength(MessageText.size());
 }
 
 void MessageGraphic::SetTextLocation(unsigned int width, unsigned int height) {
@@ -63,7 +59,7 @@ void MessageGraphic::Draw(unsigned long drawable) {
 }
 
 void PlaceText(MessageGraphic& graphic, const std::string& text, XFontStruct* font) {
-    const int width = XTextWidth(font, text.data(), CountOf(text));
+    const int width = XTextWidth(font, text.data(), TextLength(text.size()));
     graphic.SetTextLocation(static_cast<unsigned int>(width),
                             static_cast<unsigned int>(font->ascent + font->descent));
 }

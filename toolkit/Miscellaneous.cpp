@@ -1,6 +1,7 @@
 // Conversions between centimetres and pixels.
 #include "Miscellaneous.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 
@@ -29,4 +30,16 @@ float d_to_l(int pixels) {
 
 Position d_to_l(const GraphicPosition& position) {
     return Position(d_to_l(position.GetXCoordinate()), d_to_l(position.GetYCoordinate()));
+}
+
+short WireCoordinate(long long pixels) {
+    return static_cast<short>(std::clamp(pixels, -32768LL, 32767LL));
+}
+
+unsigned short WireSize(long long pixels) {
+    return static_cast<unsigned short>(std::clamp(pixels, 0LL, 65535LL));
+}
+
+int TextLength(size_t bytes) {
+    return static_cast<int>(std::min<size_t>(bytes, INT_MAX));
 }

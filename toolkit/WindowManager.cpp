@@ -47,20 +47,16 @@ void DestroyWindowManager() {
     Slot.Manager.~WindowManager();
 }
 
-// Waits until the display connection has input, at most the given time (-1: no limit).
-void WaitForInput(int milliseconds) {
+} // namespace
+
+WindowManager& WinManager = Slot.Manager;
+
+void WaitForConnection(int milliseconds) {
     XFlush(display);
-    if (XQLength(display) > 0) {
-        return;
-    }
     struct pollfd connection = {ConnectionNumber(display), POLLIN, 0};
     while (poll(&connection, 1, milliseconds) < 0 && errno == EINTR) {
     }
 }
-
-} // namespace
-
-WindowManager& WinManager = Slot.Manager;
 
 WindowManager::WindowManager()
     : ColorsObtainedFlag(1), ApiMainCompleted(0), WindowCount(0), Head(nullptr) {
@@ -251,11 +247,11 @@ long WindowManager::MillisecondsToNextTimer() const {
 
 void WindowManager::WaitForEventOrTimer() const {
     const long untilTimer = MillisecondsToNextTimer();
-    if (untilTimer == 0) {
+    if (untilTimer == 0 || XQLength(display) > 0) {
         return;
     }
-    WaitForInput(untilTimer < 0 ? -1
-                                : static_cast<int>(untilTimer > INT_MAX ? INT_MAX : untilTimer));
+    WaitForConnection(
+        untilTimer < 0 ? -1 : static_cast<int>(untilTimer > INT_MAX ? INT_MAX : untilTimer));
 }
 
 int WindowManager::DispatchMessage(XEvent& event, SimpleWindow* window) {
@@ -620,12 +616,6 @@ int SimpleWindow::RefreshEvent() {
 
 namespace {
 
-// X carries coordinates as 16-bit signed and sizes as 16-bit unsigned numbers; anything
-// beyond that would wrap on the wire and land somewhere else.
-short WireCoordinate(long long pixels) {
-    return static_cast<short>(std::clamp(pixels, -32768LL, 32767LL));
-}
-
 // The pixel box between two corners, converted coordinate by coordinate. Reversed corners
 // give the same box as ordered ones.
 XRectangle BoxBetween(const Position& first, const Position& second) {
@@ -636,9 +626,14 @@ XRectangle BoxBetween(const Position& first, const Position& second) {
     XRectangle box;
     box.x = static_cast<short>(std::min(x1, x2));
     box.y = static_cast<short>(std::min(y1, y2));
-    box.width = static_cast<unsigned short>(std::abs(x2 - x1));
-    box.height = static_cast<unsigned short>(std::abs(y2 - y1));
+    box.width = WireSize(std::abs(x2 - x1));
+    box.height = WireSize(std::abs(y2 - y1));
     return box;
+}
+
+Position CentreOf(const Position& upperLeft, const Position& lowerRight) {
+    return Position((upperLeft.GetXDistance() + lowerRight.GetXDistance()) / 2,
+                    (upperLeft.GetYDistance() + lowerRight.GetYDistance()) / 2);
 }
 
 } // namespace
@@ -684,8 +679,8 @@ void SimpleWindow::RenderEllipse(const Position& upperLeft, const Position& lowe
     PumpIfStarting();
 }
 
-void SimpleWindow::DrawPolygon(const std::vector<XPoint>& points, const color& fill, bool border) {
-    XPoint* list = const_cast<XPoint*>(points.data());
+void SimpleWindow::DrawPolygon(std::vector<XPoint>& points, const color& fill, bool border) {
+    XPoint* list = points.data();
     const int count = static_cast<int>(points.size());
     OnWindowAndCopy(ColorTable[fill], ColorTable[White], [&](Drawable drawable, GC context) {
         XFillPolygon(display, drawable, context, list, count, Complex, CoordModeOrigin);
@@ -744,10 +739,8 @@ void SimpleWindow::DrawBitMap(const unsigned long& pixmap, const Position& upper
     if (HasLiveWindow() && pixmap != 0) {
         const int x = WireCoordinate(l_to_d(upperLeft.GetXDistance()));
         const int y = WireCoordinate(l_to_d(upperLeft.GetYDistance()));
-        const unsigned int width =
-            static_cast<unsigned int>(std::clamp(l_to_d(size.GetXDistance()), 0, 65535));
-        const unsigned int height =
-            static_cast<unsigned int>(std::clamp(l_to_d(size.GetYDistance()), 0, 65535));
+        const unsigned int width = WireSize(l_to_d(size.GetXDistance()));
+        const unsigned int height = WireSize(l_to_d(size.GetYDistance()));
         OnWindowAndCopy(
             BlackPixel(display, ScreenNbr), ColorTable[White], [&](Drawable drawable, GC context) {
                 XCopyArea(display, pixmap, drawable, context, 0, 0, width, height, x, y);
@@ -792,17 +785,13 @@ void SimpleWindow::DrawText(const Position& centre, const char* text, size_t len
 
 void SimpleWindow::RenderText(const Position& upperLeft, const Position& lowerRight,
                               const char* text, const color& foreground, const color& background) {
-    const Position centre((upperLeft.GetXDistance() + lowerRight.GetXDistance()) / 2,
-                          (upperLeft.GetYDistance() + lowerRight.GetYDistance()) / 2);
-    RenderText(centre, text, foreground, background);
+    RenderText(CentreOf(upperLeft, lowerRight), text, foreground, background);
 }
 
 void SimpleWindow::RenderText(const Position& upperLeft, const Position& lowerRight,
                               const std::string& text, const color& foreground,
                               const color& background) {
-    const Position centre((upperLeft.GetXDistance() + lowerRight.GetXDistance()) / 2,
-                          (upperLeft.GetYDistance() + lowerRight.GetYDistance()) / 2);
-    RenderText(centre, text, foreground, background);
+    RenderText(CentreOf(upperLeft, lowerRight), text, foreground, background);
 }
 
 void SimpleWindow::RenderText(Position centre, const char* text, const color& foreground,

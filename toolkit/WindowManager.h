@@ -37,6 +37,10 @@ int FilterEvent(XEvent* event, const SimpleWindow* window);
 // Posts a synthetic exposure (count 0) to the window.
 void SendExposeEvent(const unsigned long& window);
 
+// Blocks until the display connection has input to read, at most the given time (-1: no
+// limit). Events already in Xlib's queue do not count.
+void WaitForConnection(int milliseconds);
+
 // Wall-clock milliseconds, modulo 2^32. On a clock failure: the last good reading.
 uint32_t GetMilliseconds();
 
@@ -205,7 +209,7 @@ private:
     // with a context of its own.
     template <typename Draw>
     void OnWindowAndCopy(unsigned long foreground, unsigned long background, Draw draw) const;
-    void DrawPolygon(const std::vector<XPoint>& points, const color& fill, bool border);
+    void DrawPolygon(std::vector<XPoint>& points, const color& fill, bool border);
     void DrawText(const Position& centre, const char* text, size_t length, const color& foreground,
                   const color& background);
 
