@@ -9,26 +9,10 @@ namespace {
 // Renders the greeting as it must look: "namaste QT207 students" in 9x15, black on white,
 // placed by the text rules in a 350 × 140 window at 35 pixels a centimetre.
 Image ExpectedGreeting(const XClient& client) {
-    Display* connection = client.Connection();
-    const int screen = DefaultScreen(connection);
-    const Pixmap picture = XCreatePixmap(connection, client.Root(), 350, 140,
-                                         static_cast<unsigned>(DefaultDepth(connection, screen)));
-    XFontStruct* font = XLoadQueryFont(connection, "9x15");
-    XGCValues values;
-    values.foreground = client.NamedPixel("white");
-    values.background = client.NamedPixel("white");
-    GC context = XCreateGC(connection, picture, GCForeground | GCBackground, &values);
-    XFillRectangle(connection, picture, context, 0, 0, 350, 140);
-    XSetForeground(connection, context, client.NamedPixel("black"));
-    XSetFont(connection, context, font->fid);
-    const char* greeting = "namaste QT207 students";
+    const unsigned long white = client.NamedPixel("white");
     // Centre (5 cm, 2.5 cm) is (175, 87); the text is 198 wide and 12 + 3 high.
-    XDrawImageString(connection, picture, context, 175 - 198 / 2, 87 + 15 / 2, greeting, 22);
-    XFreeGC(connection, context);
-    XFreeFont(connection, font);
-    const Image image = client.Capture(picture, 0, 0, 350, 140);
-    XFreePixmap(connection, picture);
-    return image;
+    return client.TextPicture(350, 140, white, "9x15", "namaste QT207 students", 175 - 198 / 2,
+                              87 + 15 / 2, client.NamedPixel("black"), white);
 }
 
 // Waits until the window shows the expected picture; false after the timeout.

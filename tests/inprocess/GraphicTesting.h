@@ -100,15 +100,9 @@ inline Rectangle CellsOf(const std::string& fontName, const std::string& text,
 inline Image ReferenceText(const XClient& client, const std::string& fontName,
                            const std::string& text, const GraphicPosition& origin,
                            unsigned long foreground, unsigned long background) {
-    Canvas reference(200, 100);
-    XFontStruct* font = XLoadQueryFont(display, fontName.c_str());
-    GC context = GetGraphicsContext(reference.Id, foreground, background);
-    XSetFont(display, context, font->fid);
-    XDrawImageString(display, reference.Id, context, origin.GetXCoordinate(),
-                     origin.GetYCoordinate(), text.data(), static_cast<int>(text.size()));
-    XFreeGC(display, context);
-    XFreeFont(display, font);
-    return reference.Read(client);
+    return client.TextPicture(200, 100, ColorTable[White], fontName.c_str(), text,
+                              origin.GetXCoordinate(), origin.GetYCoordinate(), foreground,
+                              background);
 }
 
 // True when the action called Terminate(): a window open before it is closed by the next

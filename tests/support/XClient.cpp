@@ -355,6 +355,32 @@ unsigned long XClient::BlackPixelValue() const {
     return BlackPixel(Dpy, DefaultScreen(Dpy));
 }
 
+Image XClient::TextPicture(int width, int height, unsigned long fill, const char* font,
+                           const std::string& text, int x, int baseline, unsigned long foreground,
+                           unsigned long background) const {
+    const Pixmap picture = XCreatePixmap(
+        Dpy, Root(), static_cast<unsigned int>(width), static_cast<unsigned int>(height),
+        static_cast<unsigned int>(DefaultDepth(Dpy, DefaultScreen(Dpy))));
+    XGCValues values;
+    values.foreground = fill;
+    GC context = XCreateGC(Dpy, picture, GCForeground, &values);
+    XFillRectangle(Dpy, picture, context, 0, 0, static_cast<unsigned int>(width),
+                   static_cast<unsigned int>(height));
+    XFontStruct* loaded = XLoadQueryFont(Dpy, font);
+    if (loaded != nullptr) {
+        XSetFont(Dpy, context, loaded->fid);
+        XSetForeground(Dpy, context, foreground);
+        XSetBackground(Dpy, context, background);
+        XDrawImageString(Dpy, picture, context, x, baseline, text.data(),
+                         static_cast<int>(text.size()));
+        XFreeFont(Dpy, loaded);
+    }
+    XFreeGC(Dpy, context);
+    const Image image = Capture(picture, 0, 0, width, height);
+    XFreePixmap(Dpy, picture);
+    return image;
+}
+
 void XClient::MoveTo(int x, int y) const {
     XTestFakeMotionEvent(Dpy, DefaultScreen(Dpy), x, y, CurrentTime);
     XSync(Dpy, 0);

@@ -81,6 +81,12 @@ public:
     unsigned long NamedPixel(const char* name) const;
     unsigned long BlackPixelValue() const;
 
+    // Text drawn straight with Xlib on a width × height picture filled with fill: what a
+    // correctly placed text must look like.
+    Image TextPicture(int width, int height, unsigned long fill, const char* font,
+                      const std::string& text, int x, int baseline, unsigned long foreground,
+                      unsigned long background) const;
+
     // Pointer input, injected with XTest at root coordinates.
     void MoveTo(int x, int y) const;
     void Press(int button) const;
