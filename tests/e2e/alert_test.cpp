@@ -3,8 +3,7 @@
 // the NoWindowFont and NoButtonFont cases on servers that lack "9x15" or "9x15bold".
 #include <gtest/gtest.h>
 
-#include "Process.h"
-#include "XClient.h"
+#include "Driver.h"
 
 namespace {
 
@@ -14,14 +13,8 @@ struct Alert {
     Window button = 0;
 };
 
-class AlertBox : public testing::Test {
+class AlertBox : public ApplicationTest {
 protected:
-    std::unique_ptr<ChildProcess> Start(const std::string& scenario) {
-        auto program = std::make_unique<ChildProcess>(
-            QUILLBY_APP, std::map<std::string, std::string>{{"QUILLBY_SCENARIO", scenario}});
-        EXPECT_TRUE(program->WaitForOutput("ready\n", 10000)) << program->Output();
-        return program;
-    }
     // Waits for a viewable window of this title that holds a 75 × 35 child: an alert.
     Alert WaitForAlert(const std::string& title, int timeoutMs = 5000) {
         const int64_t deadline = NowMs() + timeoutMs;
@@ -80,18 +73,12 @@ protected:
         CloseWindowTitled("Hello Quillby");
         ExpectCleanExit(program);
     }
-    void ExpectCleanExit(ChildProcess& program) {
-        ASSERT_TRUE(program.WaitForExit(5000)) << program.Output();
-        EXPECT_EQ(program.ExitStatus(), 0);
-        EXPECT_EQ(program.Errors(), "");
-    }
     void CloseWindowTitled(const std::string& title) {
         const Window window = Client.WaitForWindow(title);
         if (window != 0) {
             Client.SendCloseRequest(window);
         }
     }
-    XClient Client;
 };
 
 TEST_F(AlertBox, a_message_alert_is_centred_and_sized_from_its_title_and_text) {

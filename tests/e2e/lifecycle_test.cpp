@@ -6,28 +6,11 @@
 
 #include <gtest/gtest.h>
 
-#include "Process.h"
-#include "XClient.h"
+#include "Driver.h"
 
 namespace {
 
-class Program : public testing::Test {
-protected:
-    std::unique_ptr<ChildProcess> Start(const std::string& scenario,
-                                        std::map<std::string, std::string> environment = {}) {
-        environment["QUILLBY_SCENARIO"] = scenario;
-        auto program = std::make_unique<ChildProcess>(QUILLBY_APP, environment);
-        EXPECT_TRUE(program->WaitForOutput("ready\n", 10000)) << program->Output();
-        return program;
-    }
-    // Waits for the program's end and checks that it ended well.
-    void ExpectCleanExit(ChildProcess& program) {
-        ASSERT_TRUE(program.WaitForExit(5000)) << program.Output();
-        EXPECT_EQ(program.ExitStatus(), 0);
-        EXPECT_EQ(program.Errors(), "");
-    }
-    XClient Client;
-};
+using Program = ApplicationTest;
 
 TEST_F(Program, an_application_without_windows_ends_at_once_without_ApiEnd) {
     auto program = Start("none");

@@ -1,0 +1,34 @@
+// For drivers: a fixture that starts the application under test in a scenario and checks how
+// it ended.
+#ifndef QUILLBY_TESTS_DRIVER_H
+#define QUILLBY_TESTS_DRIVER_H
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "Process.h"
+#include "XClient.h"
+
+class ApplicationTest : public testing::Test {
+protected:
+    // Starts QUILLBY_APP with QUILLBY_SCENARIO set and waits for its "ready" line.
+    std::unique_ptr<ChildProcess> Start(const std::string& scenario,
+                                        std::map<std::string, std::string> environment = {}) {
+        environment["QUILLBY_SCENARIO"] = scenario;
+        auto program = std::make_unique<ChildProcess>(QUILLBY_APP, environment);
+        EXPECT_TRUE(program->WaitForOutput("ready\n", 10000)) << program->Output();
+        return program;
+    }
+    // Waits for the program's end and checks that it ended well.
+    void ExpectCleanExit(ChildProcess& program) {
+        ASSERT_TRUE(program.WaitForExit(5000)) << program.Output();
+        EXPECT_EQ(program.ExitStatus(), 0);
+        EXPECT_EQ(program.Errors(), "");
+    }
+    XClient Client;
+};
+
+#endif
