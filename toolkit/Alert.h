@@ -7,6 +7,7 @@
 
 #include "X11.h"
 #include "GraphicManager.h"
+#include "WindowManager.h"
 
 // Creates a top-level window at (x, y) of width × height pixels, describes it to the window
 // manager, maps it and waits (a few seconds at most) for its first exposure, which is taken
@@ -55,7 +56,7 @@ private:
     int DeviceHeight = 0;
     int State = ButtonUp;
     unsigned long WindowId = 0;
-    int Status = 0;
+    int Status = WindowClosed;
 };
 
 // A modal alert box: an exclamation icon, a one-line message and an "O K" button under a
