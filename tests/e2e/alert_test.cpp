@@ -44,7 +44,8 @@ protected:
         } while (NowMs() < deadline);
         return {};
     }
-    // The alert listens to the mouse and has drawn its icon and its button.
+    // The alert listens to the mouse and has drawn its button and then its icon and message.
+    // The button is drawn first, so only the message, drawn last, shows the picture is whole.
     bool Ready(const Alert& alert) {
         const long buttons = ButtonPressMask | ButtonReleaseMask;
         if ((Client.AllEventMasks(alert.button) & buttons) != buttons ||
@@ -53,7 +54,10 @@ protected:
         }
         const unsigned long yellow = Client.NamedPixel("yellow1");
         const unsigned long grey = Client.NamedPixel("gray85");
+        const Rectangle area = Client.Geometry(alert.window);
         return Client.Capture(alert.window, 0, 0, 50, 50).Count(yellow) > 0 &&
+               Client.Capture(alert.window, 50, 0, area.width - 50, 70)
+                       .Count(Client.BlackPixelValue()) > 0 &&
                Client.Capture(alert.button).Count(grey) > 0;
     }
     // Root coordinates of a point inside a window.

@@ -108,6 +108,7 @@ TEST_F(Program, leaving_with_windows_open_closes_them_newest_first_with_one_warn
         ASSERT_NE(window, 0u);
         XSelectInput(Client.Connection(), window, StructureNotifyMask);
     }
+    ASSERT_TRUE(Client.WaitForEventMask(windows[2], ButtonReleaseMask));
     const Rectangle three = Client.RootGeometry(windows[2]);
     Client.Click(three.x + 10, three.y + 10);
     ExpectCleanExit(*program);
@@ -133,6 +134,7 @@ TEST_F(Program, without_a_display_the_program_says_so_and_ends) {
 TEST_F(Program, Scale44_a_click_reaches_the_callback_in_centimetres_on_release) {
     auto program = Start("click");
     const Window one = Client.WaitForWindow("One");
+    ASSERT_TRUE(Client.WaitForEventMask(one, ButtonPressMask | ButtonReleaseMask));
     const Rectangle area = Client.RootGeometry(one);
     Client.MoveTo(area.x + 44, area.y + 88);
     Client.Press(1);
@@ -147,6 +149,7 @@ TEST_F(Program, Scale44_a_click_reaches_the_callback_in_centimetres_on_release) 
 TEST_F(Program, a_click_callback_set_before_opening_still_gets_clicks) {
     auto program = Start("click-before-open");
     const Window one = Client.WaitForWindow("One");
+    ASSERT_TRUE(Client.WaitForEventMask(one, ButtonPressMask | ButtonReleaseMask));
     const Rectangle area = Client.RootGeometry(one);
     Client.Click(area.x + 35, area.y + 70);
     ASSERT_TRUE(program->WaitForOutput("click 1 2\n"));

@@ -268,6 +268,8 @@ int CountRefresh() {
 TEST_F(DrawingWindow, a_refresh_callback_replaces_the_copy_from_the_pixmap) {
     Canvas.RenderRectangle(Position(1.0f, 1.0f), Position(3.0f, 3.0f), Red, true);
     Canvas.SetRefreshCallback(CountRefresh);
+    // The rectangle must reach the server before the cover does, or it lands after the exposure.
+    FlushToolkit();
     const unsigned long cover = Client.Cover({0, 0, 800, 600});
     Client.DestroyWindow(cover);
     Refreshes = 0;

@@ -312,6 +312,17 @@ long XClient::AllEventMasks(Window window) const {
     return XGetWindowAttributes(Dpy, window, &attributes) != 0 ? attributes.all_event_masks : 0;
 }
 
+bool XClient::WaitForEventMask(Window window, long mask, int timeoutMs) const {
+    const int64_t deadline = NowMs() + timeoutMs;
+    while ((AllEventMasks(window) & mask) != mask) {
+        if (NowMs() >= deadline) {
+            return false;
+        }
+        SleepMs(10);
+    }
+    return true;
+}
+
 Image XClient::Capture(unsigned long drawable, int x, int y, int width, int height) const {
     Image image;
     XImage* read = XGetImage(Dpy, drawable, x, y, static_cast<unsigned int>(width),

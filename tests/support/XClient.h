@@ -73,6 +73,8 @@ public:
     Atom Intern(const char* name) const;
     // The union of what every client selects on the window.
     long AllEventMasks(Window window) const;
+    // Waits until some client listens for mask on the window: input sent before then is lost.
+    bool WaitForEventMask(Window window, long mask, int timeoutMs = 5000) const;
 
     Image Capture(unsigned long drawable, int x, int y, int width, int height) const;
     Image Capture(Window window) const;
