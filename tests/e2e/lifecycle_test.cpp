@@ -64,9 +64,7 @@ TEST_F(Program, terminate_closes_all_three_windows_and_ends_the_program) {
 }
 
 TEST_F(Program, a_close_request_during_ApiMain_is_handled_by_the_pump) {
-    auto program = std::make_unique<ChildProcess>(
-        QUILLBY_APP,
-        std::map<std::string, std::string>{{"QUILLBY_SCENARIO", "close-during-ApiMain"}});
+    auto program = Launch("close-during-ApiMain");
     ASSERT_TRUE(program->WaitForOutput("waiting\n", 10000));
     Client.SendCloseRequest(Client.WaitForWindow("One"));
     ExpectCleanExit(*program);

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -14,11 +15,16 @@
 
 class ApplicationTest : public testing::Test {
 protected:
-    // Starts QUILLBY_APP with QUILLBY_SCENARIO set and waits for its "ready" line.
+    // Starts QUILLBY_APP with QUILLBY_SCENARIO set.
+    std::unique_ptr<ChildProcess> Launch(const std::string& scenario,
+                                         std::map<std::string, std::string> environment = {}) {
+        environment["QUILLBY_SCENARIO"] = scenario;
+        return std::make_unique<ChildProcess>(QUILLBY_APP, environment);
+    }
+    // Launches the scenario and waits for its "ready" line, written once ApiMain returns.
     std::unique_ptr<ChildProcess> Start(const std::string& scenario,
                                         std::map<std::string, std::string> environment = {}) {
-        environment["QUILLBY_SCENARIO"] = scenario;
-        auto program = std::make_unique<ChildProcess>(QUILLBY_APP, environment);
+        auto program = Launch(scenario, std::move(environment));
         EXPECT_TRUE(program->WaitForOutput("ready\n", 10000)) << program->Output();
         return program;
     }
