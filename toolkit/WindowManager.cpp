@@ -52,7 +52,12 @@ void DestroyWindowManager() {
 WindowManager& WinManager = Slot.Manager;
 
 void WaitForConnection(int milliseconds) {
-    XFlush(display);
+    // Writing the output can read events off the socket into the library's own buffers, where
+    // poll cannot see them; take them into the queue, and wait only if none came.
+    const int queued = XQLength(display);
+    if (XEventsQueued(display, QueuedAfterFlush) > queued) {
+        return;
+    }
     struct pollfd connection = {ConnectionNumber(display), POLLIN, 0};
     while (poll(&connection, 1, milliseconds) < 0 && errno == EINTR) {
     }

@@ -37,8 +37,9 @@ int FilterEvent(XEvent* event, const SimpleWindow* window);
 // Posts a synthetic exposure (count 0) to the window.
 void SendExposeEvent(const unsigned long& window);
 
-// Blocks until the display connection has input to read, at most the given time (-1: no
-// limit). Events already in Xlib's queue do not count.
+// Flushes, then blocks until new events arrive, at most the given time (-1: no limit).
+// Returns at once when the flush itself brought events in. Events that were already in
+// Xlib's queue do not count.
 void WaitForConnection(int milliseconds);
 
 // Wall-clock milliseconds, modulo 2^32. On a clock failure: the last good reading.

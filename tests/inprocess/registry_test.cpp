@@ -1,6 +1,8 @@
 // The window registry, the event filter, the dispatcher and the close protocol, fed with
 // events built here or sent by another client. The cases that need 44 pixels a centimetre
 // run on a 1280-pixel-wide screen (Scale44.*); the others on 1024 pixels.
+#include <poll.h>
+
 #include "InProcess.h"
 #include "Toolkit.h"
 
@@ -256,6 +258,29 @@ TEST_F(RegistryTest, send_expose_event_posts_a_synthetic_last_exposure) {
     ASSERT_TRUE(XCheckTypedWindowEvent(display, window, Expose, &event));
     EXPECT_TRUE(event.xexpose.send_event);
     EXPECT_EQ(event.xexpose.count, 0);
+}
+
+// Sending the toolkit's output can read an event that is already on the socket into the
+// library's buffers, out of poll's sight; the wait must still see it and not sleep.
+TEST_F(RegistryTest, waiting_wakes_for_an_event_read_while_flushing) {
+    ASSERT_EQ(A.Open(), WindowOpen);
+    DiscardToolkitEvents();
+    XClientMessageEvent message = {};
+    message.type = ClientMessage;
+    message.window = WinManager.GetWindow(&A);
+    message.message_type = Client.Intern("QUILLBY_TEST_MESSAGE");
+    message.format = 32;
+    XEvent event = {};
+    event.xclient = message;
+    XSendEvent(Client.Connection(), message.window, XFalse, NoEventMask, &event);
+    Client.Sync();
+    struct pollfd connection = {ConnectionNumber(display), POLLIN, 0};
+    ASSERT_EQ(poll(&connection, 1, 5000), 1);
+    XNoOp(display);
+    const uint32_t started = GetMilliseconds();
+    WaitForConnection(5000);
+    EXPECT_LT(GetMilliseconds() - started, 4000u) << "slept with the event already read";
+    EXPECT_EQ(XQLength(display), 1);
 }
 
 TEST(Colours, a_colour_with_neither_name_stops_the_allocation_there) {
