@@ -1,6 +1,7 @@
 // Ellipse graphics.
 #include "EllipseGraphic.h"
 
+#include "Miscellaneous.h"
 #include "WindowManager.h"
 
 EllipseGraphic::EllipseGraphic() : GraphicNode(EllipseGraphicType) {}
@@ -14,7 +15,6 @@ EllipseGraphic::EllipseGraphic(const color& colour, const Position& upperLeft,
 }
 
 void EllipseGraphic::Draw(unsigned long drawable) {
-    const int fullCircle = 360 * 64;
     GC context = GetGraphicsContext(drawable, ColorTable[GetColor()], ColorTable[White]);
     const GraphicPosition upperLeft = GetUpperLeft();
     const GraphicPosition lowerRight = GetLowerRight();
@@ -25,8 +25,8 @@ void EllipseGraphic::Draw(unsigned long drawable) {
         static_cast<unsigned int>(lowerRight.GetXCoordinate()) - static_cast<unsigned int>(x);
     const unsigned int height =
         static_cast<unsigned int>(lowerRight.GetYCoordinate()) - static_cast<unsigned int>(y);
-    XFillArc(display, drawable, context, x, y, width, height, 0, fullCircle);
+    XFillArc(display, drawable, context, x, y, width, height, 0, FullCircle);
     XSetForeground(display, context, BlackPixel(display, ScreenNbr));
-    XDrawArc(display, drawable, context, x, y, width, height, 0, fullCircle);
+    XDrawArc(display, drawable, context, x, y, width, height, 0, FullCircle);
     XFreeGC(display, context);
 }

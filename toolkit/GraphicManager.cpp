@@ -5,14 +5,26 @@
 
 #include "WindowManager.h"
 
+namespace {
+
+// A null node is what a failed allocation gives: it is reported and the program asked to end.
+bool Refused(const GraphicNode* node, const char* function) {
+    if (node != nullptr) {
+        return false;
+    }
+    std::cout << "Unable to allocate memory in function: " << function << "\n";
+    Terminate();
+    return true;
+}
+
+} // namespace
+
 GraphicManager::~GraphicManager() {
     EmptyList();
 }
 
 void GraphicManager::InsertGraphic(GraphicNode* node) {
-    if (node == nullptr) {
-        std::cout << "Unable to allocate memory in function: InsertGraphic\n";
-        Terminate();
+    if (Refused(node, "InsertGraphic")) {
         return;
     }
     if (Head != nullptr) {
@@ -25,9 +37,7 @@ void GraphicManager::InsertGraphic(GraphicNode* node) {
 }
 
 void GraphicManager::AppendGraphic(GraphicNode* node) {
-    if (node == nullptr) {
-        std::cout << "Unable to allocate memory in function: GraphicManager\n";
-        Terminate();
+    if (Refused(node, "GraphicManager")) {
         return;
     }
     if (Tail != nullptr) {

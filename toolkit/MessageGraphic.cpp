@@ -13,7 +13,7 @@ namespace {
 
 // A coordinate the 32-bit text location can hold.
 int Clamped(int64_t value) {
-    return static_cast<int>(std::max<int64_t>(INT_MIN, std::min<int64_t>(INT_MAX, value)));
+    return static_cast<int>(std::clamp<int64_t>(value, INT_MIN, INT_MAX));
 }
 
 } // namespace

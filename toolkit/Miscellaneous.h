@@ -26,4 +26,7 @@ unsigned short WireSize(long long pixels);
 // A text's length in bytes as Xlib takes it, an int.
 int TextLength(size_t bytes);
 
+// X measures arcs in 64ths of a degree.
+constexpr int FullCircle = 360 * 64;
+
 #endif

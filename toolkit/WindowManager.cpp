@@ -636,6 +636,10 @@ XRectangle BoxBetween(const Position& first, const Position& second) {
     return box;
 }
 
+// No byte of a longer text could land on a coordinate X can carry, and the width Xlib sums
+// for it stays far from overflowing an int.
+constexpr int LongestDrawnText = 32767;
+
 Position CentreOf(const Position& upperLeft, const Position& lowerRight) {
     return Position((upperLeft.GetXDistance() + lowerRight.GetXDistance()) / 2,
                     (upperLeft.GetYDistance() + lowerRight.GetYDistance()) / 2);
@@ -674,11 +678,13 @@ void SimpleWindow::RenderEllipse(const Position& upperLeft, const Position& lowe
     if (HasLiveWindow()) {
         const XRectangle box = BoxBetween(upperLeft, lowerRight);
         OnWindowAndCopy(ColorTable[fill], ColorTable[White], [&](Drawable drawable, GC context) {
-            XFillArc(display, drawable, context, box.x, box.y, box.width, box.height, 0, 23040);
+            XFillArc(display, drawable, context, box.x, box.y, box.width, box.height, 0,
+                     FullCircle);
             if (border) {
                 XSetForeground(display, context, ColorTable[Black]);
             }
-            XDrawArc(display, drawable, context, box.x, box.y, box.width, box.height, 0, 23040);
+            XDrawArc(display, drawable, context, box.x, box.y, box.width, box.height, 0,
+                     FullCircle);
         });
     }
     PumpIfStarting();
@@ -760,30 +766,22 @@ void SimpleWindow::DrawText(const Position& centre, const char* text, size_t len
         PumpIfStarting();
         return;
     }
-    XFontStruct* font = XLoadQueryFont(display, WindowFont.c_str());
-    if (font == nullptr) {
-        std::cout << "Unable to load the desired font: " << WindowFont << std::endl;
+    XFontStruct* font = nullptr;
+    if (LoadFont(&font, WindowFont) == 0) {
         Terminate();
         return;
     }
-    const int count = static_cast<int>(std::min<size_t>(length, 32767));
+    const int count = std::min(TextLength(length), LongestDrawnText);
     const int width = XTextWidth(font, text, count);
     const int height = font->ascent + font->descent;
     const int x = WireCoordinate(static_cast<long long>(l_to_d(centre.GetXDistance())) - width / 2);
     const int baseline =
         WireCoordinate(static_cast<long long>(l_to_d(centre.GetYDistance())) + height / 2);
-
-    XGCValues values;
-    values.font = font->fid;
-    values.foreground = ColorTable[foreground];
-    values.background = ColorTable[background];
-    const unsigned long mask = GCForeground | GCBackground | GCFont;
-    GC context = XCreateGC(display, WindowId, mask, &values);
-    XDrawImageString(display, WindowId, context, x, baseline, text, count);
-    XFreeGC(display, context);
-    context = XCreateGC(display, BackingPixmap, mask, &values);
-    XDrawImageString(display, BackingPixmap, context, x, baseline, text, count);
-    XFreeGC(display, context);
+    OnWindowAndCopy(ColorTable[foreground], ColorTable[background],
+                    [&](Drawable drawable, GC context) {
+                        XSetFont(display, context, font->fid);
+                        XDrawImageString(display, drawable, context, x, baseline, text, count);
+                    });
     XFreeFont(display, font);
     PumpIfStarting();
 }
