@@ -1,15 +1,18 @@
 #!/bin/sh
 # Builds and runs the greeting sample: on your display when DISPLAY is set; otherwise on a
-# virtual X server, leaving a screenshot in greeting.png and then closing the window as a
-# window manager would.
+# virtual X server, leaving a screenshot (greeting.png, or the file given) and then closing
+# the window as a window manager would. Usage: run-sample.sh [OUTPUT.png]
 set -eu
 cd "$(dirname "$0")/.."
+output=${1:-greeting.png}
+case $output in /*) ;; *) output="$(pwd)/$output" ;; esac
 scripts/setup.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build --target sample2A quillby-shot -j "$(nproc)" >/dev/null
+# A build folder of its own: the tests' folders have settings of their own.
+cmake -S . -B build-sample -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build-sample --target sample2A quillby-shot -j "$(nproc)" >/dev/null
 
 if [ -n "${DISPLAY:-}" ]; then
-    exec build/sample2A
+    exec build-sample/sample2A
 fi
-python3 tests/xrun.py --timeout 60 -- scripts/shoot-sample.sh build greeting.png
-echo "Screenshot of the greeting: $(pwd)/greeting.png"
+python3 tests/xrun.py --timeout 60 -- scripts/shoot-sample.sh build-sample "$output"
+echo "Screenshot of the greeting: $output"
