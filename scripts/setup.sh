@@ -24,7 +24,6 @@ else
     echo "Install them as root (apt-get install$missing) and run this again." >&2
     exit 1
 fi
-export DEBIAN_FRONTEND=noninteractive
-$run apt-get update -qq
+$run env DEBIAN_FRONTEND=noninteractive apt-get update -qq
 # shellcheck disable=SC2086
-$run apt-get install -y -qq --no-install-recommends $missing
+$run env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing
