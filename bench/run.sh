@@ -6,7 +6,7 @@ set -eu
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 unset DISPLAY
-cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DQUILLBY_TESTS=OFF >/dev/null
 cmake --build build-bench -j "$(nproc)" \
     --target bench_loop bench_loop_spin bench_draw bench_draw_raw >/dev/null
 bin=build-bench/bench
