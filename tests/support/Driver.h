@@ -21,7 +21,7 @@ protected:
         environment["QUILLBY_SCENARIO"] = scenario;
         return std::make_unique<ChildProcess>(QUILLBY_APP, environment);
     }
-    // Launches the scenario and waits for its "ready" line, written once ApiMain returns.
+    // Launches the scenario and waits for the program's "ready" line.
     std::unique_ptr<ChildProcess> Start(const std::string& scenario,
                                         std::map<std::string, std::string> environment = {}) {
         auto program = Launch(scenario, std::move(environment));
