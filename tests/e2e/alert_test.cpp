@@ -1,6 +1,8 @@
 // The modal alert box seen from outside: its geometry, its pixels, and how it answers a
 // user's mouse and a window manager. Runs on a 1024 × 768 screen (35 pixels a centimetre);
 // the NoWindowFont and NoButtonFont cases on servers that lack "9x15" or "9x15bold".
+#include <utility>
+
 #include <gtest/gtest.h>
 
 #include "Driver.h"
@@ -17,31 +19,33 @@ class AlertBox : public ApplicationTest {
 protected:
     // Waits for a viewable window of this title that holds a 75 × 35 child: an alert.
     Alert WaitForAlert(const std::string& title, int timeoutMs = 5000) {
-        const int64_t deadline = NowMs() + timeoutMs;
-        do {
-            for (Window candidate : Client.FindWindows(title)) {
-                Window root, parent, *children = nullptr;
-                unsigned int count = 0;
-                if (!Client.Viewable(candidate) || XQueryTree(Client.Connection(), candidate, &root,
-                                                              &parent, &children, &count) == 0) {
-                    continue;
-                }
-                Alert alert;
-                for (unsigned int i = 0; i < count; ++i) {
-                    const Rectangle area = Client.Geometry(children[i]);
-                    if (area.width == 75 && area.height == 35 && Client.Viewable(children[i])) {
-                        alert = {candidate, children[i]};
-                    }
-                }
-                if (children != nullptr) {
-                    XFree(children);
-                }
-                if (alert.window != 0 && Ready(alert)) {
-                    return alert;
+        Alert alert;
+        WaitUntil([&] { return (alert = ReadyAlert(title)).window != 0; }, timeoutMs);
+        return alert;
+    }
+    // Such an alert if one is on the screen and Ready; none otherwise.
+    Alert ReadyAlert(const std::string& title) {
+        for (Window candidate : Client.FindWindows(title)) {
+            Window root, parent, *children = nullptr;
+            unsigned int count = 0;
+            if (!Client.Viewable(candidate) || XQueryTree(Client.Connection(), candidate, &root,
+                                                          &parent, &children, &count) == 0) {
+                continue;
+            }
+            Alert alert;
+            for (unsigned int i = 0; i < count; ++i) {
+                const Rectangle area = Client.Geometry(children[i]);
+                if (area.width == 75 && area.height == 35 && Client.Viewable(children[i])) {
+                    alert = {candidate, children[i]};
                 }
             }
-            SleepMs(10);
-        } while (NowMs() < deadline);
+            if (children != nullptr) {
+                XFree(children);
+            }
+            if (alert.window != 0 && Ready(alert)) {
+                return alert;
+            }
+        }
         return {};
     }
     // The alert listens to the mouse and has drawn its button and then its icon and message.
@@ -207,8 +211,16 @@ TEST_F(AlertBox, pressing_shows_the_pressed_face_and_letting_go_elsewhere_keeps_
     ExpectFace(released, light, dark, grey);
     PointAt(alert.button, 37, 17);
     Client.Press(1);
-    SleepMs(200);
-    const Image pressed = Client.Capture(alert.button);
+    // The pressed face takes several requests: wait until it differs and has settled.
+    Image pressed = released;
+    WaitUntil(
+        [&] {
+            Image now = Client.Capture(alert.button);
+            const bool settled = now.pixels != released.pixels && now.pixels == pressed.pixels;
+            pressed = std::move(now);
+            return settled;
+        },
+        3000);
     ExpectFace(pressed, dark, light, grey);
     // The label moves with its frame: one pixel down and two to the right.
     const Rectangle up = released.Bounds(black);
@@ -286,11 +298,13 @@ TEST_F(AlertBox, the_pointer_is_grabbed_and_confined_while_the_alert_is_up) {
     const Rectangle area = Client.RootGeometry(alert.window);
     int x = -1, y = -1;
     // The grab comes right after the alert's first picture.
-    const int64_t deadline = NowMs() + 3000;
-    do {
-        Client.MoveTo(0, 0);
-        Client.PointerAt(x, y);
-    } while (x != area.x - 1 && NowMs() < deadline);
+    WaitUntil(
+        [&] {
+            Client.MoveTo(0, 0);
+            Client.PointerAt(x, y);
+            return x == area.x - 1;
+        },
+        3000);
     EXPECT_EQ(x, area.x - 1);
     EXPECT_EQ(y, area.y - 1);
     Client.MoveTo(1023, 767);
@@ -335,13 +349,10 @@ TEST_F(AlertBox, other_windows_wait_while_the_alert_is_up_and_catch_up_after) {
               "callback\nalert done\n");
     // The exposure that came during the alert is handled after it, and the timer goes on.
     const size_t doneAt = program->Output().find("alert done\n");
-    const int64_t deadline = NowMs() + 3000;
     auto after = [&](const char* line) {
         return program->Output().find(line, doneAt) != std::string::npos;
     };
-    while (!(after("refresh\n") && after("tick\n")) && NowMs() < deadline) {
-        SleepMs(10);
-    }
+    WaitUntil([&] { return after("refresh\n") && after("tick\n"); }, 3000);
     EXPECT_TRUE(after("refresh\n")) << program->Output();
     EXPECT_TRUE(after("tick\n")) << program->Output();
     Client.SendCloseRequest(hello);

@@ -18,14 +18,7 @@ Image ExpectedGreeting(const XClient& client) {
 // Waits until the window shows the expected picture; false after the timeout.
 bool WaitForPicture(const XClient& client, Window window, const Image& expected,
                     int timeoutMs = 3000) {
-    const int64_t deadline = NowMs() + timeoutMs;
-    do {
-        if (client.Capture(window).pixels == expected.pixels) {
-            return true;
-        }
-        SleepMs(10);
-    } while (NowMs() < deadline);
-    return false;
+    return WaitUntil([&] { return client.Capture(window).pixels == expected.pixels; }, timeoutMs);
 }
 
 class Greeting : public testing::Test {
@@ -121,10 +114,7 @@ TEST_F(Repaint, drawing_beyond_the_edge_appears_when_the_window_is_enlarged) {
     EXPECT_GT(Client.Capture(window).Count(red), 0);
     XResizeWindow(Client.Connection(), window, 600, 140);
     Client.Sync();
-    const int64_t deadline = NowMs() + 3000;
-    while (Client.Capture(window).Count(blue) == 0 && NowMs() < deadline) {
-        SleepMs(10);
-    }
+    WaitUntil([&] { return Client.Capture(window).Count(blue) > 0; }, 3000);
     const Image enlarged = Client.Capture(window);
     EXPECT_EQ(enlarged.width, 600);
     EXPECT_GT(enlarged.Count(blue), 0);

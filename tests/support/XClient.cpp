@@ -149,15 +149,15 @@ std::vector<Window> XClient::FindWindows(const std::string& title) const {
 }
 
 Window XClient::WaitForWindow(const std::string& title, int timeoutMs) const {
-    const int64_t deadline = NowMs() + timeoutMs;
-    do {
-        const std::vector<Window> found = FindWindows(title);
-        if (found.size() == 1 && Viewable(found[0])) {
-            return found[0];
-        }
-        SleepMs(10);
-    } while (NowMs() < deadline);
-    return 0;
+    Window window = 0;
+    WaitUntil(
+        [&] {
+            const std::vector<Window> found = FindWindows(title);
+            window = found.size() == 1 && Viewable(found[0]) ? found[0] : 0;
+            return window != 0;
+        },
+        timeoutMs);
+    return window;
 }
 
 bool XClient::Exists(Window window) const {
@@ -172,14 +172,7 @@ bool XClient::Viewable(Window window) const {
 }
 
 bool XClient::WaitForWindowGone(Window window, int timeoutMs) const {
-    const int64_t deadline = NowMs() + timeoutMs;
-    do {
-        if (!Exists(window)) {
-            return true;
-        }
-        SleepMs(10);
-    } while (NowMs() < deadline);
-    return false;
+    return WaitUntil([&] { return !Exists(window); }, timeoutMs);
 }
 
 bool XClient::WaitForWindowManager(int timeoutMs) const {
@@ -313,14 +306,7 @@ long XClient::AllEventMasks(Window window) const {
 }
 
 bool XClient::WaitForEventMask(Window window, long mask, int timeoutMs) const {
-    const int64_t deadline = NowMs() + timeoutMs;
-    while ((AllEventMasks(window) & mask) != mask) {
-        if (NowMs() >= deadline) {
-            return false;
-        }
-        SleepMs(10);
-    }
-    return true;
+    return WaitUntil([&] { return (AllEventMasks(window) & mask) == mask; }, timeoutMs);
 }
 
 Image XClient::Capture(unsigned long drawable, int x, int y, int width, int height) const {

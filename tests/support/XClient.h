@@ -118,4 +118,16 @@ private:
 int64_t NowMs();
 void SleepMs(int milliseconds);
 
+// Polls the condition until it holds; false if it still does not once the timeout is over.
+template <class Condition> bool WaitUntil(Condition condition, int timeoutMs) {
+    const int64_t deadline = NowMs() + timeoutMs;
+    while (!condition()) {
+        if (NowMs() >= deadline) {
+            return false;
+        }
+        SleepMs(10);
+    }
+    return true;
+}
+
 #endif
