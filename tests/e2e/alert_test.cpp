@@ -26,21 +26,15 @@ protected:
     // Such an alert if one is on the screen and Ready; none otherwise.
     Alert ReadyAlert(const std::string& title) {
         for (Window candidate : Client.FindWindows(title)) {
-            Window root, parent, *children = nullptr;
-            unsigned int count = 0;
-            if (!Client.Viewable(candidate) || XQueryTree(Client.Connection(), candidate, &root,
-                                                          &parent, &children, &count) == 0) {
+            if (!Client.Viewable(candidate)) {
                 continue;
             }
             Alert alert;
-            for (unsigned int i = 0; i < count; ++i) {
-                const Rectangle area = Client.Geometry(children[i]);
-                if (area.width == 75 && area.height == 35 && Client.Viewable(children[i])) {
-                    alert = {candidate, children[i]};
+            for (Window child : Client.Children(candidate)) {
+                const Rectangle area = Client.Geometry(child);
+                if (area.width == 75 && area.height == 35 && Client.Viewable(child)) {
+                    alert = {candidate, child};
                 }
-            }
-            if (children != nullptr) {
-                XFree(children);
             }
             if (alert.window != 0 && Ready(alert)) {
                 return alert;
@@ -52,8 +46,7 @@ protected:
     // The button is drawn first, so only the message, drawn last, shows the picture is whole.
     bool Ready(const Alert& alert) {
         const long buttons = ButtonPressMask | ButtonReleaseMask;
-        if ((Client.AllEventMasks(alert.button) & buttons) != buttons ||
-            (Client.AllEventMasks(alert.window) & buttons) != buttons) {
+        if (!Client.Listens(alert.button, buttons) || !Client.Listens(alert.window, buttons)) {
             return false;
         }
         const unsigned long yellow = Client.NamedPixel("yellow1");

@@ -126,16 +126,8 @@ void XClient::Collect(Window window, const std::string& title, std::vector<Windo
             XFree(property.value);
         }
     }
-    Window root, parent, *children = nullptr;
-    unsigned int count = 0;
-    if (XQueryTree(Dpy, window, &root, &parent, &children, &count) == 0) {
-        return;
-    }
-    for (unsigned int i = 0; i < count; ++i) {
-        Collect(children[i], title, found);
-    }
-    if (children != nullptr) {
-        XFree(children);
+    for (Window child : Children(window)) {
+        Collect(child, title, found);
     }
 }
 
@@ -242,10 +234,25 @@ Rectangle XClient::Geometry(Window window) const {
 }
 
 Window XClient::Parent(Window window) const {
-    Window root, parent = 0, *children = nullptr;
+    std::vector<Window> children;
+    return QueryTree(window, children);
+}
+
+std::vector<Window> XClient::Children(Window window) const {
+    std::vector<Window> children;
+    QueryTree(window, children);
+    return children;
+}
+
+Window XClient::QueryTree(Window window, std::vector<Window>& children) const {
+    Window root, parent = 0, *list = nullptr;
     unsigned int count = 0;
-    if (XQueryTree(Dpy, window, &root, &parent, &children, &count) != 0 && children != nullptr) {
-        XFree(children);
+    if (XQueryTree(Dpy, window, &root, &parent, &list, &count) == 0) {
+        return 0;
+    }
+    if (list != nullptr) {
+        children.assign(list, list + count);
+        XFree(list);
     }
     return parent;
 }
@@ -305,8 +312,12 @@ long XClient::AllEventMasks(Window window) const {
     return XGetWindowAttributes(Dpy, window, &attributes) != 0 ? attributes.all_event_masks : 0;
 }
 
+bool XClient::Listens(Window window, long mask) const {
+    return (AllEventMasks(window) & mask) == mask;
+}
+
 bool XClient::WaitForEventMask(Window window, long mask, int timeoutMs) const {
-    return WaitUntil([&] { return (AllEventMasks(window) & mask) == mask; }, timeoutMs);
+    return WaitUntil([&] { return Listens(window, mask); }, timeoutMs);
 }
 
 Image XClient::Capture(unsigned long drawable, int x, int y, int width, int height) const {

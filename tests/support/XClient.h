@@ -64,6 +64,8 @@ public:
     // Geometry relative to the parent window.
     Rectangle Geometry(Window window) const;
     Window Parent(Window window) const;
+    // The window's children, bottom-most first; none if it does not exist.
+    std::vector<Window> Children(Window window) const;
 
     std::string Name(Window window) const;
     std::string IconName(Window window) const;
@@ -73,6 +75,8 @@ public:
     Atom Intern(const char* name) const;
     // The union of what every client selects on the window.
     long AllEventMasks(Window window) const;
+    // Whether every event of the mask is selected on the window, by one client or another.
+    bool Listens(Window window, long mask) const;
     // Waits until some client listens for mask on the window: input sent before then is lost.
     bool WaitForEventMask(Window window, long mask, int timeoutMs = 5000) const;
 
@@ -110,6 +114,8 @@ public:
 
 private:
     void Collect(Window window, const std::string& title, std::vector<Window>& found) const;
+    // XQueryTree with its list freed: the parent, 0 when the query fails, and the children.
+    Window QueryTree(Window window, std::vector<Window>& children) const;
     bool WaitForSupportingWindow(int64_t deadline) const;
     Display* Dpy;
 };
