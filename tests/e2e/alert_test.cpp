@@ -121,10 +121,7 @@ TEST_P(AlertWidth, the_width_follows_the_wider_of_title_and_message) {
     EXPECT_EQ(area.y, 321 + 1);
     const Rectangle button = Client.Geometry(alert.button);
     EXPECT_EQ(button.x, GetParam().width / 2 - 37);
-    ClickOk(alert);
-    ASSERT_TRUE(program->WaitForOutput("alert done\n"));
-    CloseWindowTitled("Hello Quillby");
-    program->WaitForExit(5000);
+    FinishWithOk(*program, alert);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, AlertWidth,
