@@ -155,10 +155,8 @@ TEST_F(Program, a_click_callback_set_before_opening_still_gets_clicks) {
     ExpectCleanExit(*program);
 }
 
-class WithWindowManager : public Program {
-protected:
-    void SetUp() override { ASSERT_TRUE(Client.WaitForWindowManager()); }
-};
+// Run with openbox; the test client's construction has waited until it manages the screen.
+class WithWindowManager : public Program {};
 
 TEST_F(WithWindowManager, the_close_button_closes_windows_one_after_the_other) {
     auto program = Start("two");
