@@ -122,11 +122,11 @@ TEST_F(Program, leaving_with_windows_open_closes_them_newest_first_with_one_warn
 }
 
 TEST_F(Program, without_a_display_the_program_says_so_and_ends) {
-    ChildProcess program(QUILLBY_APP, {{"DISPLAY", ":4242"}, {"QUILLBY_SCENARIO", "none"}});
-    ASSERT_TRUE(program.WaitForExit(5000));
-    EXPECT_EQ(program.ExitStatus(), 0);
-    EXPECT_EQ(program.Errors(), "ERROR opening display [:4242]\n");
-    EXPECT_EQ(program.Output(), "");
+    auto program = Launch("none", {{"DISPLAY", ":4242"}});
+    ASSERT_TRUE(program->WaitForExit(5000));
+    EXPECT_EQ(program->ExitStatus(), 0);
+    EXPECT_EQ(program->Errors(), "ERROR opening display [:4242]\n");
+    EXPECT_EQ(program->Output(), "");
 }
 
 TEST_F(Program, Scale44_a_click_reaches_the_callback_in_centimetres_on_release) {

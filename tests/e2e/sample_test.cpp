@@ -1,8 +1,7 @@
 // The greeting sample from start to exit, and the main loop's repaints, seen from outside.
 #include <gtest/gtest.h>
 
-#include "Process.h"
-#include "XClient.h"
+#include "Driver.h"
 
 namespace {
 
@@ -21,20 +20,19 @@ bool WaitForPicture(const XClient& client, Window window, const Image& expected,
     return WaitUntil([&] { return client.Capture(window).pixels == expected.pixels; }, timeoutMs);
 }
 
-class Greeting : public testing::Test {
+// The sample reads no scenario.
+class Greeting : public ApplicationTest {
 protected:
     void SetUp() override {
-        Sample = std::make_unique<ChildProcess>(QUILLBY_APP, std::map<std::string, std::string>{});
+        Sample = Launch("");
         HelloId = Client.WaitForWindow("Hello Quillby");
         ASSERT_NE(HelloId, 0u) << Sample->Output() << Sample->Errors();
     }
+    // A clean exit, and the sample writes nothing.
     void ExpectCleanEnd() {
-        ASSERT_TRUE(Sample->WaitForExit(5000));
-        EXPECT_EQ(Sample->ExitStatus(), 0);
+        ExpectCleanExit(*Sample);
         EXPECT_EQ(Sample->Output(), "");
-        EXPECT_EQ(Sample->Errors(), "");
     }
-    XClient Client;
     std::unique_ptr<ChildProcess> Sample;
     Window HelloId = 0;
 };
@@ -88,13 +86,14 @@ TEST_F(Greeting, WithWindowManager_closing_through_the_window_manager_ends_the_s
     ExpectCleanEnd();
 }
 
-TEST(GreetingWithoutFont, the_sample_reports_the_missing_font_and_ends) {
-    XClient client;
-    ChildProcess sample(QUILLBY_APP, {});
-    ASSERT_TRUE(sample.WaitForExit(10000));
-    EXPECT_EQ(sample.ExitStatus(), 0);
-    EXPECT_EQ(sample.Output(), "Unable to load the desired font: 9x15\n");
-    EXPECT_EQ(sample.Errors(), "");
+class GreetingWithoutFont : public ApplicationTest {};
+
+TEST_F(GreetingWithoutFont, the_sample_reports_the_missing_font_and_ends) {
+    auto sample = Launch("");
+    ASSERT_TRUE(sample->WaitForExit(10000));
+    EXPECT_EQ(sample->ExitStatus(), 0);
+    EXPECT_EQ(sample->Output(), "Unable to load the desired font: 9x15\n");
+    EXPECT_EQ(sample->Errors(), "");
 }
 
 // The drawing application: a red square inside its 350 × 140 window and a blue disc beyond
