@@ -1,5 +1,6 @@
-// What the retained-graphic test programs share: a pixmap to draw into and read back, the
-// picture a button face must give, and a witness that tells whether Terminate() was called.
+// What the retained-graphic test programs share: a pixmap to draw into and read back, a
+// fixture that holds one, the picture a button face must give, and a witness that tells
+// whether Terminate() was called.
 #ifndef QUILLBY_TESTS_GRAPHICTESTING_H
 #define QUILLBY_TESTS_GRAPHICTESTING_H
 
@@ -59,6 +60,14 @@ public:
     unsigned long Id;
     int Width;
     int Height;
+};
+
+// A 100 × 70 canvas and a client to read it, from an empty toolkit queue.
+class CanvasTest : public testing::Test {
+protected:
+    void SetUp() override { DiscardToolkitEvents(); }
+    XClient Client;
+    Canvas Pixmap{100, 70};
 };
 
 // The pixel a button face drawn with these bevel pixels gives at (x, y) of a white drawable:

@@ -35,12 +35,7 @@ std::vector<char> PackedMark() {
 
 std::vector<char> Mark = PackedMark();
 
-class DrawingTest : public testing::Test {
-protected:
-    void SetUp() override { DiscardToolkitEvents(); }
-    XClient Client;
-    Canvas Pixmap{100, 70};
-};
+class DrawingTest : public CanvasTest {};
 
 TEST_F(DrawingTest, an_ellipse_is_filled_in_its_colour_and_outlined_in_black) {
     for (const color fill : {Yellow, Magenta}) {

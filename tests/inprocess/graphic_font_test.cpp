@@ -9,21 +9,14 @@ int ApiMain() {
 
 namespace {
 
-class MissingFont : public testing::Test {
-protected:
-    void SetUp() override { DiscardToolkitEvents(); }
-    XClient Client;
-    Canvas Pixmap{100, 70};
-};
-
 // What a graphic writes when its font cannot be loaded.
 std::string FontFailure(const std::string& font) {
     return "Unable to load the desired font: " + font +
            "\nIn function: LoadFont\nUnable to allocate memory to a font structure.\n";
 }
 
-class WithoutWindowFont : public MissingFont {};
-class WithoutButtonFont : public MissingFont {};
+class WithoutWindowFont : public CanvasTest {};
+class WithoutButtonFont : public CanvasTest {};
 
 TEST_F(WithoutWindowFont, a_message_reports_terminates_and_draws_in_the_default_font_unplaced) {
     MessageGraphic message("Hello", Green, Position(0.5f, 0.5f), Position(2.0f, 1.0f), 0);
