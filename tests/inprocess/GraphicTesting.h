@@ -9,9 +9,6 @@
 #include "InProcess.h"
 #include "Toolkit.h"
 
-// Counted by the program's own ApiEnd.
-inline int ApiEndCalls = 0;
-
 inline bool Same(const GraphicPosition& actual, int x, int y) {
     return actual.GetXCoordinate() == x && actual.GetYCoordinate() == y;
 }

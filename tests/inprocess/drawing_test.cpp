@@ -435,8 +435,6 @@ TEST_F(TextInWindow, Scale37_the_worked_example_places_the_text_at_86_and_99) {
     EXPECT_EQ(block.width, 198);
 }
 
-int ApiEndCalls = 0;
-
 TEST_F(DrawingWindow, NoFont_text_without_its_font_reports_closes_the_windows_and_draws_nothing) {
     Canvas.SetTimerCallback(CountTick);
     Canvas.StartTimer(0);
@@ -452,8 +450,3 @@ TEST_F(DrawingWindow, NoFont_text_without_its_font_reports_closes_the_windows_an
 }
 
 } // namespace
-
-int ApiEnd() {
-    ++ApiEndCalls;
-    return 1;
-}

@@ -266,8 +266,3 @@ TEST_F(DrawingTest, a_graphic_draws_itself_at_construction_only_when_given_a_dra
 }
 
 } // namespace
-
-int ApiEnd() {
-    ++ApiEndCalls;
-    return 1;
-}

@@ -78,8 +78,3 @@ TEST_F(WithoutButtonFont, a_button_reports_terminates_and_draws_its_face_and_bev
 }
 
 } // namespace
-
-int ApiEnd() {
-    ++ApiEndCalls;
-    return 1;
-}

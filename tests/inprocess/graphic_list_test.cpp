@@ -330,8 +330,3 @@ static_assert(!std::is_copy_constructible<GraphicManager>::value &&
               "a copied list would delete its nodes twice");
 
 } // namespace
-
-int ApiEnd() {
-    ++ApiEndCalls;
-    return 1;
-}

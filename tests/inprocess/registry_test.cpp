@@ -12,8 +12,6 @@ int ApiMain() {
 
 namespace {
 
-int ApiEndCalls = 0;
-
 // Records what the dispatcher hands to the window's event operations.
 class RecordingWindow : public SimpleWindow {
 public:
@@ -344,8 +342,3 @@ TEST_F(RegistryTest, Scale44_a_geometry_that_does_not_survive_the_round_trip_pas
 }
 
 } // namespace
-
-int ApiEnd() {
-    ++ApiEndCalls;
-    return 1;
-}

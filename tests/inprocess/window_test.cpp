@@ -13,8 +13,6 @@ int ApiMain() {
 
 namespace {
 
-int ApiEndCalls = 0;
-
 int Ticks = 0;
 int CountTick() {
     ++Ticks;
@@ -545,8 +543,3 @@ TEST(Clock, milliseconds_follow_the_wall_clock) {
 }
 
 } // namespace
-
-int ApiEnd() {
-    ++ApiEndCalls;
-    return 1;
-}

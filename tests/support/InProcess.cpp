@@ -6,7 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include "End.h"
 #include "WindowManager.h"
+
+int ApiEndCalls = 0;
+
+int ApiEnd() {
+    ++ApiEndCalls;
+    return 1;
+}
 
 void RunTestsAndExit() {
     testing::InitGoogleTest();

@@ -10,4 +10,8 @@
 // its queue, then pumps once.
 void SyncAndPump();
 
+// How often the toolkit has called ApiEnd: this library's ApiEnd counts, and stands in for
+// the toolkit's default one.
+extern int ApiEndCalls;
+
 #endif
