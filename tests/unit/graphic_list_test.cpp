@@ -1,16 +1,51 @@
-// Retained graphics without their pixels: kinds, colours and corners, text placement, and
-// the graphic list with its cursor and its ownership. Runs at 44 pixels a centimetre.
+// Retained graphics without their pixels and without a server: kinds, colours and corners,
+// text placement, and the graphic list with its cursor and its ownership, at 44 pixels a
+// centimetre.
 #include <climits>
+#include <string>
 #include <type_traits>
 #include <vector>
 
-#include "GraphicTesting.h"
+#include <gtest/gtest.h>
 
-int ApiMain() {
-    RunTestsAndExit();
+#include "ButtonGraphic.h"
+#include "EllipseGraphic.h"
+#include "GraphicManager.h"
+#include "MessageGraphic.h"
+#include "Miscellaneous.h"
+#include "X11BitmapGraphic.h"
+
+namespace {
+
+int TerminateCalls = 0;
+
+} // namespace
+
+// Without a server the toolkit's giving up is only counted: what matters here is whether the
+// list asks for it.
+void Terminate() {
+    ++TerminateCalls;
 }
 
 namespace {
+
+const bool AtScale44 = (PixelsPerCentimeter = 44.0f, true);
+
+template <typename Action> bool Terminates(Action action) {
+    const int before = TerminateCalls;
+    action();
+    return TerminateCalls == before + 1;
+}
+
+template <typename Action> std::string StdoutOf(Action action) {
+    testing::internal::CaptureStdout();
+    action();
+    return testing::internal::GetCapturedStdout();
+}
+
+bool Same(const GraphicPosition& actual, int x, int y) {
+    return actual.GetXCoordinate() == x && actual.GetYCoordinate() == y;
+}
 
 TEST(Graphic, a_graphic_built_from_a_kind_alone_is_white_at_the_origin_and_in_no_list) {
     MessageGraphic message(MessageGraphicType);
@@ -141,7 +176,7 @@ std::vector<GraphicNode*> Walk(GraphicManager& list) {
 class GraphicListTest : public testing::Test {
 protected:
     void SetUp() override {
-        DiscardToolkitEvents();
+        ASSERT_TRUE(AtScale44);
         Deleted.clear();
     }
     GraphicManager List;
