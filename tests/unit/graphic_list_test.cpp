@@ -91,8 +91,10 @@ TEST(Graphic, corners_are_converted_coordinate_by_coordinate) {
     EXPECT_TRUE(Same(moved.GetUpperLeft(), -22, -30));
 }
 
-TEST(Graphic, the_setters_store_pixels_as_given) {
+TEST(Graphic, the_setters_store_as_given_without_checking_reordering_or_drawing) {
+    // There is no display here: a setter that made a request would crash.
     EllipseGraphic graphic;
+    // Corners outside the drawable and in the wrong order stay as they are.
     graphic.SetLocation(GraphicPosition(50, -3), GraphicPosition(-20, -40));
     EXPECT_TRUE(Same(graphic.GetUpperLeft(), 50, -3));
     EXPECT_TRUE(Same(graphic.GetLowerRight(), -20, -40));
@@ -102,6 +104,7 @@ TEST(Graphic, the_setters_store_pixels_as_given) {
     EXPECT_TRUE(Same(graphic.GetLowerRight(), 1, 2));
     graphic.SetColor(Magenta);
     EXPECT_EQ(graphic.GetColor(), Magenta);
+    // A kind that does not match the class is kept too: the code decides what the list sees.
     graphic.SetType(BitmapGraphicType);
     EXPECT_EQ(graphic.GetType(), BitmapGraphicType);
 }
@@ -179,6 +182,15 @@ protected:
         ASSERT_TRUE(AtScale44);
         Deleted.clear();
     }
+    // Appends two ellipses and starts a walk on the first.
+    std::vector<GraphicNode*> WalkingTwo() {
+        std::vector<GraphicNode*> nodes = {new EllipseGraphic, new EllipseGraphic};
+        for (GraphicNode* node : nodes) {
+            List.AppendGraphic(node);
+        }
+        EXPECT_EQ(List.First(), nodes[0]);
+        return nodes;
+    }
     GraphicManager List;
 };
 
@@ -234,27 +246,19 @@ TEST_F(GraphicListTest, a_list_built_as_the_alert_builds_it_yields_its_message_c
 }
 
 TEST_F(GraphicListTest, a_node_appended_while_the_cursor_is_on_the_last_is_visited_next) {
-    GraphicNode* a = new EllipseGraphic;
-    GraphicNode* b = new EllipseGraphic;
+    const std::vector<GraphicNode*> nodes = WalkingTwo();
+    EXPECT_EQ(List.Next(), nodes[1]);
     GraphicNode* c = new EllipseGraphic;
-    List.AppendGraphic(a);
-    List.AppendGraphic(b);
-    EXPECT_EQ(List.First(), a);
-    EXPECT_EQ(List.Next(), b);
     List.AppendGraphic(c);
     EXPECT_EQ(List.Next(), c);
     EXPECT_EQ(List.Next(), nullptr);
 }
 
 TEST_F(GraphicListTest, a_node_inserted_in_front_during_a_walk_is_not_visited_by_it) {
-    GraphicNode* a = new EllipseGraphic;
-    GraphicNode* b = new EllipseGraphic;
+    const std::vector<GraphicNode*> nodes = WalkingTwo();
     GraphicNode* front = new EllipseGraphic;
-    List.AppendGraphic(a);
-    List.AppendGraphic(b);
-    EXPECT_EQ(List.First(), a);
     List.InsertGraphic(front);
-    EXPECT_EQ(List.Next(), b);
+    EXPECT_EQ(List.Next(), nodes[1]);
     EXPECT_EQ(List.Next(), nullptr);
     EXPECT_EQ(List.First(), front);
 }
