@@ -3,7 +3,7 @@
 // comes from XTest; the events are dispatched as the main loop does. Runs on a 1024 × 768
 // screen (35 pixels a centimetre), without and with a window manager.
 #include "InProcess.h"
-#include "Keyboard.h"
+#include "Input.h"
 #include "Toolkit.h"
 
 int ApiMain() {
@@ -361,10 +361,9 @@ TEST_F(KeysTest, compressing_motion_never_joins_two_drags) {
         3000));
     DispatchQueued();
     const std::string x = std::to_string(d_to_l(105));
-    EXPECT_EQ(Log, (std::vector<std::string>{"drag " + x + " " + std::to_string(d_to_l(35)),
-                                             "click",
-                                             "drag " + x + " " + std::to_string(d_to_l(105)),
-                                             "click"}));
+    EXPECT_EQ(Log,
+              (std::vector<std::string>{"drag " + x + " " + std::to_string(d_to_l(35)), "click",
+                                        "drag " + x + " " + std::to_string(d_to_l(105)), "click"}));
 }
 
 TEST_F(KeysTest, a_changed_keyboard_map_is_read) {

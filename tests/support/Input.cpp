@@ -3,7 +3,7 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
-#include "Keyboard.h"
+#include "Input.h"
 
 namespace {
 
@@ -72,9 +72,14 @@ bool WaitForKeyboard(const XClient& client, Window window, int timeoutMs) {
             Window root, child;
             int rootX, rootY, x, y;
             unsigned int mask;
-            return XQueryPointer(client.Connection(), window, &root, &child, &rootX, &rootY, &x,
-                                 &y, &mask) != 0 &&
+            return XQueryPointer(client.Connection(), window, &root, &child, &rootX, &rootY, &x, &y,
+                                 &mask) != 0 &&
                    x >= 0 && y >= 0 && x < area.width && y < area.height;
         },
         timeoutMs);
+}
+
+Window WaitForListeningWindow(const XClient& client, const std::string& title, long mask) {
+    const Window window = client.WaitForWindow(title);
+    return window != 0 && client.WaitForEventMask(window, mask) ? window : 0;
 }

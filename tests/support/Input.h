@@ -1,7 +1,7 @@
-// Keyboard input for tests, injected with XTest as a user types it, and the wait for a window
-// to have the keyboard.
-#ifndef QUILLBY_TESTS_KEYBOARD_H
-#define QUILLBY_TESTS_KEYBOARD_H
+// Keyboard input for tests, injected with XTest as a user types it, and the waits for a
+// window to take input.
+#ifndef QUILLBY_TESTS_INPUT_H
+#define QUILLBY_TESTS_INPUT_H
 
 #include "XClient.h"
 
@@ -15,5 +15,9 @@ bool PressKeysym(const XClient& client, const char* keysym, bool down);
 // Puts the pointer in the middle of the window and waits until keys reach it: a window
 // manager gives it the keyboard, and without one the keyboard follows the pointer.
 bool WaitForKeyboard(const XClient& client, Window window, int timeoutMs = 5000);
+
+// Waits for the window of this title to be shown and to listen for the events of the mask
+// (input sent before then is lost); 0 after the timeout.
+Window WaitForListeningWindow(const XClient& client, const std::string& title, long mask);
 
 #endif
