@@ -73,6 +73,10 @@ int ApiMain() {
         One.SetMouseDragCallback(SlowDrag);
         One.SetMouseClickCallback(SayClick);
         One.Open();
+    } else if (scenario == "no-keys") {
+        Two.SetMouseClickCallback(SayClick);
+        One.Open();
+        Two.Open();
     } else if (scenario == "during-ApiMain") {
         // Keys typed while ApiMain runs wait for the main loop: pumps until the window moves.
         One.SetKeyCallback(SayKeyOfOne);

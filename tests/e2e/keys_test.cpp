@@ -105,6 +105,17 @@ TEST_F(Keys, a_slow_drag_callback_sees_the_latest_place_and_no_backlog) {
     CloseAll(*program, {"One"});
 }
 
+TEST_F(Keys, WithoutWindowManager_without_key_or_drag_callbacks_the_selection_is_as_before) {
+    auto program = Start("no-keys");
+    const Window one = WaitForListeningWindow(Client, "One", ExposureMask);
+    const Window two = WaitForListeningWindow(Client, "Two", ButtonReleaseMask);
+    ASSERT_NE(one, 0u);
+    ASSERT_NE(two, 0u);
+    EXPECT_EQ(Client.AllEventMasks(one), ExposureMask | StructureNotifyMask);
+    EXPECT_EQ(Client.AllEventMasks(two), 0x2800C);
+    CloseAll(*program, {"One", "Two"});
+}
+
 TEST_F(Keys, WithoutWindowManager_keys_typed_while_ApiMain_runs_wait_for_the_main_loop) {
     auto program = Launch("during-ApiMain");
     ASSERT_TRUE(program->WaitForOutput("waiting\n", 10000));
