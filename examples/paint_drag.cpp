@@ -10,6 +10,10 @@ Position LastPlace(0.0, 0.0);
 int Draw(const Position& place) {
     if (PenDown) {
         Canvas.RenderLine(LastPlace, place, Blue, 0.2);
+    } else {
+        // A stroke starts with a dot, so even the shortest drag leaves a mark.
+        const Position half(0.1, 0.1);
+        Canvas.RenderEllipse(place - half, place + half, Blue, false);
     }
     LastPlace = place;
     PenDown = true;

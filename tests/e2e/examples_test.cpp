@@ -20,24 +20,15 @@ protected:
         const Rectangle area = Client.RootGeometry(window);
         Client.MoveTo(area.x + x, area.y + y);
     }
-    // A drag from left to right along the row, in steps of 20 pixels.
-    void DragAlong(Window window, int y, int fromX, int toX) {
+    // A drag from left to right along the row, in steps of 20 pixels, each step once the
+    // program has drawn up to it, as a hand moves a pen.
+    void DragAlong(Window window, unsigned long colour, int y, int fromX, int toX) {
         MoveIn(window, fromX, y);
         Client.Press(1);
-        // A window manager may hold the pointer still until it has passed the press on;
-        // motion made meanwhile would be reported at the later place, so wait until a step
-        // moves the pointer again.
-        MoveIn(window, fromX + 1, y);
-        const Rectangle area = Client.RootGeometry(window);
-        EXPECT_TRUE(WaitUntil(
-            [&] {
-                int x = 0, pointerY = 0;
-                Client.PointerAt(x, pointerY);
-                return x == area.x + fromX + 1;
-            },
-            3000));
-        for (int x = fromX; x <= toX; x += 20) {
+        for (int x = fromX + 20; x <= toX; x += 20) {
             MoveIn(window, x, y);
+            EXPECT_TRUE(WaitUntil([&] { return Client.PixelAt(window, x - 2, y) == colour; }, 5000))
+                << x;
         }
         Client.Release(1);
     }
@@ -57,12 +48,11 @@ TEST_F(Examples, paint_draws_along_each_drag_and_clears_on_c) {
     const Window canvas = WaitForListeningWindow(Client, "Paint", ButtonMotionMask | KeyPressMask);
     ASSERT_NE(canvas, 0u);
     const unsigned long blue = Client.NamedPixel("blue1");
-    DragAlong(canvas, 100, 40, 300);
-    // Between the first place the drag reports and its last, the whole row is blue.
-    const Rectangle row = {80, 100, 220, 1};
-    ASSERT_TRUE(WaitUntil([&] { return Count(canvas, blue, row) == 220; }, 5000));
-    DragAlong(canvas, 250, 40, 300);
-    ASSERT_TRUE(WaitUntil([&] { return Count(canvas, blue, {80, 250, 220, 1}) == 220; }, 5000));
+    DragAlong(canvas, blue, 100, 40, 300);
+    // From the first place the drag reports to its last, the whole row is blue.
+    EXPECT_EQ(Count(canvas, blue, {57, 100, 240, 1}), 240);
+    DragAlong(canvas, blue, 250, 40, 300);
+    EXPECT_EQ(Count(canvas, blue, {57, 250, 240, 1}), 240);
     // Letting the button go lifts the pen: nothing joins the two strokes.
     EXPECT_EQ(Count(canvas, blue, {0, 110, 490, 130}), 0);
 
