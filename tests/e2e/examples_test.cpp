@@ -1,5 +1,6 @@
-// The examples as a user plays them: the paint program draws along a drag, and the arrow
-// game steers its square with the arrow keys, scores, and ends on Escape. Runs without and
+// The examples as a user plays them: the paint program draws along a drag, the arrow game
+// steers its square with the arrow keys, scores, and ends on Escape, and so does the guide's
+// program of docs/keys.md. Runs without and
 // with a window manager, on a 1024 × 768 screen (35 pixels a centimetre).
 #include <memory>
 
@@ -87,6 +88,17 @@ TEST_F(Examples, the_arrow_game_steers_scores_and_ends_on_escape) {
     }
     EXPECT_TRUE(WaitUntil([&] { return dot().x == 2 * 35 && dot().y == 7 * 35; }, 5000));
 
+    ASSERT_TRUE(TypeKeysym(Client, "Escape"));
+    ExpectEndedWell(*program);
+}
+
+TEST_F(Examples, the_guide_program_dots_a_drag_and_ends_on_escape) {
+    auto program = Run(QUILLBY_GUIDE_APP);
+    const Window board =
+        WaitForListeningWindow(Client, "Keys and dragging", ButtonMotionMask | KeyPressMask);
+    ASSERT_NE(board, 0u);
+    DragAlong(board, Client.NamedPixel("red1"), 150, 40, 200);
+    ASSERT_TRUE(WaitForKeyboard(Client, board));
     ASSERT_TRUE(TypeKeysym(Client, "Escape"));
     ExpectEndedWell(*program);
 }
