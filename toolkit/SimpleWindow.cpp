@@ -12,8 +12,9 @@ SimpleWindow::SimpleWindow(const char* title, float width, float height, const P
 SimpleWindow::SimpleWindow(const std::string& title, float width, float height,
                            const Position& position)
     : WindowId(0), BackingPixmap(0), Title(title), Status(WindowClosed), RefreshCallback(nullptr),
-      QuitCallback(nullptr), TimerCallback(nullptr), MouseClickCallback(nullptr), TimerActive(0),
-      TimerInterval(0), LastTimerTick(0), DeviceX(0), DeviceY(0), DeviceWidth(0), DeviceHeight(0),
+      QuitCallback(nullptr), TimerCallback(nullptr), MouseClickCallback(nullptr),
+      KeyCallback(nullptr), MouseDragCallback(nullptr), TimerActive(0), TimerInterval(0),
+      LastTimerTick(0), DeviceX(0), DeviceY(0), DeviceWidth(0), DeviceHeight(0),
       LogicalX(position.GetXDistance()), LogicalY(position.GetYDistance()), LogicalWidth(width),
       LogicalHeight(height), WindowDestroyed(false), WantsButtonEvents(false) {}
 
@@ -77,6 +78,8 @@ int SimpleWindow::Open() {
     Status = WindowOpen;
     if (WantsButtonEvents) {
         SelectButtonEvents();
+    } else if (KeyAndDragMask() != 0) {
+        SelectInput();
     }
     return Status;
 }
@@ -107,7 +110,49 @@ int SimpleWindow::GetStatus() const {
 
 void SimpleWindow::SelectButtonEvents() const {
     XSelectInput(display, WindowId,
-                 ButtonPressMask | ButtonReleaseMask | ExposureMask | StructureNotifyMask);
+                 ButtonPressMask | ButtonReleaseMask | ExposureMask | StructureNotifyMask |
+                     KeyAndDragMask());
+}
+
+long SimpleWindow::KeyAndDragMask() const {
+    long mask = 0;
+    if (KeyCallback != nullptr) {
+        mask |= KeyPressMask;
+    }
+    if (MouseDragCallback != nullptr) {
+        // Selecting the press makes it grab the pointer, so a drag begun in the window goes
+        // on being reported to it until the button is let go.
+        mask |= ButtonPressMask | ButtonMotionMask;
+    }
+    return mask;
+}
+
+void SimpleWindow::SelectInput() const {
+    if (WantsButtonEvents) {
+        SelectButtonEvents();
+    } else {
+        XSelectInput(display, WindowId, ExposureMask | StructureNotifyMask | KeyAndDragMask());
+    }
+}
+
+void SimpleWindow::SetKeyCallback(int (*callback)(const std::string&)) {
+    const long before = KeyAndDragMask();
+    KeyCallback = callback;
+    SelectInputIfChanged(before);
+}
+
+void SimpleWindow::SetMouseDragCallback(int (*callback)(const Position&)) {
+    const long before = KeyAndDragMask();
+    MouseDragCallback = callback;
+    SelectInputIfChanged(before);
+}
+
+void SimpleWindow::SelectInputIfChanged(long before) {
+    // Only a change of the selection is a request: clearing what was never set makes none.
+    if (KeyAndDragMask() != before && HasLiveWindow()) {
+        SelectInput();
+    }
+    PumpIfStarting();
 }
 
 void SimpleWindow::SetMouseClickCallback(int (*const& callback)(const Position&)) {
@@ -189,6 +234,14 @@ int SimpleWindow::TimerEvent() {
 
 int SimpleWindow::MouseClickEvent(const Position& position) {
     return MouseClickCallback != nullptr ? MouseClickCallback(position) : 0;
+}
+
+int SimpleWindow::KeyEvent(const std::string& key) {
+    return KeyCallback != nullptr ? KeyCallback(key) : 0;
+}
+
+int SimpleWindow::MouseDragEvent(const Position& position) {
+    return MouseDragCallback != nullptr ? MouseDragCallback(position) : 0;
 }
 
 void SimpleWindow::ConfigureEvent(const XEvent& event) {

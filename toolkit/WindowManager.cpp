@@ -3,6 +3,8 @@
 // at the end. Start reading at main().
 #include "WindowManager.h"
 
+#include <X11/keysym.h>
+
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -50,6 +52,50 @@ int StructureOrClientMessage(Display*, XEvent* event, XPointer) {
     default:
         return XFalse;
     }
+}
+
+// Matches the motion events of one window queued before its next button press or release, so
+// that compressing a drag never joins it to the next one.
+struct MotionSearch {
+    Window Target;
+    bool PastAButton;
+};
+int MotionBeforeNextButton(Display*, XEvent* event, XPointer argument) {
+    MotionSearch& search = *reinterpret_cast<MotionSearch*>(argument);
+    if (event->xany.window != search.Target) {
+        return XFalse;
+    }
+    if (event->type == ButtonPress || event->type == ButtonRelease) {
+        search.PastAButton = true;
+    }
+    return event->type == MotionNotify && !search.PastAButton ? XTrue : XFalse;
+}
+
+// Replaces the motion event by the latest one of the same drag already queued.
+void TakeLatestMotion(XEvent& event) {
+    MotionSearch search = {event.xmotion.window, false};
+    XEvent later;
+    while (XCheckIfEvent(display, &later, MotionBeforeNextButton,
+                         reinterpret_cast<XPointer>(&search))) {
+        event = later;
+        search.PastAButton = false;
+    }
+}
+
+// The key's one printable ASCII character when it types one, else its keysym's name; empty
+// for a modifier alone and for a key with no keysym.
+std::string KeyName(XKeyEvent& key) {
+    char text[8];
+    KeySym keysym = NoSymbol;
+    const int length = XLookupString(&key, text, sizeof text, &keysym, nullptr);
+    if (keysym == NoSymbol || IsModifierKey(keysym)) {
+        return std::string();
+    }
+    if (length == 1 && text[0] >= ' ' && text[0] <= '~') {
+        return std::string(1, text[0]);
+    }
+    const char* name = XKeysymToString(keysym);
+    return name != nullptr ? std::string(name) : std::string();
 }
 
 } // namespace
@@ -232,6 +278,10 @@ bool WindowManager::DispatchNext(EventPredicate matches, int& result) {
         return false;
     }
     SimpleWindow* window = GetWindow(event);
+    if (window == nullptr && event.type == MappingNotify) {
+        // Sent to every client, naming no window: the keys are read with the new map.
+        XRefreshKeyboardMapping(&event.xmapping);
+    }
     if (window != nullptr && FilterEvent(&event, window) == 1) {
         result = DispatchMessage(event, window);
     }
@@ -292,6 +342,21 @@ int WindowManager::DispatchMessage(XEvent& event, SimpleWindow* window) {
     case Expose:
         window->RefreshEvent();
         return 1;
+    case KeyPress: {
+        // Decided before the callback, which may close or even delete the window.
+        const int result = window->KeyCallback != nullptr ? 1 : 2;
+        const std::string key = KeyName(event.xkey);
+        if (!key.empty()) {
+            window->KeyEvent(key);
+        }
+        return result;
+    }
+    case MotionNotify: {
+        const int result = window->MouseDragCallback != nullptr ? 1 : 2;
+        TakeLatestMotion(event);
+        window->MouseDragEvent(Position(d_to_l(event.xmotion.x), d_to_l(event.xmotion.y)));
+        return result;
+    }
     case DestroyNotify:
         // A real notification means another client destroyed the window: it is gone.
         if (!event.xdestroywindow.send_event && event.xdestroywindow.window == window->WindowId) {

@@ -123,6 +123,14 @@ public:
     void SetTimerCallback(int (*const& callback)());
     void SetQuitCallback(int (*const& callback)());
     void SetRefreshCallback(int (*const& callback)());
+    // Called for each key pressed in the window, auto-repeat included: a key that types one
+    // printable ASCII character reports it ("a", "A", "7", " "), any other key its X keysym
+    // name ("Left", "Return", "F1"); a modifier key alone reports nothing. Null clears it.
+    void SetKeyCallback(int (*callback)(const std::string& key));
+    // Called as the pointer moves with a mouse button held, after a press in the window, with
+    // its place in centimetres from the window's upper-left corner. Motion is compressed: a
+    // slow callback sees the latest place. Null clears it.
+    void SetMouseDragCallback(int (*callback)(const Position& position));
     // Arms the timer; the first period starts now. Returns 1.
     int StartTimer(int milliseconds);
     void StopTimer();
@@ -178,6 +186,8 @@ public:
     virtual int RefreshEvent();
     virtual int TimerEvent();
     virtual int MouseClickEvent(const Position& position);
+    virtual int KeyEvent(const std::string& key);
+    virtual int MouseDragEvent(const Position& position);
     // Records the geometry that the server reports; draws nothing.
     void ConfigureEvent(const XEvent& event);
     // Fires the timer when its period has run out; the next period starts after the tick.
@@ -190,6 +200,12 @@ private:
     // True while there is a live X window to make requests on.
     bool HasLiveWindow() const { return Status == WindowOpen && !WindowDestroyed; }
     void SelectButtonEvents() const;
+    // The events the key and drag callbacks add to every selection; 0 when neither is set.
+    long KeyAndDragMask() const;
+    // Selects the window's input again with the key and drag events as they now are.
+    void SelectInput() const;
+    // After a key or drag callback changed: selects again if the events did, then pumps.
+    void SelectInputIfChanged(long before);
     // The drawing pattern: draw on the window, then the same on the backing pixmap, each
     // with a context of its own.
     template <typename Draw>
@@ -206,6 +222,8 @@ private:
     int (*QuitCallback)();
     int (*TimerCallback)();
     int (*MouseClickCallback)(const Position&);
+    int (*KeyCallback)(const std::string&);
+    int (*MouseDragCallback)(const Position&);
     int TimerActive;
     int TimerInterval;
     uint32_t LastTimerTick;

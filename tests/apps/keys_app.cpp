@@ -1,0 +1,93 @@
+// A toolkit application driven by the key and drag tests. QUILLBY_SCENARIO picks what ApiMain
+// does; every key, drag and click is written to standard output, a line at a time.
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+
+#include <quillby.h>
+
+namespace {
+
+SimpleWindow One("One", 8.0f, 5.0f, Position(1.0f, 1.0f));
+SimpleWindow Two("Two", 8.0f, 5.0f, Position(12.0f, 1.0f));
+
+void Say(const std::string& line) {
+    std::cout << line << std::endl;
+}
+
+int SayKeyOfOne(const std::string& key) {
+    Say("One " + key);
+    return 0;
+}
+int SayKeyOfTwo(const std::string& key) {
+    Say("Two " + key);
+    return 0;
+}
+
+// The first key shows an alert; the keys typed meanwhile wait for it to end.
+int AlertAtTheFirstKey(const std::string& key) {
+    static bool shown = false;
+    Say("One " + key);
+    if (!shown) {
+        shown = true;
+        AlertWindow("Alert", "Keys wait", nullptr);
+        Say("alert over");
+    }
+    return 0;
+}
+
+int SayClick(const Position&) {
+    Say("click");
+    return 0;
+}
+
+// Centimetres back in whole pixels, rounded: l_to_d truncates what d_to_l made inexact.
+std::string Pixels(float centimetres) {
+    return std::to_string(std::lround(centimetres * PixelsPerCentimeter));
+}
+
+// A drag callback much slower than the pointer; says where it is, in pixels.
+int SlowDrag(const Position& place) {
+    Say("drag " + Pixels(place.GetXDistance()) + " " + Pixels(place.GetYDistance()));
+    usleep(200 * 1000);
+    return 0;
+}
+
+} // namespace
+
+int ApiMain() {
+    const char* chosen = std::getenv("QUILLBY_SCENARIO");
+    const std::string scenario = chosen != nullptr ? chosen : "";
+    if (scenario == "two") {
+        One.SetKeyCallback(SayKeyOfOne);
+        Two.SetKeyCallback(SayKeyOfTwo);
+        One.Open();
+        Two.Open();
+    } else if (scenario == "alert") {
+        One.SetKeyCallback(AlertAtTheFirstKey);
+        One.Open();
+    } else if (scenario == "slow-drag") {
+        One.SetMouseDragCallback(SlowDrag);
+        One.SetMouseClickCallback(SayClick);
+        One.Open();
+    } else if (scenario == "no-keys") {
+        Two.SetMouseClickCallback(SayClick);
+        One.Open();
+        Two.Open();
+    } else if (scenario == "during-ApiMain") {
+        // Keys typed while ApiMain runs wait for the main loop: pumps until the window moves.
+        One.SetKeyCallback(SayKeyOfOne);
+        One.Open();
+        const float x = One.GetXPosition();
+        Say("waiting");
+        while (One.GetXPosition() == x && One.GetStatus() == WindowOpen) {
+            usleep(10 * 1000);
+        }
+        Say("ApiMain done");
+    }
+    Say("ready");
+    return 0;
+}

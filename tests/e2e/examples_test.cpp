@@ -1,0 +1,106 @@
+// The examples as a user plays them: the paint program draws along a drag, the arrow game
+// steers its square with the arrow keys, scores, and ends on Escape, and so does the guide's
+// program of docs/keys.md. Runs without and
+// with a window manager, on a 1024 × 768 screen (35 pixels a centimetre).
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "Input.h"
+#include "Process.h"
+#include "XClient.h"
+
+namespace {
+
+class Examples : public testing::Test {
+protected:
+    std::unique_ptr<ChildProcess> Run(const char* path) {
+        return std::make_unique<ChildProcess>(path, std::map<std::string, std::string>{});
+    }
+    void MoveIn(Window window, int x, int y) {
+        const Rectangle area = Client.RootGeometry(window);
+        Client.MoveTo(area.x + x, area.y + y);
+    }
+    // A drag from left to right along the row, in steps of 20 pixels, each step once the
+    // program has drawn up to it, as a hand moves a pen.
+    void DragAlong(Window window, unsigned long colour, int y, int fromX, int toX) {
+        MoveIn(window, fromX, y);
+        Client.Press(1);
+        for (int x = fromX + 20; x <= toX; x += 20) {
+            MoveIn(window, x, y);
+            EXPECT_TRUE(WaitUntil([&] { return Client.PixelAt(window, x - 2, y) == colour; }, 5000))
+                << x;
+        }
+        Client.Release(1);
+    }
+    int Count(Window window, unsigned long pixel, const Rectangle& area) {
+        return Client.Capture(window).Count(pixel, area);
+    }
+    void ExpectEndedWell(ChildProcess& program) {
+        ASSERT_TRUE(program.WaitForExit(5000)) << program.Output();
+        EXPECT_EQ(program.ExitStatus(), 0);
+        EXPECT_EQ(program.Errors(), "");
+    }
+    XClient Client;
+};
+
+TEST_F(Examples, paint_draws_along_each_drag_and_clears_on_c) {
+    auto program = Run(QUILLBY_PAINT_APP);
+    const Window canvas = WaitForListeningWindow(Client, "Paint", ButtonMotionMask | KeyPressMask);
+    ASSERT_NE(canvas, 0u);
+    const unsigned long blue = Client.NamedPixel("blue1");
+    DragAlong(canvas, blue, 100, 40, 300);
+    // From the first place the drag reports to its last, the whole row is blue.
+    EXPECT_EQ(Count(canvas, blue, {57, 100, 240, 1}), 240);
+    DragAlong(canvas, blue, 250, 40, 300);
+    EXPECT_EQ(Count(canvas, blue, {57, 250, 240, 1}), 240);
+    // Letting the button go lifts the pen: nothing joins the two strokes.
+    EXPECT_EQ(Count(canvas, blue, {0, 110, 490, 130}), 0);
+
+    ASSERT_TRUE(WaitForKeyboard(Client, canvas));
+    ASSERT_TRUE(TypeKeysym(Client, "c"));
+    EXPECT_TRUE(WaitUntil([&] { return Count(canvas, blue, {0, 0, 490, 350}) == 0; }, 5000));
+    Client.SendCloseRequest(canvas);
+    ExpectEndedWell(*program);
+}
+
+TEST_F(Examples, the_arrow_game_steers_scores_and_ends_on_escape) {
+    auto program = Run(QUILLBY_ARROW_APP);
+    const Window field = WaitForListeningWindow(Client, "Arrow Game", KeyPressMask);
+    ASSERT_NE(field, 0u);
+    const unsigned long red = Client.NamedPixel("red1");
+    const unsigned long green = Client.NamedPixel("green1");
+    auto square = [&] { return Client.Capture(field).Bounds(red); };
+    auto dot = [&] { return Client.Capture(field).Bounds(green); };
+    ASSERT_TRUE(WaitUntil([&] { return square().width > 0 && dot().width > 0; }, 5000));
+    EXPECT_EQ(square().x, 35);
+    EXPECT_EQ(square().y, 140);
+    EXPECT_EQ(dot().x, 8 * 35);
+
+    ASSERT_TRUE(WaitForKeyboard(Client, field));
+    for (const char* key : {"Down", "Up", "Right", "Right"}) {
+        ASSERT_TRUE(TypeKeysym(Client, key));
+    }
+    EXPECT_TRUE(WaitUntil([&] { return square().x == 70 && square().y == 140; }, 5000));
+    // Twelve more steps to the right reach the dot at 8 cm: it moves on to (2, 7) cm.
+    for (int step = 0; step < 12; ++step) {
+        ASSERT_TRUE(TypeKeysym(Client, "Right"));
+    }
+    EXPECT_TRUE(WaitUntil([&] { return dot().x == 2 * 35 && dot().y == 7 * 35; }, 5000));
+
+    ASSERT_TRUE(TypeKeysym(Client, "Escape"));
+    ExpectEndedWell(*program);
+}
+
+TEST_F(Examples, the_guide_program_dots_a_drag_and_ends_on_escape) {
+    auto program = Run(QUILLBY_GUIDE_APP);
+    const Window board =
+        WaitForListeningWindow(Client, "Keys and dragging", ButtonMotionMask | KeyPressMask);
+    ASSERT_NE(board, 0u);
+    DragAlong(board, Client.NamedPixel("red1"), 150, 40, 200);
+    ASSERT_TRUE(WaitForKeyboard(Client, board));
+    ASSERT_TRUE(TypeKeysym(Client, "Escape"));
+    ExpectEndedWell(*program);
+}
+
+} // namespace

@@ -1,0 +1,135 @@
+// Keys and drags in whole programs: which window gets the keys, keys held back by an alert
+// or by ApiMain, and a drag callback slower than the pointer. Runs without and with a window
+// manager (WithWindowManager.* only with one, WithoutWindowManager.* only without).
+#include <gtest/gtest.h>
+
+#include "Driver.h"
+#include "Input.h"
+
+namespace {
+
+// The lines of the program's output that begin with the prefix.
+std::vector<std::string> LinesStarting(const std::string& output, const std::string& prefix) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t end; (end = output.find('\n', start)) != std::string::npos; start = end + 1) {
+        const std::string line = output.substr(start, end - start);
+        if (line.compare(0, prefix.size(), prefix) == 0) {
+            lines.push_back(line);
+        }
+    }
+    return lines;
+}
+
+class Keys : public ApplicationTest {
+protected:
+    void ClickIn(Window window, int x, int y) {
+        const Rectangle area = Client.RootGeometry(window);
+        Client.Click(area.x + x, area.y + y);
+    }
+    void CloseAll(ChildProcess& program, std::initializer_list<const char*> titles) {
+        for (const char* title : titles) {
+            Client.SendCloseRequest(Client.WaitForWindow(title));
+        }
+        ExpectCleanExit(program);
+    }
+};
+
+TEST_F(Keys, a_clicked_window_gets_the_keys) {
+    auto program = Start("two");
+    const Window one = WaitForListeningWindow(Client, "One", KeyPressMask);
+    ASSERT_NE(one, 0u);
+    const Window two = WaitForListeningWindow(Client, "Two", KeyPressMask);
+    ASSERT_NE(two, 0u);
+    for (const auto& [window, key, line] :
+         {std::tuple{one, "a", "One a\n"}, std::tuple{two, "b", "Two b\n"},
+          std::tuple{one, "Return", "One Return\n"}}) {
+        ClickIn(window, 40, 40);
+        ASSERT_TRUE(WaitForKeyboard(Client, window));
+        ASSERT_TRUE(TypeKeysym(Client, key));
+        ASSERT_TRUE(program->WaitForOutput(line)) << program->Output();
+    }
+    CloseAll(*program, {"One", "Two"});
+    EXPECT_EQ(program->Output(), "ready\nOne a\nTwo b\nOne Return\n");
+}
+
+TEST_F(Keys, keys_queued_behind_an_alert_arrive_after_it) {
+    auto program = Start("alert");
+    const Window one = WaitForListeningWindow(Client, "One", KeyPressMask);
+    ASSERT_NE(one, 0u);
+    ASSERT_TRUE(WaitForKeyboard(Client, one));
+    for (const char* key : {"a", "b", "c"}) {
+        ASSERT_TRUE(TypeKeysym(Client, key));
+    }
+    ASSERT_TRUE(program->WaitForOutput("One a\n")) << program->Output();
+    Window button = 0;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            for (Window alert : Client.FindWindows("Alert")) {
+                for (Window child : Client.Children(alert)) {
+                    if (Client.Listens(child, ButtonReleaseMask) && Client.Viewable(child)) {
+                        button = child;
+                    }
+                }
+            }
+            return button != 0;
+        },
+        5000));
+    EXPECT_EQ(program->Output(), "ready\nOne a\n");
+    const Rectangle area = Client.RootGeometry(button);
+    Client.Click(area.x + area.width / 2, area.y + area.height / 2);
+    ASSERT_TRUE(program->WaitForOutput("One c\n")) << program->Output();
+    CloseAll(*program, {"One"});
+    EXPECT_EQ(program->Output(), "ready\nOne a\nalert over\nOne b\nOne c\n");
+}
+
+TEST_F(Keys, a_slow_drag_callback_sees_the_latest_place_and_no_backlog) {
+    auto program = Start("slow-drag");
+    const Window one = WaitForListeningWindow(Client, "One", ButtonMotionMask);
+    ASSERT_NE(one, 0u);
+    const Rectangle area = Client.RootGeometry(one);
+    Client.MoveTo(area.x + 10, area.y + 10);
+    Client.Press(1);
+    const int steps = 60;
+    for (int step = 1; step <= steps; ++step) {
+        Client.MoveTo(area.x + 10 + 3 * step, area.y + 10 + 2 * step);
+    }
+    Client.Release(1);
+    ASSERT_TRUE(program->WaitForOutput("click\n", 10000)) << program->Output();
+    const std::vector<std::string> drags = LinesStarting(program->Output(), "drag ");
+    ASSERT_FALSE(drags.empty());
+    EXPECT_LT(drags.size(), 10u) << program->Output();
+    EXPECT_EQ(drags.back(),
+              "drag " + std::to_string(10 + 3 * steps) + " " + std::to_string(10 + 2 * steps));
+    EXPECT_EQ(LinesStarting(program->Output(), "click"), std::vector<std::string>{"click"});
+    CloseAll(*program, {"One"});
+}
+
+TEST_F(Keys, WithoutWindowManager_without_key_or_drag_callbacks_the_selection_is_as_before) {
+    auto program = Start("no-keys");
+    const Window one = WaitForListeningWindow(Client, "One", ExposureMask);
+    const Window two = WaitForListeningWindow(Client, "Two", ButtonReleaseMask);
+    ASSERT_NE(one, 0u);
+    ASSERT_NE(two, 0u);
+    EXPECT_EQ(Client.AllEventMasks(one), ExposureMask | StructureNotifyMask);
+    EXPECT_EQ(Client.AllEventMasks(two), 0x2800C);
+    CloseAll(*program, {"One", "Two"});
+}
+
+TEST_F(Keys, WithoutWindowManager_keys_typed_while_ApiMain_runs_wait_for_the_main_loop) {
+    auto program = Launch("during-ApiMain");
+    ASSERT_TRUE(program->WaitForOutput("waiting\n", 10000));
+    const Window one = WaitForListeningWindow(Client, "One", KeyPressMask);
+    ASSERT_NE(one, 0u);
+    ASSERT_TRUE(WaitForKeyboard(Client, one));
+    ASSERT_TRUE(TypeKeysym(Client, "Escape"));
+    SleepMs(100);
+    EXPECT_EQ(program->Output(), "waiting\n");
+    XMoveWindow(Client.Connection(), one, 200, 200);
+    Client.Sync();
+    ASSERT_TRUE(program->WaitForOutput("One Escape\n")) << program->Output();
+    CloseAll(*program, {"One"});
+    EXPECT_EQ(program->Output(), "waiting\nApiMain done\nready\nOne Escape\n");
+}
+
+} // namespace
