@@ -3,6 +3,7 @@
 import os
 import re
 import shutil
+import signal
 import sys
 
 from . import pictures, report
@@ -168,6 +169,8 @@ def compare(words):
 
 def main(argv=None):
     words = sys.argv[1:] if argv is None else argv
+    # Ended from outside, the tool still stops the program and its servers on the way out.
+    signal.signal(signal.SIGTERM, lambda *unused: sys.exit(128 + signal.SIGTERM))
     if not words or words[0] in ("-h", "--help", "help"):
         print(HELP, end="")
         return 0 if words else USAGE

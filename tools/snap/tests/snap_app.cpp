@@ -11,7 +11,13 @@
 
 namespace {
 
-SimpleWindow Snap("Snap", 8.0f, 4.0f, Position(2.0f, 2.0f));
+// Titled "Snap", or as SNAP_TITLE says.
+std::string Title() {
+    const char* chosen = std::getenv("SNAP_TITLE");
+    return chosen == nullptr ? "Snap" : chosen;
+}
+
+SimpleWindow Snap(Title(), 8.0f, 4.0f, Position(2.0f, 2.0f));
 
 // Marks each click with a red square, so that pictures before and after one differ.
 int MarkClick(const Position& where) {

@@ -7,10 +7,12 @@ which QUILLBY_SCENARIO steers), ALERT_APP, SAMPLE and INPUT_CLIENT."""
 import base64
 import html.parser
 import io
+import json
 import os
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 from PIL import Image
@@ -315,6 +317,69 @@ class Report(SnapTest):
         self.assertEqual(formats, ["PNG", "GIF"])
         for text in ("crashed (SIGABRT)", "crashing", "no such program", "2 steps met"):
             self.assertIn(text, result.stdout)
+
+
+def grading_example():
+    """The shell commands of the guide's section on grading a class, verbatim."""
+    guide = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "docs",
+                         "snap.md")
+    with open(guide) as file:
+        text = file.read()
+    section = text[text.index("## Grading a class"):]
+    return section[section.index("```sh\n") + 6:section.index("```\n", section.index("```sh"))]
+
+
+class GradingExample(SnapTest):
+    """A class of 30: 27 greetings that behave, one that crashes, one that never ends when
+    asked to close, and one that was never built."""
+
+    def make_class(self):
+        expected = {}
+        for number in range(27):
+            folder = os.path.join(self.folder, "class", f"student{number:02}")
+            os.makedirs(folder)
+            os.symlink(os.environ["SAMPLE"], os.path.join(folder, "greeting"))
+            expected[folder] = 0
+        scripts = {
+            "crashes": "kill -SEGV $$",
+            "hangs": f'SNAP_TITLE="Hello Quillby" QUILLBY_SCENARIO=hang exec '
+                     f'"{os.environ["SNAP_APP"]}"',
+        }
+        for name, body in scripts.items():
+            folder = os.path.join(self.folder, "class", name)
+            os.makedirs(folder)
+            program = os.path.join(folder, "greeting")
+            with open(program, "w") as file:
+                file.write(f"#!/bin/sh\n{body}\n")
+            os.chmod(program, 0o755)
+        expected[os.path.join(self.folder, "class", "crashes")] = 3
+        expected[os.path.join(self.folder, "class", "hangs")] = 2
+        os.makedirs(os.path.join(self.folder, "class", "not-built"))
+        expected[os.path.join(self.folder, "class", "not-built")] = 4
+        return expected
+
+    def test_the_guide_grades_a_class_in_parallel(self):
+        expected = self.make_class()
+        environment = dict(os.environ, PATH=os.path.dirname(SNAP) + os.pathsep +
+                           os.environ["PATH"])
+        environment.pop("DISPLAY", None)
+        started = time.monotonic()
+        result = subprocess.run(["sh", "-c", grading_example()], cwd=self.folder,
+                                env=environment, capture_output=True, text=True, timeout=170)
+        print(f"graded {len(expected)} programs in {time.monotonic() - started:.1f} s",
+              file=sys.stderr)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stdout.count("quillby-snap: "), len(expected), result.stdout)
+        for folder, status in expected.items():
+            with open(os.path.join(folder, "run", "snap.json")) as file:
+                self.assertEqual(json.load(file)["status"], status, folder)
+        with open(os.path.join(self.folder, "class.html")) as file:
+            page = file.read()
+        checker = PageChecker()
+        checker.feed(page)
+        checker.close()
+        self.assertEqual((checker.problems, checker.open), ([], []))
+        self.assertEqual(len(checker.pictures), 28)  # all but the one never built
 
 
 if __name__ == "__main__":
