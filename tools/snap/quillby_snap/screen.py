@@ -72,7 +72,13 @@ class Screen:
         if value is None:
             return None
         data = value.value
-        return data.decode("utf-8", "replace") if isinstance(data, bytes) else str(data)
+        if not isinstance(data, bytes):
+            return str(data)
+        # A program's own bytes, as its source wrote them: UTF-8 mostly, else Latin-1.
+        try:
+            return data.decode("utf-8")
+        except UnicodeDecodeError:
+            return data.decode("latin-1")
 
     def _children(self, window):
         try:

@@ -23,8 +23,9 @@ SNAP = os.environ["SNAP"]
 class Snap:
     """One run of the tool in a scratch folder of its own."""
 
-    def __init__(self, folder, arguments, scenario=None, timeout=60):
+    def __init__(self, folder, arguments, scenario=None, timeout=60, variables=None):
         environment = dict(os.environ, DISPLAY=":9999")  # never used: a bogus display
+        environment.update(variables or {})
         environment.pop("QUILLBY_SCENARIO", None)
         if scenario is not None:
             environment["QUILLBY_SCENARIO"] = scenario
@@ -51,8 +52,8 @@ class SnapTest(unittest.TestCase):
     def tearDown(self):
         self.scratch.cleanup()
 
-    def snap(self, *arguments, scenario=None):
-        return Snap(self.folder, list(arguments), scenario)
+    def snap(self, *arguments, scenario=None, variables=None):
+        return Snap(self.folder, list(arguments), scenario, variables=variables)
 
     def expect(self, run, status, *fragments):
         self.assertEqual(run.status, status, run)
@@ -262,6 +263,17 @@ class WindowManager(SnapTest):
         self.expect(run, 0, "3 steps met")
         self.assertTrue(os.path.isfile(os.path.join(self.folder, "run", "greeting.png")))
         self.assertEqual(run.output(out="run"), "")
+
+
+class Titles(SnapTest):
+    def test_a_title_is_matched_exactly_beyond_ascii_too(self):
+        title = {"SNAP_TITLE": "Café crème"}
+        found = self.snap("--timeout", "1", "wait", "Café crème", "--", os.environ["SNAP_APP"],
+                          variables=title)
+        near = self.snap("--timeout", "1", "wait", "Cafe creme", "--", os.environ["SNAP_APP"],
+                         variables=title)
+        self.expect(found, 0)
+        self.expect(near, 1, '(viewable: "Café crème")')
 
 
 class PageChecker(html.parser.HTMLParser):
