@@ -7,7 +7,7 @@ import signal
 import subprocess
 import time
 
-from Xlib import X
+from Xlib import X, error
 
 from . import pictures
 from .screen import Screen, centimetres_to_pixels
@@ -236,13 +236,16 @@ class Run:
     # The end.
 
     def end_program(self):
-        """Closes every window through the window manager, again each second since an alert
-        may have held requests back; kills the program after the time-out. True when the
-        program ended without being killed."""
+        """Closes every window through the window manager, asking again each second while
+        windows stay up; kills the program after the time-out. True when the program ended
+        without being killed."""
         deadline = time.monotonic() + self.timeout
         while self.running() and time.monotonic() < deadline:
-            for window, _ in self.screen.poll():
-                self.screen.ask_to_close(window, self.options.wm)
+            try:
+                for window, _ in self.screen.poll():
+                    self.screen.ask_to_close(window, self.options.wm)
+            except (error.ConnectionClosedError, error.XError):
+                pass
             self.wait_for(lambda: False, timeout=min(1.0, deadline - time.monotonic()))
         if self.running():
             self.killed = True
@@ -274,6 +277,10 @@ class Run:
                     break
                 except ExitNotSeen as why:
                     self.timed_out = f"step {self.step_number} ({step}) not met: {why}"
+                    break
+                except (error.ConnectionClosedError, error.XError) as problem:
+                    self.failure = (f"step {self.step_number} ({step}) not met: the virtual X "
+                                    f"server failed ({problem})")
                     break
             else:
                 self.wait_for(lambda: False, timeout=self.options.settle / 1000)

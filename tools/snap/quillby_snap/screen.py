@@ -105,13 +105,9 @@ class Screen:
             for child in self._children(window):
                 visit(child)
 
-        self.display.grab_server()
-        try:
-            for child in self._children(self.root):
-                visit(child)
-        finally:
-            self.display.ungrab_server()
-            self.display.sync()
+        # No server grab: a window that goes away meanwhile only drops out of the list.
+        for child in self._children(self.root):
+            visit(child)
         return found
 
     def poll(self):
