@@ -77,7 +77,9 @@ class ProgramEnds(SnapTest):
     def test_ends_by_itself(self):
         cases = [  # scenario, steps, status, summary
             ("exit-7", ["exit", "7"], 0, "1 step met; ended with status 7"),
-            ("exit-7", ["wait", "Snap", "sleep", "1000"], 3,
+            ("exit-7", ["wait", "Snap", "exit", "0"], 3,
+             "ended with status 7 (expected status 0)"),
+            ("exit-7", ["--settle", "3000", "wait", "Snap"], 3,
              "ended with status 7 (expected status 0)"),
             ("terminate", ["wait", "Snap", "exit", "0"], 0, "2 steps met"),
             ("", ["--timeout", "1", "exit", "0"], 2,
@@ -107,8 +109,9 @@ class StepsNotMet(SnapTest):
             ("clicks", ["click", "Snap", "9", "1"],
              "step 1 (click Snap 9 1) not met: (9, 1) cm is outside the window, which is "
              "8.00 x 4.00 cm"),
-            ("terminate", ["sleep", "1000", "wait", "Snap"],
-             "the program had ended with status 0"),
+            ("terminate", ["exit", "0", "wait", "Snap"],
+             "step 2 (wait Snap) not met: no viewable window titled \"Snap\" within 1 s "
+             "(viewable: none); the program had ended with status 0"),
         ]
         for scenario, steps, summary in cases:
             with self.subTest(scenario=scenario, steps=steps):
