@@ -9,10 +9,10 @@ case $output in /*) ;; *) output="$(pwd)/$output" ;; esac
 scripts/setup.sh
 # A build folder of its own: the tests' folders have settings of their own.
 cmake -S . -B build-sample -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build-sample --target sample2A quillby-shot -j "$(nproc)" >/dev/null
+cmake --build build-sample --target sample2A -j "$(nproc)" >/dev/null
 
 if [ -n "${DISPLAY:-}" ]; then
     exec build-sample/sample2A
 fi
-python3 tests/xrun.py --timeout 60 -- scripts/shoot-sample.sh build-sample "$output"
+scripts/shoot-sample.sh build-sample "$output"
 echo "Screenshot of the greeting: $output"

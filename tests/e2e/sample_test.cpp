@@ -84,13 +84,6 @@ TEST_F(Greeting, clicking_in_the_window_changes_nothing_and_prints_nothing) {
     ExpectCleanEnd();
 }
 
-// The test client's construction, before the sample starts, has waited for the window manager.
-TEST_F(Greeting, WithWindowManager_closing_through_the_window_manager_ends_the_sample) {
-    EXPECT_TRUE(WaitForPicture(Client, HelloId, ExpectedGreeting(Client)));
-    Client.AskWindowManagerToClose(HelloId);
-    ExpectCleanEnd();
-}
-
 class GreetingWithoutFont : public ApplicationTest {};
 
 TEST_F(GreetingWithoutFont, the_sample_reports_the_missing_font_and_ends) {

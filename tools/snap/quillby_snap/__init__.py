@@ -1,0 +1,1 @@
+"""quillby-snap: runs, drives, pictures and grades a Quillby program headlessly."""

@@ -1,0 +1,186 @@
+"""The command line: a run, `compare` or `report`."""
+
+import os
+import re
+import shutil
+import signal
+import sys
+
+from . import pictures, report
+from .run import USAGE, Run
+from .steps import UsageError, from_arguments, from_script
+
+HELP = """\
+usage: quillby-snap [--size WxHxD] [--wm] [--timeout SECONDS] [--settle MS] [--out DIR]
+                    [--script FILE] [STEP ...] -- PROGRAM [ARGS ...]
+       quillby-snap compare A.png B.png [--tolerance PIXELS] [--diff D.png]
+       quillby-snap report DIR ... > class.html
+
+Runs PROGRAM on a virtual X server of its own (Xvfb; never your display), follows the steps
+in order, then lets it run on for --settle ms and ends it as a user would: every window is
+closed through the window manager and, after the time-out, the program is killed.
+
+options:
+  --size WxHxD       the virtual screen (default 1024x768x24)
+  --wm               run a window manager (openbox) too
+  --timeout SECONDS  the bound of every wait (default 10)
+  --settle MS        how long the program runs on after the last step (default 500)
+  --out DIR          where stdout, stderr, snap.json and relative pictures go (default .)
+  --script FILE      steps one a line, before those given as arguments; # starts a comment
+
+steps (a TITLE names the most recently shown viewable window with exactly that title, so
+an alert is found while it is up; X and Y are centimetres from the window's corner; quote
+a title with spaces as in a shell):
+  wait TITLE                 until such a window is viewable
+  click TITLE X Y            left button
+  drag TITLE X1 Y1 X2 Y2     left button held from one point to the other
+  key TITLE KEY...           characters ("a", "?") or key names ("Left", "Return", "F1")
+  sleep MS
+  shot TITLE FILE.png        the window's picture; "-" as TITLE for the whole screen
+  record TITLE FILE.gif MS   an animated picture over MS milliseconds, 20 frames a second
+  ok TITLE                   clicks the "O K" of the alert with that title
+  close TITLE                asks the window to close, as a window manager does
+  exit STATUS                until the program ends by itself with that status
+
+exit status: 0 every step met and the expected end (status 0 unless `exit` said otherwise);
+1 a step not met; 2 a time-out: the program did not end once asked to close (or, after
+`exit`, by itself); 3 the program crashed or ended with another status (this wins over 1);
+4 a usage error. One summary line goes to standard output; the program's output goes to
+DIR/stdout and DIR/stderr.
+
+compare: 0 when the pictures differ in at most PIXELS pixels (default 0), 1 otherwise;
+  --diff writes the first picture faded with the differing pixels in red.
+report: one self-contained HTML page over the output folders of many runs.
+"""
+
+
+class Options:
+    size = "1024x768x24"
+    wm = False
+    timeout = 10.0
+    settle = 500
+    out = "."
+    script = None
+
+
+def fail(message):
+    print(f"quillby-snap: {message}", file=sys.stderr)
+    print("Try quillby-snap --help.", file=sys.stderr)
+    return USAGE
+
+
+def number(option, text, kind):
+    try:
+        value = kind(text)
+    except ValueError:
+        raise UsageError(f'{option} takes a number, not "{text}"')
+    if not value >= 0 or value == float("inf"):
+        raise UsageError(f"{option} takes a number of at least 0, not {text}")
+    return value
+
+
+def parse_options(words):
+    """The options and what follows them."""
+    options = Options()
+    index = 0
+    takes = {"--size", "--timeout", "--settle", "--out", "--script"}
+    while index < len(words) and words[index].startswith("--") and words[index] != "--":
+        option = words[index]
+        if option == "--wm":
+            options.wm = True
+            index += 1
+            continue
+        if option not in takes:
+            raise UsageError(f"unknown option {option}")
+        if index + 1 >= len(words):
+            raise UsageError(f"{option} takes a value")
+        value = words[index + 1]
+        index += 2
+        if option == "--size":
+            match = re.fullmatch(r"(\d+)x(\d+)(?:x(\d+))?", value)
+            if not match or int(match[1]) < 1 or int(match[2]) < 1:
+                raise UsageError(f'--size takes WxHxD, such as 1024x768x24, not "{value}"')
+            options.size = value if match[3] else value + "x24"
+        elif option == "--timeout":
+            options.timeout = number(option, value, float)
+            if options.timeout == 0:
+                raise UsageError("--timeout must be more than 0")
+        elif option == "--settle":
+            options.settle = number(option, value, int)
+        elif option == "--out":
+            options.out = value
+        else:
+            options.script = value
+    return options, words[index:]
+
+
+def find_program(name):
+    if "/" in name:
+        return name if os.path.isfile(name) and os.access(name, os.X_OK) else None
+    return shutil.which(name)
+
+
+def run(words):
+    options, rest = parse_options(words)
+    if "--" not in rest:
+        raise UsageError("no program: put it after --")
+    split = rest.index("--")
+    steps = from_script(options.script) if options.script else []
+    steps += from_arguments(rest[:split])
+    command = rest[split + 1:]
+    if not command:
+        raise UsageError("no program after --")
+    try:
+        os.makedirs(options.out, exist_ok=True)
+    except OSError as problem:
+        raise UsageError(f"cannot make the folder {options.out}: {problem}")
+    found = find_program(command[0])
+    snap = Run(options, steps, command)
+    if found is None:
+        snap.finish(USAGE, "no such program")
+        return USAGE
+    snap.command = [found] + command[1:]
+    return snap()
+
+
+def compare(words):
+    files, tolerance, diff = [], 0, None
+    index = 0
+    while index < len(words):
+        word = words[index]
+        if word in ("--tolerance", "--diff"):
+            if index + 1 >= len(words):
+                raise UsageError(f"{word} takes a value")
+            if word == "--tolerance":
+                tolerance = number(word, words[index + 1], int)
+            else:
+                diff = words[index + 1]
+            index += 2
+        else:
+            files.append(word)
+            index += 1
+    if len(files) != 2:
+        raise UsageError("compare takes two pictures")
+    try:
+        return pictures.compare(files[0], files[1], tolerance, diff)
+    except OSError as problem:
+        raise UsageError(f"cannot compare: {problem}")
+
+
+def main(argv=None):
+    words = sys.argv[1:] if argv is None else argv
+    # Ended from outside, the tool still stops the program and its servers on the way out.
+    signal.signal(signal.SIGTERM, lambda *unused: sys.exit(128 + signal.SIGTERM))
+    if not words or words[0] in ("-h", "--help", "help"):
+        print(HELP, end="")
+        return 0 if words else USAGE
+    try:
+        if words[0] == "compare":
+            return compare(words[1:])
+        if words[0] == "report":
+            if len(words) < 2:
+                raise UsageError("report takes one or more output folders")
+            return report.write(words[1:], sys.stdout)
+        return run(words)
+    except UsageError as problem:
+        return fail(problem)

@@ -1,0 +1,333 @@
+"""One run: the program on its own virtual screen, the steps in order, then the program's end
+as the user would bring it about, and the verdict."""
+
+import json
+import os
+import signal
+import subprocess
+import time
+
+from Xlib import X, error
+
+from . import pictures
+from .screen import Screen, centimetres_to_pixels
+from .xserver import StartError, VirtualScreen, stop
+
+MET, NOT_MET, TIMED_OUT, CRASHED, USAGE = 0, 1, 2, 3, 4
+POLL = 0.02
+
+
+class StepNotMet(Exception):
+    pass
+
+
+class ExitNotSeen(Exception):
+    pass
+
+
+def describe_end(code):
+    if code < 0:
+        try:
+            return f"crashed ({signal.Signals(-code).name})"
+        except ValueError:
+            return f"crashed (signal {-code})"
+    return f"ended with status {code}"
+
+
+class Run:
+    def __init__(self, options, steps, command):
+        self.options = options
+        self.steps = steps
+        self.command = command
+        self.out = options.out
+        self.timeout = options.timeout
+        exits = [step.status for step in steps if step.word == "exit"]
+        self.expected = exits[-1] if exits else 0
+        self.program = None
+        self.screen = None
+        self.started = None
+        self.ended = None
+        self.killed = False
+        self.failure = None
+        self.timed_out = None
+        self.step_number = 0
+        self.pictures = []
+
+    # The program's state.
+
+    def running(self):
+        if self.program.poll() is None:
+            return True
+        if self.ended is None:
+            self.ended = time.monotonic()
+        return False
+
+    def unexpected_end(self):
+        """Why the program's end is wrong, or None: a signal the tool did not send, or a
+        status other than the expected one."""
+        if self.running():
+            return None
+        code = self.program.returncode
+        if code < 0 and self.killed:
+            return None
+        if code < 0:
+            return describe_end(code)
+        if code != self.expected:
+            return f"ended with status {code} (expected status {self.expected})"
+        return None
+
+    def wait_for(self, condition, timeout=None):
+        """Polls until the condition gives something other than None or False; None once the
+        time-out is over or the program has ended."""
+        deadline = time.monotonic() + (self.timeout if timeout is None else timeout)
+        while True:
+            value = condition()
+            if value not in (None, False):
+                return value
+            if not self.running() or time.monotonic() >= deadline:
+                return None
+            time.sleep(POLL)
+
+    def gone_because(self):
+        return f"; the program had {describe_end(self.program.returncode)}" \
+            if not self.running() else ""
+
+    # Windows.
+
+    def window(self, title):
+        found = self.wait_for(lambda: self.screen.find(title))
+        if found is None:
+            present = ", ".join(f'"{t}"' for t in self.screen.titles()) or "none"
+            raise StepNotMet(f'no viewable window titled "{title}" within {self.timeout:g} s '
+                             f"(viewable: {present}){self.gone_because()}")
+        return found
+
+    def point(self, window, x, y, inside=True):
+        place = self.screen.geometry(window)
+        if place is None:
+            raise StepNotMet("the window went away")
+        left, top, width, height = place
+        px = centimetres_to_pixels(x, self.screen.scale)
+        py = centimetres_to_pixels(y, self.screen.scale)
+        if inside and not (0 <= px < width and 0 <= py < height):
+            scale = self.screen.scale
+            raise StepNotMet(f"({x:g}, {y:g}) cm is outside the window, which is "
+                             f"{width / scale:.2f} x {height / scale:.2f} cm")
+        if not (0 <= left + px < self.screen.width and 0 <= top + py < self.screen.height):
+            raise StepNotMet(f"({x:g}, {y:g}) cm is off the screen")
+        return left + px, top + py
+
+    def clickable(self, window):
+        """Waits a little for the window to take clicks: a program may ask for them just after
+        its window appears. A window that never does gets the click anyway, and loses it as
+        it would a user's."""
+        mask = X.ButtonPressMask | X.ButtonReleaseMask
+        self.wait_for(lambda: self.screen.takes(window, mask), timeout=min(1.0, self.timeout))
+
+    def picture(self, title):
+        """A picture of the window (the screen for "-") once two looks 100 ms apart agree,
+        or after a second, so that drawing just begun is finished."""
+        window = None if title == "-" else self.window(title)
+        latest = self.screen.capture(window)
+        deadline = time.monotonic() + 1.0
+        while latest is not None and time.monotonic() < deadline:
+            time.sleep(0.1)
+            again = self.screen.capture(window)
+            if again is None or again.tobytes() == latest.tobytes():
+                break
+            latest = again
+        if latest is None:
+            raise StepNotMet("the window went away before its picture was taken")
+        return latest
+
+    def path(self, name):
+        path = os.path.join(self.out, name)
+        self.pictures.append(os.path.abspath(path))
+        return path
+
+    # The steps.
+
+    def do(self, step):
+        getattr(self, "do_" + step.word)(step)
+
+    def do_wait(self, step):
+        self.window(step.title)
+
+    def do_click(self, step):
+        window = self.window(step.title)
+        where = self.point(window, *step.numbers)
+        self.clickable(window)
+        self.screen.click(*where)
+
+    def do_drag(self, step):
+        window = self.window(step.title)
+        start = self.point(window, *step.numbers[:2])
+        end = self.point(window, *step.numbers[2:], inside=False)
+        self.clickable(window)
+        self.screen.drag(start, end)
+
+    def do_key(self, step):
+        window = self.window(step.title)
+        self.screen.focus(window)
+        for name, keysym in zip(step.arguments[1:], step.keysyms):
+            if not self.screen.key(keysym):
+                raise StepNotMet(f'no key of the keyboard can give "{name}"')
+
+    def do_sleep(self, step):
+        deadline = time.monotonic() + step.milliseconds / 1000
+        while time.monotonic() < deadline:
+            self.screen.poll()
+            time.sleep(min(POLL, max(0.0, deadline - time.monotonic())))
+
+    def do_shot(self, step):
+        pictures.save_png(self.picture(step.title), self.path(step.arguments[1]))
+
+    def do_record(self, step):
+        window = None if step.title == "-" else self.window(step.title)
+        frames, times = [], []
+        start = time.monotonic()
+        end = start + step.milliseconds / 1000
+        interval = 0.05
+        while True:
+            now = time.monotonic()
+            frame = self.screen.capture(window)
+            if frame is None:
+                break
+            frames.append(frame)
+            times.append(now)
+            if now >= end:
+                break
+            time.sleep(max(0.0, min(end, start + len(frames) * interval) - time.monotonic()))
+        if frames:
+            pictures.save_gif(frames, times, self.path(step.arguments[1]))
+        if times and times[-1] < end:
+            raise StepNotMet(f"the window went away after {times[-1] - start:.2f} s of the "
+                             f"recording")
+
+    def do_ok(self, step):
+        self.window(step.title)
+
+        def alert_and_button():
+            alert = self.screen.find(step.title)
+            button = alert and self.screen.alert_button(alert)
+            return button and (alert, button)
+
+        found = self.wait_for(alert_and_button)
+        if found is None:
+            raise StepNotMet(f'the window titled "{step.title}" shows no "O K" button'
+                             f"{self.gone_because()}")
+        alert, button = found
+        place = self.screen.geometry(button)
+        if place is None:
+            raise StepNotMet('the "O K" button went away')
+        left, top, width, height = place
+        self.screen.click(left + width // 2, top + height // 2)
+        if self.wait_for(lambda: not self.screen.exists(alert)) is None and self.running():
+            raise StepNotMet(f'the alert stayed up {self.timeout:g} s after its "O K" was '
+                             f"clicked")
+
+    def do_close(self, step):
+        self.screen.ask_to_close(self.window(step.title), self.options.wm)
+
+    def do_exit(self, step):
+        if self.wait_for(lambda: not self.running()) is None and self.running():
+            raise ExitNotSeen(f"the program did not end by itself within {self.timeout:g} s")
+
+    # The end.
+
+    def end_program(self):
+        """Closes every window through the window manager, asking again each second while
+        windows stay up; kills the program after the time-out. True when the program ended
+        without being killed."""
+        deadline = time.monotonic() + self.timeout
+        while self.running() and time.monotonic() < deadline:
+            try:
+                for window, _ in self.screen.poll():
+                    self.screen.ask_to_close(window, self.options.wm)
+            except (error.ConnectionClosedError, error.XError):
+                pass
+            self.wait_for(lambda: False, timeout=min(1.0, deadline - time.monotonic()))
+        if self.running():
+            self.killed = True
+            os.killpg(self.program.pid, signal.SIGKILL)
+            self.program.wait()
+            self.running()
+            return False
+        return True
+
+    def execute(self):
+        self.started = time.monotonic()
+        with open(os.path.join(self.out, "stdout"), "wb") as output, \
+                open(os.path.join(self.out, "stderr"), "wb") as errors:
+            try:
+                self.program = subprocess.Popen(
+                    self.command, env=dict(os.environ, DISPLAY=self.display),
+                    stdin=subprocess.DEVNULL, stdout=output, stderr=errors,
+                    start_new_session=True)
+            except OSError as problem:
+                return self.finish(USAGE, f"cannot start the program: {problem}")
+        try:
+            for self.step_number, step in enumerate(self.steps, 1):
+                if self.unexpected_end():
+                    break
+                try:
+                    self.do(step)
+                except StepNotMet as why:
+                    self.failure = f"step {self.step_number} ({step}) not met: {why}"
+                    break
+                except ExitNotSeen as why:
+                    self.timed_out = f"step {self.step_number} ({step}) not met: {why}"
+                    break
+                except (error.ConnectionClosedError, error.XError) as problem:
+                    self.failure = (f"step {self.step_number} ({step}) not met: the virtual X "
+                                    f"server failed ({problem})")
+                    break
+            else:
+                self.wait_for(lambda: False, timeout=self.options.settle / 1000)
+            if self.running() and not self.end_program() and self.timed_out is None:
+                self.timed_out = (f"the program did not end within {self.timeout:g} s of being "
+                                  f"asked to close; killed")
+        finally:
+            if self.program.poll() is None:
+                self.killed = True
+            stop(self.program, grace=0)
+        return self.verdict()
+
+    def verdict(self):
+        wrong = self.unexpected_end()
+        if wrong:
+            return self.finish(CRASHED, wrong)
+        if self.failure:
+            return self.finish(NOT_MET, self.failure)
+        if self.timed_out:
+            return self.finish(TIMED_OUT, self.timed_out)
+        count = len(self.steps)
+        return self.finish(MET, f"{count} step{'' if count == 1 else 's'} met; ended with status "
+                                f"{self.program.returncode}")
+
+    def finish(self, status, summary):
+        seconds = ((self.ended or time.monotonic()) - self.started) if self.started else 0.0
+        if status == CRASHED and self.failure:
+            summary += f"; {self.failure}"
+        line = f"quillby-snap: {os.path.basename(self.command[0])}: {summary} ({seconds:.2f} s)"
+        print(line, flush=True)
+        record = {"program": self.command, "status": status, "summary": summary,
+                  "seconds": round(seconds, 3), "pictures": self.pictures,
+                  "exit": None if self.program is None else self.program.returncode}
+        with open(os.path.join(self.out, "snap.json"), "w") as file:
+            json.dump(record, file, indent=1)
+        return status
+
+    def __call__(self):
+        try:
+            with VirtualScreen(self.options.size, self.options.wm, self.timeout) as virtual:
+                self.display = virtual.name
+                self.screen = Screen(virtual.name, self.timeout)
+                try:
+                    if self.options.wm and not self.screen.wait_for_window_manager(self.timeout):
+                        raise StartError("the window manager did not start")
+                    return self.execute()
+                finally:
+                    self.screen.close()
+        except StartError as problem:
+            return self.finish(USAGE, str(problem))

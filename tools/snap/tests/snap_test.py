@@ -1,0 +1,401 @@
+#!/usr/bin/python3
+"""quillby-snap's own tests: each run starts the tool, which starts its own virtual X server,
+on a small program, and checks its exit status, its summary line and what it left behind.
+The paths come from the environment: SNAP (the tool), SNAP_APP (snap_app.cpp's program,
+which QUILLBY_SCENARIO steers), ALERT_APP, SAMPLE and INPUT_CLIENT."""
+
+import base64
+import html.parser
+import io
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+from PIL import Image
+
+SNAP = os.environ["SNAP"]
+
+
+class Snap:
+    """One run of the tool in a scratch folder of its own."""
+
+    def __init__(self, folder, arguments, scenario=None, timeout=60, variables=None):
+        environment = dict(os.environ, DISPLAY=":9999")  # never used: a bogus display
+        environment.update(variables or {})
+        environment.pop("QUILLBY_SCENARIO", None)
+        if scenario is not None:
+            environment["QUILLBY_SCENARIO"] = scenario
+        result = subprocess.run([SNAP] + arguments, cwd=folder, env=environment,
+                                capture_output=True, text=True, timeout=timeout)
+        self.status = result.returncode
+        self.summary = result.stdout
+        self.errors = result.stderr
+        self.folder = folder
+
+    def output(self, name="stdout", out="."):
+        with open(os.path.join(self.folder, out, name)) as file:
+            return file.read()
+
+    def __str__(self):
+        return f"status {self.status}: {self.summary}{self.errors}"
+
+
+class SnapTest(unittest.TestCase):
+    def setUp(self):
+        self.scratch = tempfile.TemporaryDirectory(prefix="snap-test-")
+        self.folder = self.scratch.name
+
+    def tearDown(self):
+        self.scratch.cleanup()
+
+    def snap(self, *arguments, scenario=None, variables=None):
+        return Snap(self.folder, list(arguments), scenario, variables=variables)
+
+    def expect(self, run, status, *fragments):
+        self.assertEqual(run.status, status, run)
+        self.assertEqual(run.summary.count("\n"), 1, run)
+        for fragment in fragments:
+            self.assertIn(fragment, run.summary, run)
+
+
+class ProgramEnds(SnapTest):
+    def test_a_program_that_hangs_is_killed_after_the_time_out(self):
+        run = self.snap("--timeout", "2", "wait", "Snap", "--", os.environ["SNAP_APP"],
+                        scenario="hang")
+        self.expect(run, 2, "did not end within 2 s of being asked to close; killed")
+
+    def test_a_program_that_crashes_is_reported_with_its_signal(self):
+        run = self.snap("click", "Snap", "1", "1", "wait", "Snap", "--",
+                        os.environ["SNAP_APP"], scenario="crash-on-click")
+        self.expect(run, 3, "crashed (SIGABRT)")
+        self.assertEqual(run.output(), "ready\ncrashing\n")
+
+    def test_ends_by_itself(self):
+        cases = [  # scenario, steps, status, summary
+            ("exit-7", ["exit", "7"], 0, "1 step met; ended with status 7"),
+            ("exit-7", ["wait", "Snap", "exit", "0"], 3,
+             "ended with status 7 (expected status 0)"),
+            ("exit-7", ["--settle", "3000", "wait", "Snap"], 3,
+             "ended with status 7 (expected status 0)"),
+            ("terminate", ["wait", "Snap", "exit", "0"], 0, "2 steps met"),
+            ("", ["--timeout", "1", "exit", "0"], 2,
+             "step 1 (exit 0) not met: the program did not end by itself within 1 s"),
+        ]
+        for scenario, steps, status, summary in cases:
+            with self.subTest(scenario=scenario, steps=steps):
+                run = self.snap(*steps, "--", os.environ["SNAP_APP"], scenario=scenario)
+                self.expect(run, status, summary)
+
+    def test_a_program_that_does_not_exist_is_a_usage_error(self):
+        run = self.snap("wait", "Snap", "--", "./no-such-program")
+        self.expect(run, 4, "no such program")
+
+
+class StepsNotMet(SnapTest):
+    def test_a_step_not_met_names_the_step_and_why(self):
+        cases = [  # scenario, steps, summary
+            ("no-window", ["wait", "Snap"],
+             'step 1 (wait Snap) not met: no viewable window titled "Snap" within 1 s '
+             "(viewable: none)"),
+            ("clicks", ["click", "Snap window", "1", "1"],
+             "step 1 (click 'Snap window' 1 1) not met: no viewable window titled "
+             '"Snap window" within 1 s (viewable: "Snap")'),
+            ("clicks", ["wait", "Snap", "ok", "Snap"],
+             'step 2 (ok Snap) not met: the window titled "Snap" shows no "O K" button'),
+            ("clicks", ["click", "Snap", "9", "1"],
+             "step 1 (click Snap 9 1) not met: (9, 1) cm is outside the window, which is "
+             "8.00 x 4.00 cm"),
+            ("terminate", ["exit", "0", "wait", "Snap"],
+             "step 2 (wait Snap) not met: no viewable window titled \"Snap\" within 1 s "
+             "(viewable: none); the program had ended with status 0"),
+        ]
+        for scenario, steps, summary in cases:
+            with self.subTest(scenario=scenario, steps=steps):
+                run = self.snap("--timeout", "1", *steps, "--", os.environ["SNAP_APP"],
+                                scenario=scenario)
+                self.expect(run, 1, summary)
+
+    def test_a_crash_wins_over_a_step_not_met(self):
+        run = self.snap("--timeout", "2", "wait", "Other", "--", os.environ["SNAP_APP"],
+                        scenario="crash-soon")
+        self.expect(run, 3, "crashed (SIGABRT)", "step 1 (wait Other) not met",
+                    "the program had crashed (SIGABRT)")
+
+
+class Alerts(SnapTest):
+    def test_ok_answers_the_alert_that_shares_its_title(self):
+        run = self.snap("ok", "With callback", "shot", "Hello Quillby", "after.png", "--",
+                        os.environ["ALERT_APP"], scenario="callback")
+        self.expect(run, 0, "2 steps met; ended with status 0")
+        self.assertEqual(run.output(), "ready\ncallback\nalert done\nApiEnd\n")
+
+    def test_while_an_alert_is_up_its_title_finds_the_alert(self):
+        run = self.snap("sleep", "1000", "shot", "Hello Quillby", "alert.png", "ok",
+                        "Hello Quillby", "--",
+                        os.environ["ALERT_APP"], scenario="message")
+        self.expect(run, 0)
+        with Image.open(os.path.join(self.folder, "alert.png")) as alert:
+            self.assertEqual(alert.size, (277, 126))
+        self.assertIn("alert done", run.output())
+
+
+class Pictures(SnapTest):
+    def test_two_pictures_that_differ(self):
+        run = self.snap("shot", "Snap", "before.png", "click", "Snap", "2", "2", "sleep", "200",
+                        "shot", "Snap", "after.png", "shot", "-", "screen.png", "--",
+                        os.environ["SNAP_APP"], scenario="clicks")
+        self.expect(run, 0)
+        self.assertEqual(run.output(), "ready\nclick 2 2\n")
+        before, after = (os.path.join(self.folder, n) for n in ("before.png", "after.png"))
+        with Image.open(before) as picture:
+            self.assertEqual(picture.size, (280, 140))
+        with Image.open(os.path.join(self.folder, "screen.png")) as picture:
+            self.assertEqual(picture.size, (1024, 768))
+        same = self.compare(before, before)
+        self.assertEqual((same.returncode, same.stdout.split()[0]), (0, "0"), same.stdout)
+        different = self.compare(before, after, "--diff", "diff.png")
+        self.assertEqual(different.returncode, 1, different.stdout)
+        count = int(different.stdout.split()[0])
+        # The red square is about 0.4 cm, 14 pixels, a side.
+        self.assertTrue(12 * 12 <= count <= 18 * 18, different.stdout)
+        with Image.open(os.path.join(self.folder, "diff.png")) as diff:
+            self.assertEqual(diff.convert("RGB").getcolors().count((count, (255, 0, 0))), 1)
+        within = self.compare(before, after, "--tolerance", str(count))
+        self.assertEqual(within.returncode, 0, within.stdout)
+        beyond = self.compare(before, after, "--tolerance", str(count - 1))
+        self.assertEqual(beyond.returncode, 1, beyond.stdout)
+
+    def test_pictures_of_different_sizes_differ(self):
+        for size, name in (((4, 3), "a.png"), ((4, 5), "b.png")):
+            Image.new("RGB", size, "white").save(os.path.join(self.folder, name))
+        result = self.compare("a.png", "b.png")
+        self.assertEqual(result.returncode, 1)
+        self.assertTrue(result.stdout.startswith("8 pixels differ (sizes differ: 4x3 and 4x5)"),
+                        result.stdout)
+
+    def test_a_recording_has_at_least_ten_frames_a_second(self):
+        run = self.snap("wait", "Snap", "record", "Snap", "movie/grow.gif", "1000", "--",
+                        os.environ["SNAP_APP"], scenario="grow")
+        self.expect(run, 0)
+        with Image.open(os.path.join(self.folder, "movie", "grow.gif")) as movie:
+            self.assertEqual(movie.size, (280, 140))
+            durations = []
+            for frame in range(movie.n_frames):
+                movie.seek(frame)
+                durations.append(movie.info["duration"])
+        self.assertGreaterEqual(len(durations), 10)
+        self.assertGreaterEqual(len(durations) * 1000 / sum(durations), 10, durations)
+
+    def compare(self, *arguments):
+        return subprocess.run([SNAP, "compare", *arguments], cwd=self.folder,
+                              capture_output=True, text=True, timeout=60)
+
+
+class Input(SnapTest):
+    def test_clicks_land_in_centimetres_from_the_corner(self):
+        run = self.snap("click", "Snap", "1", "2", "click", "Snap", "7.5", "3.5", "--",
+                        os.environ["SNAP_APP"], scenario="clicks")
+        self.expect(run, 0)
+        # As the toolkit converts, truncating: 7.5 cm is pixel 262, which is 7.48571 cm.
+        self.assertEqual(run.output(), "ready\nclick 1 2\nclick 7.48571 3.48571\n")
+
+    def test_keys_are_typed_as_the_key_callback_names_them(self):
+        keys = ["a", "A", "?", " ", "Left", "Return", "Escape", "BackSpace", "F1", "é"]
+        run = self.snap("key", "Input", *keys, "--", os.environ["INPUT_CLIENT"])
+        self.expect(run, 0)
+        self.assertEqual(run.output(), "".join(f"key {k}\n" for k in keys))
+
+    def test_a_drag_holds_the_button_from_one_point_to_the_other(self):
+        run = self.snap("drag", "Input", "1", "1", "3", "2", "--", os.environ["INPUT_CLIENT"])
+        self.expect(run, 0)
+        lines = run.output().splitlines()
+        self.assertEqual(lines[0], "press 35 35")
+        self.assertEqual(lines[-1], "release 105 70")
+        self.assertGreaterEqual(len(lines), 4)
+        self.assertTrue(all(line.startswith("drag ") for line in lines[1:-1]), lines)
+        self.assertEqual(lines[-2], "drag 105 70")
+
+
+class Usage(SnapTest):
+    def test_bad_command_lines_are_usage_errors(self):
+        cases = [  # arguments, message
+            (["wait", "Snap"], "no program: put it after --"),
+            (["jump", "Snap", "--", "true"], '"jump" is not a step'),
+            (["click", "Snap", "1", "--", "true"], "takes TITLE X Y"),
+            (["click", "Snap", "one", "1", "--", "true"], '"one" is not a number'),
+            (["key", "Snap", "Lefty", "--", "true"], '"Lefty" is neither a character'),
+            (["shot", "Snap", "picture.jpg", "--", "true"], "must end in .png"),
+            (["--size", "big", "--", "true"], "--size takes WxHxD"),
+            (["--timeout", "-1", "--", "true"], "--timeout takes a number of at least 0"),
+            (["--script", "missing.txt", "--", "true"], "cannot read the script"),
+            (["exit", "300", "--", "true"], "at most 255"),
+            (["compare", "a.png"], "compare takes two pictures"),
+        ]
+        for arguments, message in cases:
+            with self.subTest(arguments=arguments):
+                run = self.snap(*arguments)
+                self.assertEqual(run.status, 4, run)
+                self.assertIn(message, run.errors)
+
+    def test_help_describes_every_step(self):
+        run = self.snap("--help")
+        self.assertEqual(run.status, 0)
+        for word in ("wait", "click", "drag", "key", "sleep", "shot", "record", "ok",
+                     "close", "exit"):
+            self.assertIn(f"\n  {word} ", run.summary)
+        for command in ("compare", "report"):
+            self.assertIn(f"quillby-snap {command} ", run.summary)
+
+
+class WindowManager(SnapTest):
+    def test_close_asks_through_the_window_manager(self):
+        run = self.snap("--wm", "close", "Hello Quillby", "exit", "0", "--",
+                        os.environ["SAMPLE"])
+        self.expect(run, 0, "2 steps met; ended with status 0")
+
+    def test_a_script_takes_one_step_a_line_with_titles_quoted(self):
+        with open(os.path.join(self.folder, "steps"), "w") as script:
+            script.write("# the greeting\nwait 'Hello Quillby'\n\n"
+                         'shot "Hello Quillby" greeting.png  # its picture\n')
+        run = self.snap("--wm", "--out", "run", "--script", "steps", "close",
+                        "Hello Quillby", "--", os.environ["SAMPLE"])
+        self.expect(run, 0, "3 steps met")
+        self.assertTrue(os.path.isfile(os.path.join(self.folder, "run", "greeting.png")))
+        self.assertEqual(run.output(out="run"), "")
+
+
+class Titles(SnapTest):
+    def test_a_title_is_matched_exactly_beyond_ascii_too(self):
+        title = {"SNAP_TITLE": "Café crème"}
+        found = self.snap("--timeout", "1", "wait", "Café crème", "--", os.environ["SNAP_APP"],
+                          variables=title)
+        near = self.snap("--timeout", "1", "wait", "Cafe creme", "--", os.environ["SNAP_APP"],
+                         variables=title)
+        self.expect(found, 0)
+        self.expect(near, 1, '(viewable: "Café crème")')
+
+
+class PageChecker(html.parser.HTMLParser):
+    """Fails on an end tag that closes no open element or an element left open; collects
+    the pictures' sources."""
+
+    VOID = {"meta", "img", "br", "hr", "link", "input"}
+
+    def __init__(self):
+        super().__init__()
+        self.open, self.problems, self.pictures, self.doctype = [], [], [], False
+
+    def handle_decl(self, declaration):
+        self.doctype = declaration.lower() == "doctype html"
+
+    def handle_starttag(self, tag, attributes):
+        if tag == "img":
+            self.pictures.append(dict(attributes).get("src"))
+        if tag not in self.VOID:
+            self.open.append(tag)
+
+    def handle_endtag(self, tag):
+        if not self.open or self.open.pop() != tag:
+            self.problems.append(f"</{tag}> at line {self.getpos()[0]}")
+
+
+class Report(SnapTest):
+    def test_the_report_is_valid_html_and_shows_every_picture(self):
+        good = self.snap("--out", "good", "shot", "Snap", "window.png", "record", "Snap",
+                         "grow.gif", "300", "--", os.environ["SNAP_APP"], scenario="grow")
+        self.expect(good, 0)
+        bad = self.snap("--out", "bad", "click", "Snap", "1", "1", "--",
+                        os.environ["SNAP_APP"], scenario="crash-on-click")
+        self.expect(bad, 3)
+        missing = self.snap("--out", "missing", "wait", "Snap", "--", "./not-built")
+        self.expect(missing, 4)
+        result = subprocess.run([SNAP, "report", "good", "bad", "missing"], cwd=self.folder,
+                                capture_output=True, text=True, timeout=60)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        checker = PageChecker()
+        checker.feed(result.stdout)
+        checker.close()
+        self.assertTrue(checker.doctype)
+        self.assertEqual(checker.problems, [])
+        self.assertEqual(checker.open, [])
+        self.assertEqual(len(checker.pictures), 2)
+        formats = []
+        for source in checker.pictures:
+            self.assertTrue(source.startswith("data:image/"), source[:40])
+            data = base64.b64decode(source.split(",", 1)[1])
+            with Image.open(io.BytesIO(data)) as picture:
+                formats.append(picture.format)
+        self.assertEqual(formats, ["PNG", "GIF"])
+        for text in ("crashed (SIGABRT)", "crashing", "no such program", "2 steps met"):
+            self.assertIn(text, result.stdout)
+
+
+def grading_example():
+    """The shell commands of the guide's section on grading a class, verbatim."""
+    guide = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "docs",
+                         "snap.md")
+    with open(guide) as file:
+        text = file.read()
+    section = text[text.index("## Grading a class"):]
+    return section[section.index("```sh\n") + 6:section.index("```\n", section.index("```sh"))]
+
+
+class GradingExample(SnapTest):
+    """A class of 30: 27 greetings that behave, one that crashes, one that never ends when
+    asked to close, and one that was never built."""
+
+    def make_class(self):
+        expected = {}
+        for number in range(27):
+            folder = os.path.join(self.folder, "class", f"student{number:02}")
+            os.makedirs(folder)
+            os.symlink(os.environ["SAMPLE"], os.path.join(folder, "greeting"))
+            expected[folder] = 0
+        scripts = {
+            "crashes": "kill -SEGV $$",
+            "hangs": f'SNAP_TITLE="Hello Quillby" QUILLBY_SCENARIO=hang exec '
+                     f'"{os.environ["SNAP_APP"]}"',
+        }
+        for name, body in scripts.items():
+            folder = os.path.join(self.folder, "class", name)
+            os.makedirs(folder)
+            program = os.path.join(folder, "greeting")
+            with open(program, "w") as file:
+                file.write(f"#!/bin/sh\n{body}\n")
+            os.chmod(program, 0o755)
+        expected[os.path.join(self.folder, "class", "crashes")] = 3
+        expected[os.path.join(self.folder, "class", "hangs")] = 2
+        os.makedirs(os.path.join(self.folder, "class", "not-built"))
+        expected[os.path.join(self.folder, "class", "not-built")] = 4
+        return expected
+
+    def test_the_guide_grades_a_class_in_parallel(self):
+        expected = self.make_class()
+        environment = dict(os.environ, PATH=os.path.dirname(SNAP) + os.pathsep +
+                           os.environ["PATH"])
+        environment.pop("DISPLAY", None)
+        started = time.monotonic()
+        result = subprocess.run(["sh", "-c", grading_example()], cwd=self.folder,
+                                env=environment, capture_output=True, text=True, timeout=170)
+        print(f"graded {len(expected)} programs in {time.monotonic() - started:.1f} s",
+              file=sys.stderr)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stdout.count("quillby-snap: "), len(expected), result.stdout)
+        for folder, status in expected.items():
+            with open(os.path.join(folder, "run", "snap.json")) as file:
+                self.assertEqual(json.load(file)["status"], status, folder)
+        with open(os.path.join(self.folder, "class.html")) as file:
+            page = file.read()
+        checker = PageChecker()
+        checker.feed(page)
+        checker.close()
+        self.assertEqual((checker.problems, checker.open), ([], []))
+        self.assertEqual(len(checker.pictures), 28)  # all but the one never built
+
+
+if __name__ == "__main__":
+    unittest.main(argv=sys.argv, verbosity=2)
