@@ -4,7 +4,7 @@
 set -eu
 
 packages="g++ cmake make pkg-config python3 libx11-dev libxtst-dev libgtest-dev xvfb
-xfonts-base openbox python3-xlib python3-pil"
+xfonts-base openbox python3-xlib python3-pil doxygen"
 
 missing=""
 for package in $packages; do
