@@ -374,7 +374,7 @@ TEST_F(AlertBox, copying_a_window_refuses_with_an_alert_and_closes_the_windows) 
     ASSERT_NE(untitled.window, 0u);
     EXPECT_EQ(Client.Name(untitled.window), "");
     ClickOk(untitled);
-    ExpectCleanExit(*program);
+    ExpectGaveUp(*program);
     // The close requests come back through the queue: by the pump before the second alert,
     // or after it, whichever comes first.
     const std::string& output = program->Output();
@@ -395,13 +395,13 @@ TEST_F(AlertBox, assigning_a_window_shows_two_alerts_and_closes_the_windows) {
     const Alert copy = WaitForAlert("SimpleWindow Copy Constructor");
     ASSERT_NE(copy.window, 0u);
     ClickOk(copy);
-    ExpectCleanExit(*program);
+    ExpectGaveUp(*program);
     EXPECT_EQ(program->Output(), "ready\nassigned\nApiEnd\n");
 }
 
 TEST_F(AlertBox, NoWindowFont_an_alert_without_its_font_reports_and_shows_nothing) {
     auto program = Start("callback");
-    ExpectCleanExit(*program);
+    ExpectGaveUp(*program);
     EXPECT_EQ(program->Output(), "ready\n"
                                  "Unable to load the desired font: 9x15\n"
                                  "\n\nAlertWindow::AddMessageToList\n"
@@ -422,7 +422,7 @@ TEST_F(AlertBox, NoButtonFont_the_button_shows_its_face_without_a_label) {
                Client.NamedPixel("gray85"));
     EXPECT_EQ(face.Count(Client.BlackPixelValue()), 0);
     ClickOk(alert);
-    ExpectCleanExit(*program);
+    ExpectGaveUp(*program);
     const std::string failure = "Unable to load the desired font: 9x15bold\n"
                                 "In function: LoadFont\n"
                                 "Unable to allocate memory to a font structure.\n";

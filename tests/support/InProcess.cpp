@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "X11.h"
+
 #include "End.h"
 #include "WindowManager.h"
 
