@@ -35,10 +35,18 @@ cmake --build "$scratch/consumer" >/dev/null
 config="$scratch/prefix/bin/quillby-config"
 [ "$("$config" --libs)" = "-L$scratch/prefix/lib -lquillby -lX11" ]
 [ "$("$config" --cflags)" = "-I$scratch/prefix/include" ]
+[ "$("$config" --cflags --libs)" = "-I$scratch/prefix/include -L$scratch/prefix/lib -lquillby -lX11" ]
+refuses() {
+    if "$@" 2>/dev/null; then
+        echo "accepted: $*" >&2
+        exit 1
+    fi
+}
+refuses "$config" --frobnicate
 mkdir "$scratch/first"
 cp "$source_dir/tests/install/consumer/hello.cpp" "$scratch/first/hello.cpp"
 "$config" --compile "$scratch/first/hello.cpp"
-! "$config" --compile "$scratch/first/hello" 2>/dev/null
+refuses "$config" --compile "$scratch/first/hello"
 
 for program in "$scratch/hello-pkg-config" "$scratch/consumer/hello" "$scratch/first/hello"; do
     expect_output "$program" "built against Quillby, 35 pixels a centimetre"

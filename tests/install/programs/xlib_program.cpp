@@ -25,9 +25,8 @@ int ApiMain() {
     XFreeGC(display, context);
     XSync(display, False);
     XImage* image = XGetImage(display, window, 30, 20, 1, 1, AllPlanes, ZPixmap);
-    const Bool black = image != nullptr && XGetPixel(image, 0, 0) == BlackPixel(display, screen)
-                           ? True
-                           : False;
+    const Bool black =
+        image != nullptr && XGetPixel(image, 0, 0) == BlackPixel(display, screen) ? True : False;
     const Status status = image != nullptr ? 1 : 0;
     if (image != nullptr) {
         XDestroyImage(image);
