@@ -4,6 +4,8 @@
 
 #include <quillby.h>
 
+#include <X11/Xlib.h>
+
 #include "Bench.h"
 
 SimpleWindow Canvas("Drawing benchmark", CanvasWidth, CanvasHeight,
@@ -16,7 +18,7 @@ Position At(const Centimetres& point) {
 }
 
 void Sync() {
-    XSync(display, XFalse);
+    XSync(display, False);
 }
 
 std::vector<Position> StarPoints;

@@ -1,4 +1,6 @@
 // The modal alert box: its icon and message, its size and place, and its own event loop.
+#include "Private.h"
+
 #include "Alert.h"
 
 #include <iostream>
@@ -60,7 +62,7 @@ AlertWindow::AlertWindow(const std::string& title, const std::string& message, v
         exclam_bits, ExclamationColor, ExclamationPosition, ExclamationSize, 0));
     AddMessageToList();
     if (SetLocationAndSize() == 0) {
-        Terminate();
+        GiveUp();
         return;
     }
     if (Open() == 1 && callback != nullptr) {
@@ -73,7 +75,7 @@ void AlertWindow::AddMessageToList() {
     if (LoadFont(&font, WindowFont) == 0) {
         std::cout << "\n\nAlertWindow::AddMessageToList\n"
                   << "Unable to obtain to allocate memory to a font structure\n";
-        Terminate();
+        GiveUp();
         return;
     }
     const int textWidth = XTextWidth(font, MessageText.data(), TextLength(MessageText.size()));
@@ -109,7 +111,7 @@ int AlertWindow::SetLocationAndSize() {
 int AlertWindow::Open() {
     if (CreateWindow(WindowId, Title, DeviceX, DeviceY, DeviceWidth, DeviceHeight, 0) == 0) {
         std::cout << "Unable to open the Alert box.\n";
-        Terminate();
+        GiveUp();
         return 0;
     }
     XSelectInput(display, WindowId, ButtonPressMask | ButtonReleaseMask | ExposureMask);
@@ -118,7 +120,7 @@ int AlertWindow::Open() {
         std::cout << "Error setting up the button in function "
                   << "AlertWindow::Open.\n";
         XDestroyWindow(display, WindowId);
-        Terminate();
+        GiveUp();
         return 0;
     }
     RefreshEvent();

@@ -5,7 +5,6 @@
 
 #include <string>
 
-#include "X11.h"
 #include "Constants.h"
 #include "GraphicManager.h"
 
@@ -19,8 +18,11 @@ int SetWindowHints(const unsigned long& window, const std::string& title, int x,
 
 // Has the window manager's close button send a close request instead of destroying the window.
 void SetWMCloseWindow(const unsigned long& window);
-// 1 when the client message is the window manager's close request.
+#ifdef _X11_XLIB_H_
+// 1 when the client message is the window manager's close request. Declared when Xlib was
+// included first, as it names the event only by a typedef.
 int IsWMCloseWindow(const XClientMessageEvent* event);
+#endif
 
 // The alert's exclamation mark: 10 × 30 pixels of X bitmap data, two bytes a row.
 extern char exclam_bits[60];

@@ -1,4 +1,6 @@
 // The alert box's "O K" push button, a child window that draws its own face.
+#include "Private.h"
+
 #include "Alert.h"
 
 #include <iostream>

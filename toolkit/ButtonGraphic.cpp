@@ -1,4 +1,6 @@
 // Button faces, drawn through the message graphic's text placement.
+#include "Private.h"
+
 #include "ButtonGraphic.h"
 
 #include "Connection.h"
@@ -49,7 +51,7 @@ void ButtonGraphic::Draw(unsigned long drawable) {
 
 // Each line's end point is drawn, so the outermost right and bottom lines lie one pixel
 // outside the face.
-void ButtonGraphic::DrawBevels(unsigned long drawable, GC context) const {
+void ButtonGraphic::DrawBevels(unsigned long drawable, _XGC* context) const {
     XSetForeground(display, context, TopLeftPixel);
     for (int i = 0; i < 4; ++i) {
         XDrawLine(display, drawable, context, 0, i, FaceWidth - i, i);
@@ -64,7 +66,8 @@ void ButtonGraphic::DrawBevels(unsigned long drawable, GC context) const {
 
 // Centres the label in the frame from the origin to the upper-left corner, which stands in
 // for the box only while the label is placed.
-void ButtonGraphic::DrawLabel(unsigned long drawable, GC context, XFontStruct* font) {
+template <typename FontStruct>
+void ButtonGraphic::DrawLabel(unsigned long drawable, _XGC* context, FontStruct* font) {
     const GraphicPosition upperLeft = GetUpperLeft();
     const GraphicPosition lowerRight = GetLowerRight();
     const std::string label = GetMessage();

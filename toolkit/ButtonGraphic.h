@@ -5,6 +5,7 @@
 #include <string>
 
 #include "MessageGraphic.h"
+#include "XForward.h"
 #include "Placement.h"
 #include "position.h"
 
@@ -30,8 +31,11 @@ public:
     void Draw(unsigned long drawable) override;
 
 private:
-    void DrawBevels(unsigned long drawable, GC context) const;
-    void DrawLabel(unsigned long drawable, GC context, XFontStruct* font);
+    void DrawBevels(unsigned long drawable, _XGC* context) const;
+    // FontStruct is XFontStruct, which Xlib declares without a tag: a template, defined where it is
+    // used, so that this header needs no Xlib.
+    template <typename FontStruct>
+    void DrawLabel(unsigned long drawable, _XGC* context, FontStruct* font);
 
     unsigned long TopLeftPixel;
     unsigned long BottomRightPixel;

@@ -1,4 +1,6 @@
 // The connection's state that every unit reads, the wait on the connection and the clock.
+#include "Private.h"
+
 #include "Connection.h"
 
 #include "Miscellaneous.h"
@@ -9,7 +11,7 @@
 #include <poll.h>
 #include <sys/time.h>
 
-Display* display = nullptr;
+_XDisplay* display = nullptr;
 int ScreenNbr = 0;
 float PixelsPerCentimeter = 1.0f;
 unsigned long ColorTable[8];
@@ -34,12 +36,25 @@ void WaitForConnection(int milliseconds) {
     }
 }
 
+namespace {
+bool GaveUp = false;
+} // namespace
+
+void GiveUp() {
+    GaveUp = true;
+    Terminate();
+}
+
+bool ToolkitGaveUp() {
+    return GaveUp;
+}
+
 uint32_t GetMilliseconds() {
     static uint32_t LastGoodTime = 0;
     struct timeval now;
     if (gettimeofday(&now, nullptr) == -1) {
         std::cout << "A clock error occured\n";
-        Terminate();
+        GiveUp();
         return LastGoodTime;
     }
     LastGoodTime =

@@ -5,12 +5,16 @@
 
 #include <cstdint>
 
-#include "X11.h"
+#include "XForward.h"
 
-extern Display* display;
+extern _XDisplay* display;
 extern int ScreenNbr;
 // The eight drawing colours' pixels, indexed by color.
 extern unsigned long ColorTable[8];
+// True for the eight drawing colours, the only values ColorTable may be indexed with.
+inline bool KnownColor(int colour) {
+    return colour >= 0 && colour < 8;
+}
 // Push-button greys, indexed by ButtonGrey.
 extern unsigned long ButtonColorTable[3];
 extern const char* ColorName[8];

@@ -9,8 +9,9 @@
 #include "GraphicPosition.h"
 #include "position.h"
 
-// The eight drawing colours; a value indexes ColorTable.
-enum color {
+// The eight drawing colours; a value indexes ColorTable. Its type is fixed as int, so that a
+// value that is none of the eight, such as color(9), is still a value the toolkit can refuse.
+enum color : int {
     Black = 0,
     White = 1,
     Red = 2,

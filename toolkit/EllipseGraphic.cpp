@@ -1,4 +1,6 @@
 // Ellipse graphics.
+#include "Private.h"
+
 #include "EllipseGraphic.h"
 
 #include "Connection.h"
@@ -15,6 +17,9 @@ EllipseGraphic::EllipseGraphic(const color& colour, const Position& upperLeft,
 }
 
 void EllipseGraphic::Draw(unsigned long drawable) {
+    if (!KnownColor(GetColor())) {
+        return;
+    }
     GC context = GetGraphicsContext(drawable, ColorTable[GetColor()], ColorTable[White]);
     const GraphicPosition upperLeft = GetUpperLeft();
     const GraphicPosition lowerRight = GetLowerRight();

@@ -15,7 +15,8 @@ public:
                    unsigned long drawable);
     ~EllipseGraphic() override = default;
 
-    // The box goes to the server as it stands, even when degenerate or inverted.
+    // The box goes to the server as it stands, even when degenerate or inverted. A colour that
+    // is none of the eight draws nothing.
     void Draw(unsigned long drawable) override;
 };
 

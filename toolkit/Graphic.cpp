@@ -1,4 +1,6 @@
 // The retained-graphic base and node, graphics contexts and fonts for the drawing operations.
+#include "Private.h"
+
 #include "Graphic.h"
 
 #include <iostream>

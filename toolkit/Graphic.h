@@ -6,17 +6,21 @@
 
 #include <string>
 
-#include "X11.h"
 #include "Constants.h"
 #include "GraphicPosition.h"
 #include "position.h"
+#include "XForward.h"
 
-// A new context on the drawable with these two pixels; the caller frees it with XFreeGC.
-GC GetGraphicsContext(unsigned long drawable, unsigned long foreground, unsigned long background);
+// A new context (a GC) on the drawable with these two pixels; the caller frees it with XFreeGC.
+_XGC* GetGraphicsContext(unsigned long drawable, unsigned long foreground,
+                         unsigned long background);
 
+// Declared when Xlib was included first, as it names the font record only by a typedef.
+#ifdef _X11_XLIB_H_
 // Loads a core font into *font (null on failure, with a message); 1 if loaded, else 0. The
 // caller frees the font with XFreeFont.
 int LoadFont(XFontStruct** font, const std::string& name);
+#endif
 
 // What a graphic counts as. The code, not the class, decides: a button graphic is not a
 // message graphic although it derives from one.

@@ -1,4 +1,6 @@
 // The graphic list: its nodes are linked through their own next links.
+#include "Private.h"
+
 #include "GraphicManager.h"
 
 #include <iostream>
@@ -13,7 +15,7 @@ bool Refused(const GraphicNode* node, const char* function) {
         return false;
     }
     std::cout << "Unable to allocate memory in function: " << function << "\n";
-    Terminate();
+    GiveUp();
     return true;
 }
 
@@ -79,7 +81,7 @@ GraphicPosition GraphicManager::GetLowerRightOfFirstMessage() const {
               << "first item in a GraphicManager when there are no items "
               << "in the list.\n"
               << "The program is being terminated.\n";
-    Terminate();
+    GiveUp();
     return DeviceOrigin;
 }
 

@@ -16,8 +16,9 @@ public:
     GraphicManager(const GraphicManager&) = delete;
     GraphicManager& operator=(const GraphicManager&) = delete;
 
-    // Takes ownership of a node that is in no list. A null node is reported, Terminate() is
-    // called and the list stays as it was. Neither operation moves the cursor.
+    // Takes ownership of a node that is in no list. A null node is reported, the toolkit gives
+    // up (Terminate(), and the program ends with status 1) and the list stays as it was. Neither
+    // operation moves the cursor.
     void InsertGraphic(GraphicNode* node);
     void AppendGraphic(GraphicNode* node);
 
@@ -29,7 +30,7 @@ public:
     // The first node whose kind is MessageGraphicType, whatever its class; the cursor is
     // neither used nor moved.
     GraphicNode* GetFirstMessage() const;
-    // When there is no message graphic: a message, Terminate() and the pixel origin.
+    // When there is no message graphic: a message, the toolkit gives up and the pixel origin.
     GraphicPosition GetLowerRightOfFirstMessage() const;
 
     // Deletes every node, first to last, and clears the cursor.

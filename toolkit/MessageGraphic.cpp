@@ -1,4 +1,6 @@
 // Message graphics and the context helper that places their text.
+#include "Private.h"
+
 #include "MessageGraphic.h"
 
 #include <algorithm>
@@ -49,6 +51,9 @@ void MessageGraphic::SetTextLocation(unsigned int width, unsigned int height) {
 }
 
 void MessageGraphic::Draw(unsigned long drawable) {
+    if (!KnownColor(GetColor())) {
+        return;
+    }
     XFontStruct* font = nullptr;
     GC context = GetGraphicsContext(drawable, BlackPixel(display, ScreenNbr),
                                     ColorTable[GetColor()], MessageText, this, &font, WindowFont);
@@ -72,7 +77,7 @@ GC GetGraphicsContext(unsigned long drawable, unsigned long foreground, unsigned
     if (LoadFont(font, fontName) == 0) {
         std::cout << "In function: LoadFont\n"
                   << "Unable to allocate memory to a font structure.\n";
-        Terminate();
+        GiveUp();
         return XCreateGC(display, drawable, 0, nullptr);
     }
     PlaceText(*graphic, text, *font);

@@ -5,7 +5,6 @@
 
 #include <string>
 
-#include "X11.h"
 #include "Constants.h"
 #include "Graphic.h"
 #include "GraphicPosition.h"
@@ -34,7 +33,8 @@ public:
     void SetTextLocation(unsigned int width, unsigned int height);
 
     // Loads WindowFont every time; on a server without it the text is drawn in the server's
-    // default font and colours where the previous draw placed it.
+    // default font and colours where the previous draw placed it. A colour that is none of the
+    // eight draws nothing.
     void Draw(unsigned long drawable) override;
 
 private:
@@ -42,15 +42,18 @@ private:
     GraphicPosition TextLocation;
 };
 
+// Declared when Xlib was included first, as it names the font record only by a typedef.
+#ifdef _X11_XLIB_H_
 // Places the whole text, measured in the font, in the graphic's box.
 void PlaceText(MessageGraphic& graphic, const std::string& text, XFontStruct* font);
 
 // Loads the font into *font and places the text in the graphic with it, then makes a context
 // on the drawable with the two pixels and that font. When the font is missing: messages,
-// Terminate(), *font null and a context with the server's defaults, the graphic unplaced. The
-// caller frees the context and then the font.
+// the toolkit gives up, *font null and a context with the server's defaults, the graphic
+// unplaced. The caller frees the context and then the font.
 GC GetGraphicsContext(unsigned long drawable, unsigned long foreground, unsigned long background,
                       const std::string& text, MessageGraphic* graphic, XFontStruct** font,
                       const std::string& fontName);
+#endif
 
 #endif

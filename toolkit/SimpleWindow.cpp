@@ -1,5 +1,9 @@
 // SimpleWindow's lifecycle, geometry, callbacks, timer and events: everything but drawing.
+#include "Private.h"
+
 #include "WindowManager.h"
+
+#include "Hints.h"
 
 #include <iostream>
 
@@ -16,17 +20,20 @@ SimpleWindow::SimpleWindow(const std::string& title, float width, float height,
       KeyCallback(nullptr), MouseDragCallback(nullptr), TimerActive(0), TimerInterval(0),
       LastTimerTick(0), DeviceX(0), DeviceY(0), DeviceWidth(0), DeviceHeight(0),
       LogicalX(position.GetXDistance()), LogicalY(position.GetYDistance()), LogicalWidth(width),
-      LogicalHeight(height), WindowDestroyed(false), WantsButtonEvents(false) {}
+      LogicalHeight(height), WindowDestroyed(false), WantsButtonEvents(false) {
+    HintIfNotFinite("SimpleWindow",
+                    {width, height, position.GetXDistance(), position.GetYDistance()});
+    HintIfNegative("SimpleWindow", width, height);
+}
 
 SimpleWindow::SimpleWindow(const SimpleWindow&)
     : SimpleWindow(std::string(), 0.0f, 0.0f, LogicalOrigin) {
-    AlertWindow("SimpleWindow Copy Constructor", "SimpleWindow objects may not be copied!",
-                Terminate);
+    AlertWindow("SimpleWindow Copy Constructor", "SimpleWindow objects may not be copied!", GiveUp);
 }
 
 SimpleWindow SimpleWindow::operator=(const SimpleWindow&) {
     AlertWindow("Assignment of SimpleWindow objects not allowed!", "SimpleWindow Assignment",
-                Terminate);
+                GiveUp);
     return *this;
 }
 
@@ -76,6 +83,8 @@ int SimpleWindow::Open() {
     XFreeGC(display, context);
     SetWMCloseWindow(WindowId);
     Status = WindowOpen;
+    WasOpened = true;
+    NoteWindowOpened();
     if (WantsButtonEvents) {
         SelectButtonEvents();
     } else if (KeyAndDragMask() != 0) {

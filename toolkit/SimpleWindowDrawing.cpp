@@ -1,6 +1,10 @@
 // SimpleWindow's drawing and text: each primitive draws on the window and the same into its
 // backing pixmap, then pumps.
+#include "Private.h"
+
 #include "WindowManager.h"
+
+#include "Hints.h"
 
 #include <algorithm>
 #include <climits>
@@ -36,7 +40,22 @@ Position CentreOf(const Position& upperLeft, const Position& lowerRight) {
                     (upperLeft.GetYDistance() + lowerRight.GetYDistance()) / 2);
 }
 
+// The hints every shape drawn from two corners gives; true when its colour can be drawn.
+bool CheckShape(const char* operation, const Position& upperLeft, const Position& lowerRight,
+                const color& fill) {
+    HintIfNotFinite(operation, {upperLeft.GetXDistance(), upperLeft.GetYDistance(),
+                                lowerRight.GetXDistance(), lowerRight.GetYDistance()});
+    HintIfReversed(operation, upperLeft, lowerRight);
+    return !HintIfUnknownColor(operation, fill);
+}
+
 } // namespace
+
+void SimpleWindow::HintIfNeverOpened(const char* operation) const {
+    if (!WasOpened && Status == WindowClosed) {
+        HintNeverOpened(operation, Title);
+    }
+}
 
 template <typename Draw>
 void SimpleWindow::OnWindowAndCopy(unsigned long foreground, unsigned long background,
@@ -51,7 +70,8 @@ void SimpleWindow::OnWindowAndCopy(unsigned long foreground, unsigned long backg
 
 void SimpleWindow::RenderRectangle(const Position& upperLeft, const Position& lowerRight,
                                    const color& fill, bool border) {
-    if (HasLiveWindow()) {
+    HintIfNeverOpened("RenderRectangle");
+    if (CheckShape("RenderRectangle", upperLeft, lowerRight, fill) && HasLiveWindow()) {
         const XRectangle box = BoxBetween(upperLeft, lowerRight);
         OnWindowAndCopy(ColorTable[fill], ColorTable[White], [&](Drawable drawable, GC context) {
             XFillRectangle(display, drawable, context, box.x, box.y, box.width, box.height);
@@ -66,7 +86,8 @@ void SimpleWindow::RenderRectangle(const Position& upperLeft, const Position& lo
 
 void SimpleWindow::RenderEllipse(const Position& upperLeft, const Position& lowerRight,
                                  const color& fill, bool border) {
-    if (HasLiveWindow()) {
+    HintIfNeverOpened("RenderEllipse");
+    if (CheckShape("RenderEllipse", upperLeft, lowerRight, fill) && HasLiveWindow()) {
         const XRectangle box = BoxBetween(upperLeft, lowerRight);
         OnWindowAndCopy(ColorTable[fill], ColorTable[White], [&](Drawable drawable, GC context) {
             XFillArc(display, drawable, context, box.x, box.y, box.width, box.height, 0,
@@ -81,8 +102,9 @@ void SimpleWindow::RenderEllipse(const Position& upperLeft, const Position& lowe
     PumpIfStarting();
 }
 
-void SimpleWindow::DrawPolygon(std::vector<XPoint>& points, const color& fill, bool border) {
-    XPoint* list = points.data();
+template <typename Point>
+void SimpleWindow::DrawPolygon(std::vector<Point>& points, const color& fill, bool border) {
+    Point* list = points.data();
     const int count = static_cast<int>(points.size());
     OnWindowAndCopy(ColorTable[fill], ColorTable[White], [&](Drawable drawable, GC context) {
         XFillPolygon(display, drawable, context, list, count, Complex, CoordModeOrigin);
@@ -95,7 +117,10 @@ void SimpleWindow::DrawPolygon(std::vector<XPoint>& points, const color& fill, b
 
 void SimpleWindow::RenderPolygon(const Position* points, int count, const color& fill,
                                  bool border) {
-    if (HasLiveWindow() && points != nullptr && count >= 1) {
+    HintIfNeverOpened("RenderPolygon");
+    HintIfNotFinite("RenderPolygon", points, count);
+    const bool known = !HintIfUnknownColor("RenderPolygon", fill);
+    if (known && HasLiveWindow() && points != nullptr && count >= 1) {
         std::vector<XPoint> closed(static_cast<size_t>(count) + 1);
         for (int i = 0; i < count; ++i) {
             closed[static_cast<size_t>(i)].x = WireCoordinate(l_to_d(points[i].GetXDistance()));
@@ -115,7 +140,10 @@ void SimpleWindow::RenderPolygon(const std::vector<Position>& points, int count,
 
 void SimpleWindow::RenderLine(const Position& start, const Position& end, const color& colour,
                               float thickness) {
-    if (HasLiveWindow()) {
+    HintIfNeverOpened("RenderLine");
+    HintIfNotFinite("RenderLine", {start.GetXDistance(), start.GetYDistance(), end.GetXDistance(),
+                                   end.GetYDistance(), thickness});
+    if (!HintIfUnknownColor("RenderLine", colour) && HasLiveWindow()) {
         const int x1 = WireCoordinate(l_to_d(start.GetXDistance()));
         const int y1 = WireCoordinate(l_to_d(start.GetYDistance()));
         const int x2 = WireCoordinate(l_to_d(end.GetXDistance()));
@@ -132,12 +160,22 @@ void SimpleWindow::RenderLine(const Position& start, const Position& end, const 
 }
 
 void SimpleWindow::Erase(const Position& upperLeft, float width, float height) {
-    RenderRectangle(upperLeft, upperLeft + Position(width, height), White, false);
+    HintIfNeverOpened("Erase");
+    HintIfNotFinite("Erase", {upperLeft.GetXDistance(), upperLeft.GetYDistance(), width, height});
+    HintIfNegative("Erase", width, height);
+    {
+        const QuietHints quiet;
+        RenderRectangle(upperLeft, upperLeft + Position(width, height), White, false);
+    }
     PumpIfStarting();
 }
 
 void SimpleWindow::DrawBitMap(const unsigned long& pixmap, const Position& upperLeft,
                               const Position& size) {
+    HintIfNeverOpened("DrawBitMap");
+    HintIfNotFinite("DrawBitMap", {upperLeft.GetXDistance(), upperLeft.GetYDistance(),
+                                   size.GetXDistance(), size.GetYDistance()});
+    HintIfNegative("DrawBitMap", size.GetXDistance(), size.GetYDistance());
     if (HasLiveWindow() && pixmap != 0) {
         const int x = WireCoordinate(l_to_d(upperLeft.GetXDistance()));
         const int y = WireCoordinate(l_to_d(upperLeft.GetYDistance()));
@@ -153,13 +191,17 @@ void SimpleWindow::DrawBitMap(const unsigned long& pixmap, const Position& upper
 
 void SimpleWindow::DrawText(const Position& centre, const char* text, size_t length,
                             const color& foreground, const color& background) {
-    if (!HasLiveWindow()) {
+    HintIfNeverOpened("RenderText");
+    HintIfNotFinite("RenderText", {centre.GetXDistance(), centre.GetYDistance()});
+    const bool known = !HintIfUnknownColor("RenderText", foreground) &&
+                       !HintIfUnknownColor("RenderText", background);
+    if (!known || !HasLiveWindow()) {
         PumpIfStarting();
         return;
     }
     XFontStruct* font = nullptr;
     if (LoadFont(&font, WindowFont) == 0) {
-        Terminate();
+        GiveUp();
         return;
     }
     const int count = std::min(TextLength(length), LongestDrawnText);

@@ -1,5 +1,7 @@
 // Top-level windows, for application windows and alert boxes alike: creation, the properties
 // the window manager reads, and its close protocol.
+#include "Private.h"
+
 #include "Alert.h"
 
 #include <algorithm>

@@ -1,6 +1,8 @@
 // The window manager: it opens the display and the colours, keeps the registry of open
 // windows, pumps and dispatches their events, runs the main loop and closes the windows left
 // at the end. Start reading at main().
+#include "Private.h"
+
 #include "WindowManager.h"
 
 #include <X11/keysym.h>
@@ -14,6 +16,7 @@
 
 #include "Alert.h"
 #include "End.h"
+#include "Hints.h"
 #include "Placement.h"
 
 namespace {
@@ -110,17 +113,20 @@ int main() {
 
     int lastResult = 1;
     if (WinManager.ColorsObtained() == 0) {
-        return 0;
+        return 1;
     }
     ApiMain();
     WinManager.ApiMainIsCompleted();
+    if (WinManager.Empty() == 1 && !ToolkitGaveUp()) {
+        HintNoWindowAfterApiMain();
+    }
     while (lastResult != 0 && WinManager.Empty() == 0) {
         if (!WinManager.DispatchNext(AnyEvent, lastResult)) {
             WinManager.WaitForEventOrTimer();
         }
         WinManager.CheckTimers();
     }
-    return 0;
+    return ToolkitGaveUp() ? 1 : 0;
 }
 
 WindowManager::WindowManager()
@@ -128,7 +134,8 @@ WindowManager::WindowManager()
     display = XOpenDisplay(nullptr);
     if (display == nullptr) {
         std::cerr << "ERROR opening display [" << XDisplayName(nullptr) << "]\n";
-        std::exit(0);
+        ExplainMissingDisplay();
+        std::exit(1);
     }
     ScreenNbr = DefaultScreen(display);
     // The screen is taken to be 29 cm wide whatever its size; at least 1 pixel a centimetre.
@@ -191,7 +198,7 @@ int WindowManager::Register(SimpleWindow* window) {
     if (entry == nullptr) {
         std::cout << "Error: Unable to allocate memory while trying to "
                   << "register a window.\n";
-        Terminate();
+        GiveUp();
         return 0;
     }
     Head = entry;

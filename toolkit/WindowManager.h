@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "X11.h"
 #include "Connection.h"
 #include "Constants.h"
 #include "GraphicPosition.h"
 #include "Miscellaneous.h"
 #include "position.h"
+#include "XForward.h"
 
 class SimpleWindow;
 
@@ -20,13 +20,14 @@ class SimpleWindow;
 int ApiMain();
 
 // 1 to dispatch the event to the window, 0 to drop it.
-int FilterEvent(XEvent* event, const SimpleWindow* window);
+int FilterEvent(_XEvent* event, const SimpleWindow* window);
 
 // Posts a synthetic exposure (count 0) to the window.
 void SendExposeEvent(const unsigned long& window);
 
 // Picks events off Xlib's queue, as XCheckIfEvent takes it.
-using EventPredicate = XBool (*)(Display*, XEvent*, XPointer);
+// Xlib's Bool is an int and its XPointer a char*.
+using EventPredicate = int (*)(_XDisplay*, _XEvent*, char*);
 
 class DispatchListEntry {
 public:
@@ -37,7 +38,7 @@ public:
 
 class WindowManager {
 public:
-    // Opens the display named by the environment (or exits with status 0), derives the
+    // Opens the display named by the environment (or exits with status 1), derives the
     // scale and allocates the colours.
     WindowManager();
     // Closes the windows still registered, with a warning, then the display.
@@ -55,7 +56,7 @@ public:
     // Removes the first entry with this X window; 0 if there was none.
     int Unregister(const unsigned long& id);
     SimpleWindow* GetWindow(const unsigned long& id) const;
-    SimpleWindow* GetWindow(const XEvent& event) const;
+    SimpleWindow* GetWindow(const _XEvent& event) const;
     // The window's X identifier, without consulting the registry; 0 for null.
     unsigned long GetWindow(const SimpleWindow* window) const;
     int Empty() const { return WindowCount == 0 ? 1 : 0; }
@@ -72,7 +73,7 @@ public:
     bool DispatchNext(EventPredicate matches, int& result);
     void CheckTimers();
     // Returns 0 when the registry has become empty, 1 when handled, 2 when not handled.
-    int DispatchMessage(XEvent& event, SimpleWindow* window);
+    int DispatchMessage(_XEvent& event, SimpleWindow* window);
     // Runs the window's quit event and closes it; returns as DispatchMessage does.
     int CloseAWindow(SimpleWindow* window);
     // 0, after calling ApiEnd, when no window is left; else 1.
@@ -189,7 +190,7 @@ public:
     virtual int KeyEvent(const std::string& key);
     virtual int MouseDragEvent(const Position& position);
     // Records the geometry that the server reports; draws nothing.
-    void ConfigureEvent(const XEvent& event);
+    void ConfigureEvent(const _XEvent& event);
     // Fires the timer when its period has run out; the next period starts after the tick.
     void CheckTimer();
 
@@ -210,9 +211,13 @@ private:
     // with a context of its own.
     template <typename Draw>
     void OnWindowAndCopy(unsigned long foreground, unsigned long background, Draw draw) const;
-    void DrawPolygon(std::vector<XPoint>& points, const color& fill, bool border);
+    // Point is XPoint: a template, defined where it is used, so that this header needs no Xlib.
+    template <typename Point>
+    void DrawPolygon(std::vector<Point>& points, const color& fill, bool border);
     void DrawText(const Position& centre, const char* text, size_t length, const color& foreground,
                   const color& background);
+    // Hints that the operation is drawing on a window that was never opened.
+    void HintIfNeverOpened(const char* operation) const;
 
     unsigned long WindowId;
     unsigned long BackingPixmap;
@@ -240,6 +245,8 @@ private:
     bool WindowDestroyed;
     // Set by SetMouseClickCallback, so that each Open selects button events again.
     bool WantsButtonEvents;
+    // Set when the window first opens.
+    bool WasOpened = false;
 };
 
 #endif

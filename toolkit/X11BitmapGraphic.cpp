@@ -1,4 +1,6 @@
 // Bitmap graphics: the one-bit pixmap is made from the data on every draw.
+#include "Private.h"
+
 #include "X11BitmapGraphic.h"
 
 #include <iostream>
@@ -20,7 +22,7 @@ void X11BitMapGraphic::Draw(unsigned long drawable) {
     const int width = GetLowerRight().GetXCoordinate();
     const int height = GetLowerRight().GetYCoordinate();
     // The server refuses an empty pixmap, and Xlib would read the image from null data.
-    if (Bits == nullptr || width <= 0 || height <= 0) {
+    if (Bits == nullptr || width <= 0 || height <= 0 || !KnownColor(GetColor())) {
         return;
     }
     GC context =
@@ -29,7 +31,7 @@ void X11BitMapGraphic::Draw(unsigned long drawable) {
     if (bitmap == 0) {
         std::cout << "Function: X11BitmapGraphic::Draw\n\tUnable to allocate "
                   << "memory for a Pixmap\n";
-        Terminate();
+        GiveUp();
         XFreeGC(display, context);
         return;
     }

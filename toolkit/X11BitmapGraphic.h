@@ -20,8 +20,8 @@ public:
                      const GraphicPosition& size, unsigned long drawable);
     ~X11BitMapGraphic() override = default;
 
-    // Paints every pixel of the image's rectangle. Without data or with an empty size it
-    // makes no request at all.
+    // Paints every pixel of the image's rectangle. Without data, with an empty size or with a
+    // colour that is none of the eight it makes no request at all.
     void Draw(unsigned long drawable) override;
 
 private:

@@ -6,6 +6,8 @@
 
 #include <quillby.h>
 
+#include <X11/Xlib.h>
+
 namespace {
 
 void Say(const std::string& line) {

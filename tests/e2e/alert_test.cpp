@@ -403,7 +403,7 @@ TEST_F(AlertBox, copying_a_window_refuses_with_an_alert_and_closes_the_windows) 
     ASSERT_NE(untitled.window, 0u);
     EXPECT_EQ(Client.Name(untitled.window), "");
     ClickOk(untitled);
-    ExpectCleanExit(*program);
+    ExpectGaveUp(*program);
     // The close requests come back through the queue: by the pump before the second alert,
     // or after it, whichever comes first.
     const std::string& output = program->Output();
@@ -417,13 +417,13 @@ TEST_F(AlertBox, assigning_a_window_shows_two_alerts_and_closes_the_windows) {
     auto program = Start("assign");
     ExpectWidthAndEnd("Assignment of SimpleWindow objects not allowed!", 433, 296);
     EndWithOk("SimpleWindow Copy Constructor");
-    ExpectCleanExit(*program);
+    ExpectGaveUp(*program);
     EXPECT_EQ(program->Output(), "ready\nassigned\nApiEnd\n");
 }
 
 TEST_F(AlertBox, NoWindowFont_an_alert_without_its_font_reports_and_shows_nothing) {
     auto program = Start("callback");
-    ExpectCleanExit(*program);
+    ExpectGaveUp(*program);
     EXPECT_EQ(program->Output(), "ready\n"
                                  "Unable to load the desired font: 9x15\n"
                                  "\n\nAlertWindow::AddMessageToList\n"
@@ -441,7 +441,7 @@ TEST_F(CallbackAlert, NoButtonFont_the_button_shows_its_face_without_a_label) {
                Client.NamedPixel("gray85"));
     EXPECT_EQ(face.Count(Client.BlackPixelValue()), 0);
     ClickOk(Shown);
-    ExpectCleanExit(*Program);
+    ExpectGaveUp(*Program);
     const std::string failure = "Unable to load the desired font: 9x15bold\n"
                                 "In function: LoadFont\n"
                                 "Unable to allocate memory to a font structure.\n";

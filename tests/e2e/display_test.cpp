@@ -51,7 +51,7 @@ TEST_F(Scale, the_scale_is_the_screen_width_over_29_floored_and_at_least_1) {
 class TrueColour : public ApplicationTest {};
 
 TEST_F(TrueColour, every_colour_comes_from_its_first_choice_name) {
-    auto program = Launch("none", {{"QUILLBY_REPORT_COLOURS", "1"}});
+    auto program = Launch("none", {{"QUILLBY_REPORT_COLOURS", "1"}, {"QUILLBY_HINTS", "0"}});
     ASSERT_TRUE(program->WaitForExit(10000));
     EXPECT_EQ(program->Errors(), "");
     const Colours colours = ReportedColours(program->Output());
@@ -92,7 +92,7 @@ TEST_F(FullColormap, a_colour_without_either_name_stops_start_up_before_ApiMain)
     Fill();
     auto program = Launch("none", {{"QUILLBY_REPORT_COLOURS", "1"}});
     ASSERT_TRUE(program->WaitForExit(10000));
-    EXPECT_EQ(program->ExitStatus(), 0);
+    EXPECT_EQ(program->ExitStatus(), 1);
     EXPECT_EQ(program->Errors(), "In function: WindowManager\n"
                                  "\tFailed to find a color match for colors: gray85 and gray86.\n"
                                  "\tClose down any applications that might be using\n"
@@ -111,7 +111,7 @@ TEST_F(FullColormap, the_second_choice_name_is_used_when_the_first_cannot_be_had
     Fill();
     auto program = Launch("none", {{"QUILLBY_REPORT_COLOURS", "1"}});
     ASSERT_TRUE(program->WaitForExit(10000));
-    EXPECT_EQ(program->ExitStatus(), 0);
+    EXPECT_EQ(program->ExitStatus(), 1);
     EXPECT_NE(program->Errors().find("colors: gray92 and gray93.\n"), std::string::npos)
         << program->Errors();
     const Colours colours = ReportedColours(program->Output());

@@ -51,9 +51,14 @@ protected:
 
 const char* const TwoClosed = "ApiMain two\nready\nquit One\nquit Two\nApiEnd\n";
 
-TEST_F(Program, an_application_without_windows_ends_at_once_without_ApiEnd) {
+TEST_F(Program, an_application_without_windows_ends_at_once_without_ApiEnd_and_with_a_hint) {
     auto program = Start("none");
-    ExpectEnd(*program, "ApiMain none\nready\n");
+    ASSERT_TRUE(program->WaitForExit(5000));
+    EXPECT_EQ(program->ExitStatus(), 0);
+    EXPECT_EQ(program->Output(), "ApiMain none\nready\n");
+    EXPECT_EQ(program->Errors(),
+              "Quillby hint: ApiMain returned with no window open, so the program ends now: open "
+              "one in ApiMain, for example w.Open().\n");
 }
 
 TEST_F(Program, the_window_manager_comes_after_every_static_object_and_goes_before_them) {
@@ -149,10 +154,10 @@ TEST_F(Program, leaving_with_windows_open_closes_them_newest_first_with_one_warn
     EXPECT_EQ(destroyed, (std::vector<Window>{windows[2], windows[1], windows[0]}));
 }
 
-TEST_F(Program, without_a_display_the_program_says_so_and_ends) {
+TEST_F(Program, without_a_display_the_program_says_so_and_ends_with_status_1) {
     auto program = Launch("none", {{"DISPLAY", ":4242"}});
     ASSERT_TRUE(program->WaitForExit(5000));
-    EXPECT_EQ(program->ExitStatus(), 0);
+    EXPECT_EQ(program->ExitStatus(), 1);
     EXPECT_EQ(program->Errors(), "ERROR opening display [:4242]\n");
     EXPECT_EQ(program->Output(), "");
 }

@@ -89,7 +89,7 @@ class GreetingWithoutFont : public ApplicationTest {};
 TEST_F(GreetingWithoutFont, the_sample_reports_the_missing_font_and_ends) {
     auto sample = Launch("");
     ASSERT_TRUE(sample->WaitForExit(10000));
-    EXPECT_EQ(sample->ExitStatus(), 0);
+    EXPECT_EQ(sample->ExitStatus(), 1);
     EXPECT_EQ(sample->Output(), "Unable to load the desired font: 9x15\n");
     EXPECT_EQ(sample->Errors(), "");
 }

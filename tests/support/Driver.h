@@ -29,9 +29,12 @@ protected:
         return program;
     }
     // Waits for the program's end and checks that it ended well.
-    void ExpectCleanExit(ChildProcess& program) {
+    void ExpectCleanExit(ChildProcess& program) { ExpectExit(program, 0); }
+    // The same for a program the toolkit gave up on, after saying why on standard output.
+    void ExpectGaveUp(ChildProcess& program) { ExpectExit(program, 1); }
+    void ExpectExit(ChildProcess& program, int status) {
         ASSERT_TRUE(program.WaitForExit(5000)) << program.Output();
-        EXPECT_EQ(program.ExitStatus(), 0);
+        EXPECT_EQ(program.ExitStatus(), status);
         EXPECT_EQ(program.Errors(), "");
     }
     XClient Client;

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "X11.h"
+
 #include "End.h"
 #include "WindowManager.h"
 #include "XClient.h"

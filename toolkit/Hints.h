@@ -1,0 +1,42 @@
+// Hints for the mistakes a beginner makes most: one short line on standard error naming the
+// operation, the value and the fix, once per operation and kind of mistake. They change
+// nothing the operation does; QUILLBY_HINTS=0 in the environment turns them off. Not
+// installed: only the toolkit's own files give hints.
+#ifndef QUILLBY_HINTS_H
+#define QUILLBY_HINTS_H
+
+#include <initializer_list>
+#include <string>
+
+#include "Connection.h"
+#include "Constants.h"
+#include "position.h"
+
+// Each check gives its hint when the value is of no use and then returns true.
+bool HintIfNotFinite(const char* operation, std::initializer_list<float> centimetres);
+bool HintIfNotFinite(const char* operation, const Position* points, int count);
+bool HintIfReversed(const char* operation, const Position& first, const Position& second);
+bool HintIfNegative(const char* operation, float width, float height);
+// An unknown colour also makes the operation draw nothing.
+bool HintIfUnknownColor(const char* operation, const color& colour);
+void HintNeverOpened(const char* operation, const std::string& title);
+
+// Called when a window opens; ApiMain's hint is for programs that never opened one.
+void NoteWindowOpened();
+// After ApiMain has returned, when no window is open.
+void HintNoWindowAfterApiMain();
+
+// While one lives, no hint is given: an operation built on another gives only its own.
+class QuietHints {
+public:
+    QuietHints();
+    ~QuietHints();
+    QuietHints(const QuietHints&) = delete;
+    QuietHints& operator=(const QuietHints&) = delete;
+};
+
+// The second line of the no-display failure, when DISPLAY is unset or empty: how to run the
+// program with a display or a virtual one. Not a hint: QUILLBY_HINTS does not silence it.
+void ExplainMissingDisplay();
+
+#endif
