@@ -1,39 +1,43 @@
 #!/bin/sh
-# Makes docs/gallery/*.png, the gallery's pictures of the examples: builds them, runs each on
-# a private virtual X server, photographs its window and closes it as a window manager would.
+# Makes the gallery's pictures of the examples (docs/gallery/): builds them and runs each with
+# quillby-snap on a virtual X server of its own, playing it a little as a user would, then
+# photographing it (and recording the animated ones as GIFs) before closing its window.
 # Usage: gallery.sh [OUTPUT_DIR]
 set -eu
 cd "$(dirname "$0")/.."
 output=${1:-docs/gallery}
+case $output in /*) ;; *) output="$(pwd)/$output" ;; esac
 scripts/setup.sh
 cmake -S . -B build-gallery -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build-gallery -j 6 --target quillby-shot \
-    example-shapes example-dots example-clock example-bounce example-paint example-quiz \
-    example-retained example-catch >/dev/null
+cmake --build build-gallery -j 6 >/dev/null
 mkdir -p "$output"
 unset DISPLAY
+runs=$(mktemp -d)
+trap 'rm -rf "$runs"' EXIT
 
-# Each line: the example's name, then its window's title.
+# Each line: the example, then its steps as quillby-snap takes them.
 status=0
-while read -r name title; do
-    program="build-gallery/examples/example-$name"
-    python3 tests/xrun.py --timeout 30 -- sh -c '
-        "$1" & app=$!
-        if ! "$2" --title "$3" --output "$4" --close; then
-            kill "$app" 2>/dev/null
-            exit 1
-        fi
-        wait "$app"' sh "$program" build-gallery/tests/quillby-shot "$title" \
-        "$output/$name.png" || { echo "gallery: $name failed" >&2; status=1; continue; }
-    echo "$output/$name.png"
+while read -r name steps; do
+    [ -n "$name" ] || continue
+    echo "$steps" | tr ';' '\n' >"$runs/$name.steps"
+    if tools/snap/quillby-snap --out "$output" --script "$runs/$name.steps" \
+        -- "build-gallery/examples/example-$name" >"$runs/$name.summary"; then
+        echo "$output/$name.png"
+    else
+        cat "$runs/$name.summary" >&2
+        status=1
+    fi
+    rm -f "$output/stdout" "$output/stderr" "$output/snap.json"
 done <<'LIST'
-shapes Shapes
-dots Dots
-clock Clock
-bounce Bounce
-paint Paint
-quiz Quiz
-retained Retained graphics
-catch Catch the square
+shapes wait Shapes; shot Shapes shapes.png
+dots click Dots 3 2; click Dots 6 4; click Dots 9 3; click Dots 4 5; shot Dots dots.png
+clock record Clock clock.gif 2500; shot Clock clock.png
+bounce record Bounce bounce.gif 2000; shot Bounce bounce.png
+paint click Paint 0.5 2.5; click Paint 4 3; click Paint 5 3.5; click Paint 0.5 4.5; click Paint 8 5; click Paint 9 5.5; shot Paint paint.png
+quiz wait Quiz; shot Quiz quiz.png; click Quiz 6 4; shot Quiz quiz_answer.png; ok Quiz
+retained click "Retained graphics" 8 4; shot "Retained graphics" retained.png
+catch record "Catch the square" catch.gif 2500; shot "Catch the square" catch.png
+paint_drag drag Paint 2 2 10 7; drag Paint 3 7 11 2; shot Paint paint_drag.png
+arrow_game key "Arrow Game" Right Right Right Down Down; shot "Arrow Game" arrow_game.png
 LIST
 exit "$status"
