@@ -1,130 +1,15 @@
-// Top-level windows and the close protocol, shared by application windows and alert boxes;
-// the alert box and its push button.
+// The modal alert box: its icon and message, its size and place, and its own event loop.
 #include "Alert.h"
 
-#include <algorithm>
 #include <iostream>
 #include <new>
-#include <vector>
 
-#include "ButtonGraphic.h"
+#include "Connection.h"
 #include "EllipseGraphic.h"
 #include "MessageGraphic.h"
-#include "WindowManager.h"
+#include "Miscellaneous.h"
+#include "Placement.h"
 #include "X11BitmapGraphic.h"
-
-namespace {
-
-// How long a new window may take to be exposed: a window that never becomes viewable (say,
-// placed wholly off the screen) must not hang the program.
-constexpr uint32_t FirstExposureWaitMilliseconds = 3000;
-
-void WaitForFirstExposure(Window window) {
-    const uint32_t started = GetMilliseconds();
-    XEvent event;
-    while (!XCheckWindowEvent(display, window, ExposureMask, &event)) {
-        const uint32_t waited = GetMilliseconds() - started;
-        if (waited >= FirstExposureWaitMilliseconds) {
-            return;
-        }
-        WaitForConnection(static_cast<int>(FirstExposureWaitMilliseconds - waited));
-    }
-}
-
-// X refuses a window of size 0.
-int WindowSize(int pixels) {
-    return std::clamp(pixels, 1, 32767);
-}
-
-} // namespace
-
-int CreateWindow(unsigned long& window, const std::string& title, int x, int y, int width,
-                 int height, const int& fixedSize) {
-    x = WireCoordinate(x);
-    y = WireCoordinate(y);
-    width = WindowSize(width);
-    height = WindowSize(height);
-    window = XCreateSimpleWindow(
-        display, RootWindow(display, ScreenNbr), x, y, static_cast<unsigned int>(width),
-        static_cast<unsigned int>(height), 1, BlackPixel(display, ScreenNbr), ColorTable[White]);
-    if (window == 0) {
-        std::cerr << "Error opening window in function CreateWindow.\n";
-        return 0;
-    }
-    XSelectInput(display, window, ExposureMask | StructureNotifyMask);
-    if (SetWindowHints(window, title, x, y, width, height, fixedSize) == 0) {
-        std::cout << "Window hints were unacceptible\n";
-        XDestroyWindow(display, window);
-        return 0;
-    }
-    XMapRaised(display, window);
-    WaitForFirstExposure(window);
-    return 1;
-}
-
-int SetWindowHints(const unsigned long& window, const std::string& title, int x, int y, int width,
-                   int height, const int& fixedSize) {
-    std::vector<char> characters(title.begin(), title.end());
-    characters.push_back('\0');
-    char* names[1] = {characters.data()};
-
-    XTextProperty windowName;
-    if (XStringListToTextProperty(names, 1, &windowName) == 0) {
-        std::cerr << "Memory allocation for the WindowName string failed in "
-                  << "function SetWMHints.\n";
-        return 0;
-    }
-    XTextProperty iconName;
-    if (XStringListToTextProperty(names, 1, &iconName) == 0) {
-        std::cerr << "Memory allocation for the IconName string failed in "
-                  << "function SetWMHints.\n";
-        XFree(windowName.value);
-        return 0;
-    }
-
-    XSizeHints sizeHints = {};
-    if (fixedSize != 0) {
-        sizeHints.flags = PPosition | PSize | PMinSize | PMaxSize;
-        sizeHints.min_width = sizeHints.max_width = width;
-        sizeHints.min_height = sizeHints.max_height = height;
-    } else {
-        sizeHints.flags = PPosition | PSize | PMinSize;
-        sizeHints.min_width = 120;
-        sizeHints.min_height = 0;
-    }
-    sizeHints.x = x;
-    sizeHints.y = y;
-    sizeHints.width = width;
-    sizeHints.height = height;
-
-    XWMHints windowManagerHints = {};
-    windowManagerHints.flags = InputHint | StateHint;
-    windowManagerHints.input = XTrue;
-    windowManagerHints.initial_state = NormalState;
-
-    XSetWMProperties(display, window, &windowName, &iconName, nullptr, 0, &sizeHints,
-                     &windowManagerHints, nullptr);
-    XFree(windowName.value);
-    XFree(iconName.value);
-    return 1;
-}
-
-void SetWMCloseWindow(const unsigned long& window) {
-    Atom protocols = XInternAtom(display, "WM_PROTOCOLS", XFalse);
-    Atom deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", XFalse);
-    if (protocols != 0 && deleteWindow != 0) {
-        XSetWMProtocols(display, window, &deleteWindow, 1);
-    }
-}
-
-int IsWMCloseWindow(const XClientMessageEvent* event) {
-    Atom protocols = XInternAtom(display, "WM_PROTOCOLS", XFalse);
-    Atom deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", XFalse);
-    return event->message_type == protocols &&
-                   static_cast<Atom>(event->data.l[0]) == deleteWindow && event->format == 32
-               ? 1
-               : 0;
-}
 
 // The exclamation mark: rows top to bottom, leftmost pixel in the least significant bit. The
 // top six bits of each row's second byte are padding, stored set.
@@ -167,59 +52,6 @@ const color ExclamationColor = Yellow;
 
 } // namespace
 
-ButtonWindow::~ButtonWindow() {
-    if (Status == WindowOpen) {
-        Close();
-    }
-}
-
-int ButtonWindow::Open(const unsigned long& parent, int parentWidth, int parentHeight) {
-    DeviceX = parentWidth / 2 - 37;
-    DeviceY = (3 * parentHeight) / 4 - 17;
-    DeviceWidth = 75;
-    DeviceHeight = 35;
-    WindowId = XCreateSimpleWindow(display, parent, DeviceX, DeviceY, 75, 35, 1,
-                                   BlackPixel(display, ScreenNbr), ButtonColorTable[0]);
-    if (WindowId == 0) {
-        std::cout << "Error opening window in function ButtonAsWindow::Open.\n";
-        Status = WindowFailure;
-        return WindowFailure;
-    }
-    XMapWindow(display, WindowId);
-    XSelectInput(display, WindowId,
-                 ButtonPressMask | ButtonReleaseMask | ExposureMask | OwnerGrabButtonMask);
-    State = ButtonUp;
-    DrawFace();
-    Status = WindowOpen;
-    return WindowOpen;
-}
-
-void ButtonWindow::DrawFace() const {
-    const bool pressed = State == ButtonDown;
-    // Lit from the top left when released, from the bottom right when pressed; the label
-    // moves with its frame's corner.
-    ButtonGraphic face(ButtonMessage, pressed ? OkayDownPosition : OkayUpPosition,
-                       Position(static_cast<float>(DeviceWidth), static_cast<float>(DeviceHeight)),
-                       ButtonColorTable[pressed ? 2 : 1], ButtonColorTable[pressed ? 1 : 2],
-                       WindowId);
-}
-
-void ButtonWindow::RefreshEvent() {
-    DrawFace();
-}
-
-void ButtonWindow::MouseClickEvent(const ButtonState& state) {
-    State = state == ButtonUp ? ButtonUp : ButtonDown;
-    DrawFace();
-}
-
-void ButtonWindow::Close() {
-    if (Status == WindowOpen) {
-        XDestroyWindow(display, WindowId);
-        Status = WindowClosed;
-    }
-}
-
 AlertWindow::AlertWindow(const std::string& title, const std::string& message, void (*callback)())
     : Title(title), MessageText(message) {
     Graphics.InsertGraphic(new (std::nothrow) EllipseGraphic(ExclamationColor, UpperLeftExCircle,
@@ -254,7 +86,6 @@ void AlertWindow::AddMessageToList() {
 }
 
 int AlertWindow::SetLocationAndSize() {
-    const unsigned int screenWidth = static_cast<unsigned int>(DisplayWidth(display, ScreenNbr));
     XFontStruct* font = nullptr;
     if (LoadFont(&font, WindowFont) == 0) {
         std::cout << "\n\nAlertWindow::SetLocationAndSize\n"
@@ -264,22 +95,14 @@ int AlertWindow::SetLocationAndSize() {
     const int titleWidth = XTextWidth(font, Title.data(), TextLength(Title.size()));
     XFreeFont(display, font);
 
-    DeviceWidth = 277;
-    if (titleWidth > 190) {
-        DeviceWidth = static_cast<unsigned int>(titleWidth) < screenWidth
-                          ? titleWidth + 10
-                          : static_cast<int>(screenWidth) - 20;
-    }
-    const int messageRight = Graphics.GetLowerRightOfFirstMessage().GetXCoordinate() + 15;
-    const int screen = static_cast<int>(screenWidth);
-    if (DeviceWidth < messageRight && messageRight < screen) {
-        DeviceWidth = messageRight;
-    } else if (messageRight > screen) {
-        DeviceWidth = screen - 20;
-    }
-    DeviceX = DisplayWidth(display, ScreenNbr) / 2 - DeviceWidth / 2;
-    DeviceY = DisplayHeight(display, ScreenNbr) / 2 - 63;
-    DeviceHeight = 126;
+    const int screenWidth = DisplayWidth(display, ScreenNbr);
+    DeviceWidth = AlertBoxWidth(titleWidth, Graphics.GetLowerRightOfFirstMessage().GetXCoordinate(),
+                                screenWidth);
+    const PixelPoint corner =
+        AlertCorner(DeviceWidth, screenWidth, DisplayHeight(display, ScreenNbr));
+    DeviceX = static_cast<int>(corner.X);
+    DeviceY = static_cast<int>(corner.Y);
+    DeviceHeight = AlertHeight;
     return 1;
 }
 
@@ -302,6 +125,8 @@ int AlertWindow::Open() {
     XGrabPointer(display, WindowId, XTrue, ButtonPressMask | ButtonReleaseMask, GrabModeAsync,
                  GrabModeAsync, WindowId, XNone, CurrentTime);
     EventHandler();
+    OkayButton.Close();
+    XDestroyWindow(display, WindowId);
     XUngrabPointer(display, CurrentTime);
     XFlush(display);
     return 1;
@@ -315,16 +140,39 @@ void AlertWindow::RefreshEvent() {
     }
 }
 
+namespace {
+
+// The alert's share of Xlib's queue: the events of its box and of its button, or only their
+// button events. Other windows' events stay queued, in their order, for after the alert.
+struct AlertEvents {
+    unsigned long Box;
+    unsigned long Button;
+    bool ButtonsOnly;
+};
+
+XBool IsAlertEvent(Display*, XEvent* event, XPointer argument) {
+    const AlertEvents& alert = *reinterpret_cast<const AlertEvents*>(argument);
+    const unsigned long window = event->xany.window;
+    if (window != alert.Box && window != alert.Button) {
+        return XFalse;
+    }
+    return !alert.ButtonsOnly || event->type == ButtonPress || event->type == ButtonRelease;
+}
+
+XEvent NextAlertEvent(AlertEvents alert) {
+    XEvent event;
+    XIfEvent(display, &event, IsAlertEvent, reinterpret_cast<XPointer>(&alert));
+    return event;
+}
+
+} // namespace
+
 void AlertWindow::EventHandler() {
-    // Events of other windows wait until the alert has ended, in the order they came:
-    // dropping them would lose repaints, new geometry and the close requests of Terminate().
-    std::vector<XEvent> others;
+    const AlertEvents ours{WindowId, OkayButton.GetWindow(), false};
     int running = 1;
     while (running != 0) {
-        XEvent event;
-        XNextEvent(display, &event);
+        const XEvent event = NextAlertEvent(ours);
         const unsigned long window = event.xany.window;
-        const bool ours = window == WindowId || window == OkayButton.GetWindow();
         switch (event.type) {
         case Expose:
             if (event.xexpose.count == 0 && window == WindowId) {
@@ -335,13 +183,8 @@ void AlertWindow::EventHandler() {
             break;
         case ClientMessage:
             if (IsWMCloseWindow(&event.xclient) == 1 && window == WindowId) {
-                OkayButton.Close();
-                XDestroyWindow(display, WindowId);
                 running = 0;
             }
-            break;
-        case MappingNotify:
-            XRefreshKeyboardMapping(&event.xmapping);
             break;
         case ButtonPress:
             if (window == OkayButton.GetWindow()) {
@@ -351,26 +194,18 @@ void AlertWindow::EventHandler() {
         default:
             break;
         }
-        if (!ours && event.type != MappingNotify) {
-            others.push_back(event);
-        }
-    }
-    for (auto event = others.rbegin(); event != others.rend(); ++event) {
-        XPutBackEvent(display, &*event);
     }
 }
 
 int AlertWindow::ButtonPressed(int button) {
     OkayButton.MouseClickEvent(ButtonDown);
+    // Further presses are dropped until the pressed button is released.
+    const AlertEvents buttons{WindowId, OkayButton.GetWindow(), true};
     XEvent event;
     do {
-        while (XCheckTypedEvent(display, ButtonPress, &event)) {
-        }
-        XMaskEvent(display, ButtonReleaseMask, &event);
-    } while (static_cast<int>(event.xbutton.button) != button);
+        event = NextAlertEvent(buttons);
+    } while (event.type != ButtonRelease || static_cast<int>(event.xbutton.button) != button);
     if (event.xbutton.window == OkayButton.GetWindow()) {
-        OkayButton.Close();
-        XDestroyWindow(display, WindowId);
         return 0;
     }
     OkayButton.MouseClickEvent(ButtonUp);

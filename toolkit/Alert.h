@@ -6,8 +6,8 @@
 #include <string>
 
 #include "X11.h"
+#include "Constants.h"
 #include "GraphicManager.h"
-#include "WindowManager.h"
 
 // Creates a top-level window at (x, y) of width × height pixels, describes it to the window
 // manager, maps it and waits (a few seconds at most) for its first exposure, which is taken
@@ -22,14 +22,11 @@ void SetWMCloseWindow(const unsigned long& window);
 // 1 when the client message is the window manager's close request.
 int IsWMCloseWindow(const XClientMessageEvent* event);
 
-// The face a push button shows.
-enum ButtonState { ButtonUp = 0, ButtonDown = 1 };
-
 // The alert's exclamation mark: 10 × 30 pixels of X bitmap data, two bytes a row.
 extern char exclam_bits[60];
 
-// The alert box's "O K" button: a 75 × 35 child window that draws its face released or
-// pressed and reacts to nothing by itself; the alert's loop calls it.
+// The alert box's "O K" button: a ButtonWidth × ButtonHeight child window that draws its face
+// released or pressed and reacts to nothing by itself; the alert's loop calls it.
 class ButtonWindow {
 public:
     ButtonWindow() = default;

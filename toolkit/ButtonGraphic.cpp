@@ -1,7 +1,7 @@
 // Button faces, drawn through the message graphic's text placement.
 #include "ButtonGraphic.h"
 
-#include "WindowManager.h"
+#include "Connection.h"
 
 namespace {
 
@@ -30,11 +30,11 @@ ButtonGraphic::ButtonGraphic(const std::string& label, const Position& upperLeft
 
 void ButtonGraphic::Draw(unsigned long drawable) {
     XFontStruct* font = nullptr;
-    GC context = GetGraphicsContext(drawable, ButtonColorTable[0], ColorTable[White], GetMessage(),
-                                    this, &font, ButtonFont);
+    GC context = GetGraphicsContext(drawable, ButtonColorTable[ButtonFace], ColorTable[White],
+                                    GetMessage(), this, &font, ButtonFont);
     if (font == nullptr) {
         // The context has the server's defaults; the face keeps its grey all the same.
-        XSetForeground(display, context, ButtonColorTable[0]);
+        XSetForeground(display, context, ButtonColorTable[ButtonFace]);
     }
     XFillRectangle(display, drawable, context, 0, 0, FaceWidth, FaceHeight);
     DrawBevels(drawable, context);
@@ -71,7 +71,7 @@ void ButtonGraphic::DrawLabel(unsigned long drawable, GC context, XFontStruct* f
     SetLocation(DeviceOrigin, upperLeft);
     PlaceText(*this, label, font);
     XSetForeground(display, context, BlackPixel(display, ScreenNbr));
-    XSetBackground(display, context, ButtonColorTable[0]);
+    XSetBackground(display, context, ButtonColorTable[ButtonFace]);
     XDrawImageString(display, drawable, context, GetLocation().GetXCoordinate(),
                      GetLocation().GetYCoordinate(), label.data(), GetMessageLength());
     SetLocation(upperLeft, lowerRight);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "MessageGraphic.h"
+#include "Placement.h"
 #include "position.h"
 
 // The face is always drawn at the drawable's origin. The upper-left corner is the far
@@ -13,8 +14,8 @@
 // pixels and moving the frame corner.
 class ButtonGraphic : public MessageGraphic {
 public:
-    static constexpr int FaceWidth = 75;
-    static constexpr int FaceHeight = 35;
+    static constexpr int FaceWidth = ButtonWidth;
+    static constexpr int FaceHeight = ButtonHeight;
 
     // No label; both bevels in the screen's black.
     ButtonGraphic();

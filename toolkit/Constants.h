@@ -21,6 +21,13 @@ enum color {
     Magenta = 7
 };
 
+// The status of a window, held by it and returned by its open, close and status operations;
+// the push button uses the same codes.
+enum WindowStatus { WindowClosed = 0, WindowOpen = 1, WindowFailure = 2 };
+
+// The face a push button shows.
+enum ButtonState { ButtonUp = 0, ButtonDown = 1 };
+
 static const std::string NoTitle = "Untitled";
 static const std::string DefaultMessage = "Message";
 static const std::string WindowFont = "9x15";

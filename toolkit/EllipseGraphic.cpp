@@ -1,8 +1,8 @@
 // Ellipse graphics.
 #include "EllipseGraphic.h"
 
+#include "Connection.h"
 #include "Miscellaneous.h"
-#include "WindowManager.h"
 
 EllipseGraphic::EllipseGraphic() : GraphicNode(EllipseGraphicType) {}
 

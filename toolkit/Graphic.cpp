@@ -3,8 +3,8 @@
 
 #include <iostream>
 
+#include "Connection.h"
 #include "Miscellaneous.h"
-#include "WindowManager.h"
 
 GC GetGraphicsContext(unsigned long drawable, unsigned long foreground, unsigned long background) {
     XGCValues values;

@@ -3,7 +3,7 @@
 
 #include <iostream>
 
-#include "WindowManager.h"
+#include "Connection.h"
 
 namespace {
 

@@ -6,8 +6,9 @@
 #include <cstdint>
 #include <iostream>
 
+#include "Connection.h"
 #include "Miscellaneous.h"
-#include "WindowManager.h"
+#include "Placement.h"
 
 namespace {
 
@@ -43,7 +44,8 @@ void MessageGraphic::SetTextLocation(unsigned int width, unsigned int height) {
         (static_cast<int64_t>(lowerRight.GetXCoordinate()) + upperLeft.GetXCoordinate()) / 2;
     const int64_t middleY =
         (static_cast<int64_t>(lowerRight.GetYCoordinate()) + upperLeft.GetYCoordinate()) / 2;
-    TextLocation = GraphicPosition(Clamped(middleX - width / 2), Clamped(middleY + height / 2));
+    const PixelPoint start = TextStart(middleX, middleY, width, height);
+    TextLocation = GraphicPosition(Clamped(start.X), Clamped(start.Y));
 }
 
 void MessageGraphic::Draw(unsigned long drawable) {

@@ -1,35 +1,18 @@
-// The window manager: display connection, colours, registry, pump, dispatcher and main loop;
-// and the application's SimpleWindow with its geometry, callbacks and timer.
+// The window manager: it opens the display and the colours, keeps the registry of open
+// windows, pumps and dispatches their events, runs the main loop and closes the windows left
+// at the end. Start reading at main().
 #include "WindowManager.h"
 
-#include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <iostream>
 #include <new>
-
-#include <poll.h>
-#include <sys/time.h>
+#include <vector>
 
 #include "Alert.h"
 #include "End.h"
-#include "Graphic.h"
-
-Display* display = nullptr;
-int ScreenNbr = 0;
-float PixelsPerCentimeter = 1.0f;
-unsigned long ColorTable[8];
-unsigned long ButtonColorTable[3];
-
-const char* ColorName[8] = {"black", "white",   "red1",  "green1",
-                            "blue1", "yellow1", "cyan1", "magenta1"};
-const char* SecondChoiceColors[8] = {"black", "white",   "red2",  "green2",
-                                     "blue2", "yellow2", "cyan2", "magenta2"};
-const char* ButtonColorName[3] = {"gray85", "gray92", "gray41"};
-const char* SecondChoiceButtonColors[3] = {"gray86", "gray93", "gray42"};
+#include "Placement.h"
 
 namespace {
 
@@ -47,20 +30,51 @@ void DestroyWindowManager() {
     Slot.Manager.~WindowManager();
 }
 
+int AnyEvent(Display*, XEvent*, XPointer) {
+    return XTrue;
+}
+
+// What the pump takes while ApiMain runs: the structure notifications and the close requests.
+// Clicks and exposures wait for the main loop.
+int StructureOrClientMessage(Display*, XEvent* event, XPointer) {
+    switch (event->type) {
+    case CirculateNotify:
+    case ConfigureNotify:
+    case DestroyNotify:
+    case GravityNotify:
+    case MapNotify:
+    case ReparentNotify:
+    case UnmapNotify:
+    case ClientMessage:
+        return XTrue;
+    default:
+        return XFalse;
+    }
+}
+
 } // namespace
 
 WindowManager& WinManager = Slot.Manager;
 
-void WaitForConnection(int milliseconds) {
-    // Writing the output can read events off the socket into the library's own buffers, where
-    // poll cannot see them; take them into the queue, and wait only if none came.
-    const int queued = XQLength(display);
-    if (XEventsQueued(display, QueuedAfterFlush) > queued) {
-        return;
+int main() {
+    new (&Slot.Manager) WindowManager();
+    // Registered after every other static object was built, so it runs before their
+    // destructors: the manager closes what is left while the windows still exist.
+    std::atexit(DestroyWindowManager);
+
+    int lastResult = 1;
+    if (WinManager.ColorsObtained() == 0) {
+        return 0;
     }
-    struct pollfd connection = {ConnectionNumber(display), POLLIN, 0};
-    while (poll(&connection, 1, milliseconds) < 0 && errno == EINTR) {
+    ApiMain();
+    WinManager.ApiMainIsCompleted();
+    while (lastResult != 0 && WinManager.Empty() == 0) {
+        if (!WinManager.DispatchNext(AnyEvent, lastResult)) {
+            WinManager.WaitForEventOrTimer();
+        }
+        WinManager.CheckTimers();
     }
+    return 0;
 }
 
 WindowManager::WindowManager()
@@ -204,17 +218,24 @@ void WindowManager::CheckEvents() {
     // One look at the connection first: when nothing has come, each search below would look
     // again, and the pump runs after every drawing call while ApiMain runs.
     if (XEventsQueued(display, QueuedAfterReading) > 0) {
-        XEvent event;
-        while (XCheckMaskEvent(display, StructureNotifyMask, &event) ||
-               XCheckTypedEvent(display, ClientMessage, &event)) {
-            SimpleWindow* window = GetWindow(event);
-            if (window != nullptr && FilterEvent(&event, window) == 1) {
-                DispatchMessage(event, window);
-            }
+        int result = 1;
+        while (DispatchNext(StructureOrClientMessage, result)) {
         }
     }
     CheckTimers();
     Entered = 0;
+}
+
+bool WindowManager::DispatchNext(EventPredicate matches, int& result) {
+    XEvent event;
+    if (!XCheckIfEvent(display, &event, matches, nullptr)) {
+        return false;
+    }
+    SimpleWindow* window = GetWindow(event);
+    if (window != nullptr && FilterEvent(&event, window) == 1) {
+        result = DispatchMessage(event, window);
+    }
+    return true;
 }
 
 void WindowManager::CheckTimers() {
@@ -329,11 +350,11 @@ int FilterEvent(XEvent* event, const SimpleWindow* window) {
     switch (event->type) {
     case ConfigureNotify: {
         const XConfigureEvent& configure = event->xconfigure;
-        const bool unchanged = l_to_d(window->GetWidth()) == configure.width &&
-                               l_to_d(window->GetHeight()) == configure.height &&
-                               l_to_d(window->GetXPosition()) == configure.x &&
-                               l_to_d(window->GetYPosition()) == configure.y;
-        return unchanged ? 0 : 1;
+        return RepeatsGeometry(window->GetXPosition(), window->GetYPosition(), window->GetWidth(),
+                               window->GetHeight(), configure.x, configure.y, configure.width,
+                               configure.height)
+                   ? 0
+                   : 1;
     }
     case MappingNotify:
         XRefreshKeyboardMapping(&event->xmapping);
@@ -353,457 +374,4 @@ void SendExposeEvent(const unsigned long& window) {
     event.xexpose.window = window;
     event.xexpose.count = 0;
     XSendEvent(display, window, XFalse, ExposureMask, &event);
-}
-
-uint32_t GetMilliseconds() {
-    static uint32_t LastGoodTime = 0;
-    struct timeval now;
-    if (gettimeofday(&now, nullptr) == -1) {
-        std::cout << "A clock error occured\n";
-        Terminate();
-        return LastGoodTime;
-    }
-    LastGoodTime =
-        static_cast<uint32_t>(now.tv_sec) * 1000u + static_cast<uint32_t>(now.tv_usec / 1000);
-    return LastGoodTime;
-}
-
-int main() {
-    new (&Slot.Manager) WindowManager();
-    // Registered after every other static object was built, so it runs before their
-    // destructors: the manager closes what is left while the windows still exist.
-    std::atexit(DestroyWindowManager);
-
-    int lastResult = 1;
-    if (WinManager.ColorsObtained() == 0) {
-        return 0;
-    }
-    ApiMain();
-    WinManager.ApiMainIsCompleted();
-    while (lastResult != 0 && WinManager.Empty() == 0) {
-        if (XPending(display) > 0) {
-            XEvent event;
-            XNextEvent(display, &event);
-            SimpleWindow* window = WinManager.GetWindow(event);
-            if (window != nullptr && FilterEvent(&event, window) == 1) {
-                lastResult = WinManager.DispatchMessage(event, window);
-            }
-        } else {
-            WinManager.WaitForEventOrTimer();
-        }
-        WinManager.CheckTimers();
-    }
-    return 0;
-}
-
-// SimpleWindow
-
-SimpleWindow::SimpleWindow(const char* title, float width, float height, const Position& position)
-    : SimpleWindow(std::string(title == nullptr ? "" : title), width, height, position) {}
-
-SimpleWindow::SimpleWindow(const std::string& title, float width, float height,
-                           const Position& position)
-    : WindowId(0), BackingPixmap(0), Title(title), Status(WindowClosed), RefreshCallback(nullptr),
-      QuitCallback(nullptr), TimerCallback(nullptr), MouseClickCallback(nullptr), TimerActive(0),
-      TimerInterval(0), LastTimerTick(0), DeviceX(0), DeviceY(0), DeviceWidth(0), DeviceHeight(0),
-      LogicalX(position.GetXDistance()), LogicalY(position.GetYDistance()), LogicalWidth(width),
-      LogicalHeight(height), WindowDestroyed(false), WantsButtonEvents(false) {}
-
-SimpleWindow::SimpleWindow(const SimpleWindow&)
-    : SimpleWindow(std::string(), 0.0f, 0.0f, LogicalOrigin) {
-    AlertWindow("SimpleWindow Copy Constructor", "SimpleWindow objects may not be copied!",
-                Terminate);
-}
-
-SimpleWindow SimpleWindow::operator=(const SimpleWindow&) {
-    AlertWindow("Assignment of SimpleWindow objects not allowed!", "SimpleWindow Assignment",
-                Terminate);
-    return *this;
-}
-
-void SimpleWindow::Message(const std::string& text) {
-    PumpIfStarting();
-    AlertWindow(Title, text, nullptr);
-}
-
-SimpleWindow::~SimpleWindow() {
-    if (Status == WindowOpen) {
-        Close();
-    }
-}
-
-void SimpleWindow::PumpIfStarting() const {
-    if (WinManager.IsApiMainCompleted() == 0) {
-        WinManager.CheckEvents();
-    }
-}
-
-int SimpleWindow::Open() {
-    DeviceX = l_to_d(LogicalX);
-    DeviceY = l_to_d(LogicalY);
-    DeviceHeight = l_to_d(LogicalHeight);
-    DeviceWidth = l_to_d(LogicalWidth);
-    if (Status != WindowClosed) {
-        return Status;
-    }
-    if (CreateWindow(WindowId, Title, DeviceX, DeviceY, DeviceWidth, DeviceHeight, 0) == 0) {
-        Status = WindowFailure;
-        return Status;
-    }
-    WindowDestroyed = false;
-    if (WinManager.Register(this) == 0) {
-        std::cout << "Unable to register a window.\n";
-        XDestroyWindow(display, WindowId);
-        Status = WindowFailure;
-        return Status;
-    }
-    const Window root = RootWindow(display, ScreenNbr);
-    const unsigned int screenWidth = static_cast<unsigned int>(DisplayWidth(display, ScreenNbr));
-    const unsigned int screenHeight = static_cast<unsigned int>(DisplayHeight(display, ScreenNbr));
-    BackingPixmap = XCreatePixmap(display, root, screenWidth, screenHeight,
-                                  static_cast<unsigned int>(DefaultDepth(display, ScreenNbr)));
-    GC context = GetGraphicsContext(BackingPixmap, ColorTable[White], ColorTable[White]);
-    XFillRectangle(display, BackingPixmap, context, 0, 0, screenWidth, screenHeight);
-    XFreeGC(display, context);
-    SetWMCloseWindow(WindowId);
-    Status = WindowOpen;
-    if (WantsButtonEvents) {
-        SelectButtonEvents();
-    }
-    return Status;
-}
-
-int SimpleWindow::Close() {
-    if (TimerActive != 0) {
-        StopTimer();
-    }
-    if (WinManager.Unregister(WindowId) == 1) {
-        if (!WindowDestroyed) {
-            XDestroyWindow(display, WindowId);
-        }
-        // The backing copy goes with the window, so opening and closing windows does not
-        // grow the server.
-        XFreePixmap(display, BackingPixmap);
-        BackingPixmap = 0;
-        Status = WindowClosed;
-        return Status;
-    }
-    Status = WindowFailure;
-    return Status;
-}
-
-int SimpleWindow::GetStatus() const {
-    PumpIfStarting();
-    return Status;
-}
-
-void SimpleWindow::SelectButtonEvents() const {
-    XSelectInput(display, WindowId,
-                 ButtonPressMask | ButtonReleaseMask | ExposureMask | StructureNotifyMask);
-}
-
-void SimpleWindow::SetMouseClickCallback(int (*const& callback)(const Position&)) {
-    MouseClickCallback = callback;
-    WantsButtonEvents = true;
-    if (HasLiveWindow()) {
-        SelectButtonEvents();
-    }
-    PumpIfStarting();
-}
-
-void SimpleWindow::SetTimerCallback(int (*const& callback)()) {
-    PumpIfStarting();
-    TimerCallback = callback;
-}
-
-void SimpleWindow::SetQuitCallback(int (*const& callback)()) {
-    PumpIfStarting();
-    QuitCallback = callback;
-}
-
-void SimpleWindow::SetRefreshCallback(int (*const& callback)()) {
-    PumpIfStarting();
-    RefreshCallback = callback;
-}
-
-int SimpleWindow::StartTimer(int milliseconds) {
-    TimerInterval = milliseconds;
-    TimerActive = 1;
-    LastTimerTick = GetMilliseconds();
-    PumpIfStarting();
-    return 1;
-}
-
-void SimpleWindow::StopTimer() {
-    PumpIfStarting();
-    TimerActive = 0;
-}
-
-float SimpleWindow::GetXPosition() const {
-    PumpIfStarting();
-    return d_to_l(DeviceX);
-}
-
-float SimpleWindow::GetYPosition() const {
-    PumpIfStarting();
-    return d_to_l(DeviceY);
-}
-
-float SimpleWindow::GetWidth() const {
-    PumpIfStarting();
-    return d_to_l(DeviceWidth);
-}
-
-float SimpleWindow::GetHeight() const {
-    PumpIfStarting();
-    return d_to_l(DeviceHeight);
-}
-
-Position SimpleWindow::GetPosition() const {
-    PumpIfStarting();
-    const float y = GetYPosition();
-    const float x = GetXPosition();
-    return Position(x, y);
-}
-
-Position SimpleWindow::GetCenter() const {
-    PumpIfStarting();
-    return Position(d_to_l(DeviceWidth) * 0.5f, d_to_l(DeviceHeight) * 0.5f);
-}
-
-int SimpleWindow::QuitEvent() {
-    return QuitCallback != nullptr ? QuitCallback() : 0;
-}
-
-int SimpleWindow::TimerEvent() {
-    return TimerCallback != nullptr ? TimerCallback() : 0;
-}
-
-int SimpleWindow::MouseClickEvent(const Position& position) {
-    return MouseClickCallback != nullptr ? MouseClickCallback(position) : 0;
-}
-
-void SimpleWindow::ConfigureEvent(const XEvent& event) {
-    const XConfigureEvent& configure = event.xconfigure;
-    DeviceX = configure.x;
-    DeviceY = configure.y;
-    LogicalX = d_to_l(configure.x);
-    LogicalY = d_to_l(configure.y);
-    DeviceWidth = configure.width;
-    DeviceHeight = configure.height;
-    LogicalWidth = d_to_l(configure.width);
-    LogicalHeight = d_to_l(configure.height);
-}
-
-void SimpleWindow::CheckTimer() {
-    const uint32_t now = GetMilliseconds();
-    if (now - LastTimerTick < static_cast<uint32_t>(TimerInterval)) {
-        return;
-    }
-    TimerEvent();
-    LastTimerTick = GetMilliseconds();
-}
-
-int SimpleWindow::RefreshEvent() {
-    if (RefreshCallback != nullptr) {
-        return RefreshCallback();
-    }
-    if (!HasLiveWindow()) {
-        return 0;
-    }
-    GC context = GetGraphicsContext(WindowId, ColorTable[White], ColorTable[White]);
-    XCopyArea(display, BackingPixmap, WindowId, context, 0, 0,
-              static_cast<unsigned int>(DeviceWidth), static_cast<unsigned int>(DeviceHeight), 0,
-              0);
-    XFreeGC(display, context);
-    return 0;
-}
-
-namespace {
-
-// The pixel box between two corners, converted coordinate by coordinate. Reversed corners
-// give the same box as ordered ones.
-XRectangle BoxBetween(const Position& first, const Position& second) {
-    const int x1 = WireCoordinate(l_to_d(first.GetXDistance()));
-    const int y1 = WireCoordinate(l_to_d(first.GetYDistance()));
-    const int x2 = WireCoordinate(l_to_d(second.GetXDistance()));
-    const int y2 = WireCoordinate(l_to_d(second.GetYDistance()));
-    XRectangle box;
-    box.x = static_cast<short>(std::min(x1, x2));
-    box.y = static_cast<short>(std::min(y1, y2));
-    box.width = WireSize(std::abs(x2 - x1));
-    box.height = WireSize(std::abs(y2 - y1));
-    return box;
-}
-
-// No byte of a longer text could land on a coordinate X can carry, and the width Xlib sums
-// for it stays far from overflowing an int.
-constexpr int LongestDrawnText = 32767;
-
-Position CentreOf(const Position& upperLeft, const Position& lowerRight) {
-    return Position((upperLeft.GetXDistance() + lowerRight.GetXDistance()) / 2,
-                    (upperLeft.GetYDistance() + lowerRight.GetYDistance()) / 2);
-}
-
-} // namespace
-
-template <typename Draw>
-void SimpleWindow::OnWindowAndCopy(unsigned long foreground, unsigned long background,
-                                   Draw draw) const {
-    GC context = GetGraphicsContext(WindowId, foreground, background);
-    draw(WindowId, context);
-    XFreeGC(display, context);
-    context = GetGraphicsContext(BackingPixmap, foreground, background);
-    draw(BackingPixmap, context);
-    XFreeGC(display, context);
-}
-
-void SimpleWindow::RenderRectangle(const Position& upperLeft, const Position& lowerRight,
-                                   const color& fill, bool border) {
-    if (HasLiveWindow()) {
-        const XRectangle box = BoxBetween(upperLeft, lowerRight);
-        OnWindowAndCopy(ColorTable[fill], ColorTable[White], [&](Drawable drawable, GC context) {
-            XFillRectangle(display, drawable, context, box.x, box.y, box.width, box.height);
-            if (border) {
-                XSetForeground(display, context, ColorTable[Black]);
-            }
-            XDrawRectangle(display, drawable, context, box.x, box.y, box.width, box.height);
-        });
-    }
-    PumpIfStarting();
-}
-
-void SimpleWindow::RenderEllipse(const Position& upperLeft, const Position& lowerRight,
-                                 const color& fill, bool border) {
-    if (HasLiveWindow()) {
-        const XRectangle box = BoxBetween(upperLeft, lowerRight);
-        OnWindowAndCopy(ColorTable[fill], ColorTable[White], [&](Drawable drawable, GC context) {
-            XFillArc(display, drawable, context, box.x, box.y, box.width, box.height, 0,
-                     FullCircle);
-            if (border) {
-                XSetForeground(display, context, ColorTable[Black]);
-            }
-            XDrawArc(display, drawable, context, box.x, box.y, box.width, box.height, 0,
-                     FullCircle);
-        });
-    }
-    PumpIfStarting();
-}
-
-void SimpleWindow::DrawPolygon(std::vector<XPoint>& points, const color& fill, bool border) {
-    XPoint* list = points.data();
-    const int count = static_cast<int>(points.size());
-    OnWindowAndCopy(ColorTable[fill], ColorTable[White], [&](Drawable drawable, GC context) {
-        XFillPolygon(display, drawable, context, list, count, Complex, CoordModeOrigin);
-        if (border) {
-            XSetForeground(display, context, ColorTable[Black]);
-        }
-        XDrawLines(display, drawable, context, list, count, CoordModeOrigin);
-    });
-}
-
-void SimpleWindow::RenderPolygon(const Position* points, int count, const color& fill,
-                                 bool border) {
-    if (HasLiveWindow() && points != nullptr && count >= 1) {
-        std::vector<XPoint> closed(static_cast<size_t>(count) + 1);
-        for (int i = 0; i < count; ++i) {
-            closed[static_cast<size_t>(i)].x = WireCoordinate(l_to_d(points[i].GetXDistance()));
-            closed[static_cast<size_t>(i)].y = WireCoordinate(l_to_d(points[i].GetYDistance()));
-        }
-        closed[static_cast<size_t>(count)] = closed[0];
-        DrawPolygon(closed, fill, border);
-    }
-    PumpIfStarting();
-}
-
-void SimpleWindow::RenderPolygon(const std::vector<Position>& points, int count, const color& fill,
-                                 bool border) {
-    const int available = static_cast<int>(std::min<size_t>(points.size(), INT_MAX));
-    RenderPolygon(points.data(), std::min(count, available), fill, border);
-}
-
-void SimpleWindow::RenderLine(const Position& start, const Position& end, const color& colour,
-                              float thickness) {
-    if (HasLiveWindow()) {
-        const int x1 = WireCoordinate(l_to_d(start.GetXDistance()));
-        const int y1 = WireCoordinate(l_to_d(start.GetYDistance()));
-        const int x2 = WireCoordinate(l_to_d(end.GetXDistance()));
-        const int y2 = WireCoordinate(l_to_d(end.GetYDistance()));
-        const unsigned int width =
-            static_cast<unsigned int>(std::clamp(l_to_d(thickness), 0, 32767));
-        // Both pixels are the line's colour, so the double dashes make one unbroken line.
-        OnWindowAndCopy(ColorTable[colour], ColorTable[colour], [&](Drawable drawable, GC context) {
-            XSetLineAttributes(display, context, width, LineDoubleDash, CapRound, JoinRound);
-            XDrawLine(display, drawable, context, x1, y1, x2, y2);
-        });
-    }
-    PumpIfStarting();
-}
-
-void SimpleWindow::Erase(const Position& upperLeft, float width, float height) {
-    RenderRectangle(upperLeft, upperLeft + Position(width, height), White, false);
-    PumpIfStarting();
-}
-
-void SimpleWindow::DrawBitMap(const unsigned long& pixmap, const Position& upperLeft,
-                              const Position& size) {
-    if (HasLiveWindow() && pixmap != 0) {
-        const int x = WireCoordinate(l_to_d(upperLeft.GetXDistance()));
-        const int y = WireCoordinate(l_to_d(upperLeft.GetYDistance()));
-        const unsigned int width = WireSize(l_to_d(size.GetXDistance()));
-        const unsigned int height = WireSize(l_to_d(size.GetYDistance()));
-        OnWindowAndCopy(
-            BlackPixel(display, ScreenNbr), ColorTable[White], [&](Drawable drawable, GC context) {
-                XCopyArea(display, pixmap, drawable, context, 0, 0, width, height, x, y);
-            });
-    }
-    PumpIfStarting();
-}
-
-void SimpleWindow::DrawText(const Position& centre, const char* text, size_t length,
-                            const color& foreground, const color& background) {
-    if (!HasLiveWindow()) {
-        PumpIfStarting();
-        return;
-    }
-    XFontStruct* font = nullptr;
-    if (LoadFont(&font, WindowFont) == 0) {
-        Terminate();
-        return;
-    }
-    const int count = std::min(TextLength(length), LongestDrawnText);
-    const int width = XTextWidth(font, text, count);
-    const int height = font->ascent + font->descent;
-    const int x = WireCoordinate(static_cast<long long>(l_to_d(centre.GetXDistance())) - width / 2);
-    const int baseline =
-        WireCoordinate(static_cast<long long>(l_to_d(centre.GetYDistance())) + height / 2);
-    OnWindowAndCopy(ColorTable[foreground], ColorTable[background],
-                    [&](Drawable drawable, GC context) {
-                        XSetFont(display, context, font->fid);
-                        XDrawImageString(display, drawable, context, x, baseline, text, count);
-                    });
-    XFreeFont(display, font);
-    PumpIfStarting();
-}
-
-void SimpleWindow::RenderText(const Position& upperLeft, const Position& lowerRight,
-                              const char* text, const color& foreground, const color& background) {
-    RenderText(CentreOf(upperLeft, lowerRight), text, foreground, background);
-}
-
-void SimpleWindow::RenderText(const Position& upperLeft, const Position& lowerRight,
-                              const std::string& text, const color& foreground,
-                              const color& background) {
-    RenderText(CentreOf(upperLeft, lowerRight), text, foreground, background);
-}
-
-void SimpleWindow::RenderText(Position centre, const char* text, const color& foreground,
-                              const color& background) {
-    const char* characters = text == nullptr ? "" : text;
-    DrawText(centre, characters, std::strlen(characters), foreground, background);
-}
-
-void SimpleWindow::RenderText(Position centre, const std::string& text, const color& foreground,
-                              const color& background) {
-    DrawText(centre, text.data(), text.size(), foreground, background);
 }

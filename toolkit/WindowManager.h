@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "X11.h"
+#include "Connection.h"
 #include "Constants.h"
 #include "GraphicPosition.h"
 #include "Miscellaneous.h"
@@ -15,21 +16,8 @@
 
 class SimpleWindow;
 
-extern Display* display;
-extern int ScreenNbr;
-extern unsigned long ColorTable[8];
-// Push-button greys: face, light edge, dark edge.
-extern unsigned long ButtonColorTable[3];
-extern const char* ColorName[8];
-extern const char* SecondChoiceColors[8];
-extern const char* ButtonColorName[3];
-extern const char* SecondChoiceButtonColors[3];
-
 // Defined by the application; main calls it once, before the event loop.
 int ApiMain();
-
-// Asks every registered window to close; the event loop then closes them one by one.
-void Terminate();
 
 // 1 to dispatch the event to the window, 0 to drop it.
 int FilterEvent(XEvent* event, const SimpleWindow* window);
@@ -37,13 +25,8 @@ int FilterEvent(XEvent* event, const SimpleWindow* window);
 // Posts a synthetic exposure (count 0) to the window.
 void SendExposeEvent(const unsigned long& window);
 
-// Flushes, then blocks until new events arrive, at most the given time (-1: no limit).
-// Returns at once when the flush itself brought events in. Events that were already in
-// Xlib's queue do not count.
-void WaitForConnection(int milliseconds);
-
-// Wall-clock milliseconds, modulo 2^32. On a clock failure: the last good reading.
-uint32_t GetMilliseconds();
+// Picks events off Xlib's queue, as XCheckIfEvent takes it.
+using EventPredicate = XBool (*)(Display*, XEvent*, XPointer);
 
 class DispatchListEntry {
 public:
@@ -84,6 +67,9 @@ public:
     // Dispatches pending structure notifications and client messages, then polls the
     // timers. Never blocks, and does nothing but flush when called from inside itself.
     void CheckEvents();
+    // Takes the first queued event the predicate matches and runs it through lookup, filter
+    // and dispatch, storing the dispatch result when a window took it. False when none matched.
+    bool DispatchNext(EventPredicate matches, int& result);
     void CheckTimers();
     // Returns 0 when the registry has become empty, 1 when handled, 2 when not handled.
     int DispatchMessage(XEvent& event, SimpleWindow* window);
@@ -110,8 +96,6 @@ private:
 };
 
 extern WindowManager& WinManager;
-
-enum WindowStatus { WindowClosed = 0, WindowOpen = 1, WindowFailure = 2 };
 
 class SimpleWindow {
 public:

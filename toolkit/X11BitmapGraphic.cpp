@@ -3,7 +3,7 @@
 
 #include <iostream>
 
-#include "WindowManager.h"
+#include "Connection.h"
 
 X11BitMapGraphic::X11BitMapGraphic() : GraphicNode(BitmapGraphicType), Bits(nullptr) {}
 

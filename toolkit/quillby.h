@@ -5,6 +5,7 @@
 
 #include "X11.h"
 #include "Constants.h"
+#include "Connection.h"
 #include "GraphicPosition.h"
 #include "position.h"
 #include "Miscellaneous.h"

@@ -1,6 +1,7 @@
 // The modal alert box seen from outside: its geometry, its pixels, and how it answers a
 // user's mouse and a window manager. Runs on a 1024 × 768 screen (35 pixels a centimetre);
 // the NoWindowFont and NoButtonFont cases on servers that lack "9x15" or "9x15bold".
+#include <memory>
 #include <utility>
 
 #include <gtest/gtest.h>
@@ -67,12 +68,66 @@ protected:
         Client.Press(1);
         Client.Release(1);
     }
-    // Ends the alert with "O K", then the program by closing its window.
-    void FinishWithOk(ChildProcess& program, const Alert& alert) {
-        ClickOk(alert);
+    // Presses the button over "O K" and waits until the pressed face has settled.
+    Image PressOk(const Alert& alert) {
+        const Image released = Client.Capture(alert.button);
+        PointAt(alert.button, 37, 17);
+        Client.Press(1);
+        // The pressed face takes several requests: wait until it differs and stays.
+        Image pressed = released;
+        WaitUntil(
+            [&] {
+                Image now = Client.Capture(alert.button);
+                const bool settled = now.pixels != released.pixels && now.pixels == pressed.pixels;
+                pressed = std::move(now);
+                return settled;
+            },
+            3000);
+        return pressed;
+    }
+    // Waits until the button shows this face again; false after the timeout.
+    bool WaitForFace(const Alert& alert, const Image& face) {
+        return WaitUntil([&] { return Client.Capture(alert.button).pixels == face.pixels; }, 3000);
+    }
+    // Lets go of button 1 away from "O K". Once the released face is back, the alert has taken
+    // that release and everything before it; it must still be up, with nothing written.
+    void ReleaseElsewhere(ChildProcess& program, const Alert& alert, const Image& released) {
+        PointAt(alert.window, 20, 100);
+        Client.Release(1);
+        EXPECT_TRUE(WaitForFace(alert, released));
+        EXPECT_TRUE(Client.Viewable(alert.window));
+        EXPECT_EQ(program.Output(), "ready\n");
+    }
+    // Once the alert has ended: its "alert done" follows exactly this output, its windows are
+    // gone, and the program ends cleanly when its window is closed.
+    void FinishAfterAlert(ChildProcess& program, const Alert& alert, const std::string& output) {
         ASSERT_TRUE(program.WaitForOutput("alert done\n")) << program.Output();
+        EXPECT_EQ(program.Output(), output);
+        EXPECT_TRUE(Client.WaitForWindowGone(alert.window));
+        EXPECT_FALSE(Client.Exists(alert.button));
         CloseWindowTitled("Hello Quillby");
         ExpectCleanExit(program);
+    }
+    // Ends the alert with "O K", then the program.
+    void FinishWithOk(ChildProcess& program, const Alert& alert, const std::string& output) {
+        ClickOk(alert);
+        FinishAfterAlert(program, alert, output);
+    }
+    // Waits for the alert of this title and ends it with "O K".
+    void EndWithOk(const std::string& title) {
+        const Alert alert = WaitForAlert(title);
+        ASSERT_NE(alert.window, 0u) << title;
+        ClickOk(alert);
+    }
+    // Waits for the alert of this title, checks its width and its left edge, and ends it with
+    // "O K".
+    void ExpectWidthAndEnd(const std::string& title, int width, int x) {
+        const Alert alert = WaitForAlert(title);
+        ASSERT_NE(alert.window, 0u) << title;
+        const Rectangle area = Client.RootGeometry(alert.window);
+        EXPECT_EQ(area.width, width);
+        EXPECT_EQ(area.x, x + 1); // inside the 1-pixel border
+        ClickOk(alert);
     }
     void CloseWindowTitled(const std::string& title) {
         const Window window = Client.WaitForWindow(title);
@@ -80,6 +135,22 @@ protected:
             Client.SendCloseRequest(window);
         }
     }
+};
+
+const char* const WithCallbackDone = "ready\ncallback\nalert done\n";
+
+// Started with the "callback" scenario: an alert with a completion callback is up.
+class CallbackAlert : public AlertBox {
+protected:
+    void SetUp() override {
+        Program = Start("callback");
+        Shown = WaitForAlert("With callback");
+        ASSERT_NE(Shown.window, 0u);
+        Released = Client.Capture(Shown.button);
+    }
+    std::unique_ptr<ChildProcess> Program;
+    Alert Shown;
+    Image Released; // the button's face before anything was pressed
 };
 
 TEST_F(AlertBox, a_message_alert_is_centred_and_sized_from_its_title_and_text) {
@@ -99,7 +170,7 @@ TEST_F(AlertBox, a_message_alert_is_centred_and_sized_from_its_title_and_text) {
     EXPECT_EQ(button.width, 75);
     EXPECT_EQ(button.height, 35);
     EXPECT_EQ(Client.BorderWidth(alert.button), 1);
-    FinishWithOk(*program, alert);
+    FinishWithOk(*program, alert, "ready\nalert done\n");
 }
 
 struct WidthCase {
@@ -107,7 +178,12 @@ struct WidthCase {
     const char* title;
     int width;
     int x;
+    const char* output;
 };
+
+void PrintTo(const WidthCase& c, std::ostream* out) {
+    *out << c.scenario;
+}
 
 class AlertWidth : public AlertBox, public testing::WithParamInterface<WidthCase> {};
 
@@ -121,14 +197,15 @@ TEST_P(AlertWidth, the_width_follows_the_wider_of_title_and_message) {
     EXPECT_EQ(area.y, 321 + 1);
     const Rectangle button = Client.Geometry(alert.button);
     EXPECT_EQ(button.x, GetParam().width / 2 - 37);
-    FinishWithOk(*program, alert);
+    FinishWithOk(*program, alert, GetParam().output);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, AlertWidth,
-                         testing::Values(WidthCase{"long-title", "Twenty-two characters!", 208,
-                                                   512 - 104},
-                                         WidthCase{"long-message", "Long", 1004, 10},
-                                         WidthCase{"callback", "With callback", 277, 374}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AlertWidth,
+    testing::Values(WidthCase{"long-title", "Twenty-two characters!", 208, 512 - 104,
+                              "ready\nalert done\n"},
+                    WidthCase{"long-message", "Long", 1004, 10, "ready\nalert done\n"},
+                    WidthCase{"callback", "With callback", 277, 374, WithCallbackDone}));
 
 TEST_F(AlertBox, the_alert_shows_a_yellow_disc_an_exclamation_mark_and_the_message) {
     auto program = Start("message");
@@ -168,7 +245,7 @@ TEST_F(AlertBox, the_alert_shows_a_yellow_disc_an_exclamation_mark_and_the_messa
     EXPECT_GE(glyphs.y, 38 - 12);
     EXPECT_LE(glyphs.y + glyphs.height, 38 + 3);
     EXPECT_EQ(text.Count(black) + text.Count(white), 227 * 70);
-    FinishWithOk(*program, alert);
+    FinishWithOk(*program, alert, "ready\nalert done\n");
 }
 
 // Pixels of a face: (0, 0) and the left column are the top-left bevel, the visible right
@@ -188,104 +265,60 @@ void ExpectFace(const Image& face, unsigned long topLeft, unsigned long bottomRi
     EXPECT_EQ(face.At(10, 31), grey);
 }
 
-TEST_F(AlertBox, pressing_shows_the_pressed_face_and_letting_go_elsewhere_keeps_the_alert) {
-    auto program = Start("callback");
-    const Alert alert = WaitForAlert("With callback");
-    ASSERT_NE(alert.window, 0u);
+TEST_F(CallbackAlert, pressing_shows_the_pressed_face_and_letting_go_elsewhere_keeps_the_alert) {
     const unsigned long grey = Client.NamedPixel("gray85");
     const unsigned long light = Client.NamedPixel("gray92");
     const unsigned long dark = Client.NamedPixel("gray41");
     const unsigned long black = Client.BlackPixelValue();
 
-    const Image released = Client.Capture(alert.button);
-    ExpectFace(released, light, dark, grey);
-    PointAt(alert.button, 37, 17);
-    Client.Press(1);
-    // The pressed face takes several requests: wait until it differs and has settled.
-    Image pressed = released;
-    WaitUntil(
-        [&] {
-            Image now = Client.Capture(alert.button);
-            const bool settled = now.pixels != released.pixels && now.pixels == pressed.pixels;
-            pressed = std::move(now);
-            return settled;
-        },
-        3000);
+    ExpectFace(Released, light, dark, grey);
+    const Image pressed = PressOk(Shown);
     ExpectFace(pressed, dark, light, grey);
     // The label moves with its frame: one pixel down and two to the right.
-    const Rectangle up = released.Bounds(black);
+    const Rectangle up = Released.Bounds(black);
     const Rectangle down = pressed.Bounds(black);
     EXPECT_GT(up.width, 0);
     EXPECT_EQ(down.x, up.x + 2);
     EXPECT_EQ(down.y, up.y + 1);
     EXPECT_EQ(down.width, up.width);
 
-    PointAt(alert.window, 20, 100);
-    Client.Release(1);
-    SleepMs(200);
-    EXPECT_EQ(Client.Capture(alert.button).pixels, released.pixels);
-    EXPECT_TRUE(Client.Viewable(alert.window));
-    EXPECT_EQ(program->Output(), "ready\n");
-
-    ClickOk(alert);
-    ASSERT_TRUE(program->WaitForOutput("alert done\n"));
-    EXPECT_EQ(program->Output(), "ready\ncallback\nalert done\n");
-    EXPECT_TRUE(Client.WaitForWindowGone(alert.window));
-    CloseWindowTitled("Hello Quillby");
-    ExpectCleanExit(*program);
+    ReleaseElsewhere(*Program, Shown, Released);
+    FinishWithOk(*Program, Shown, WithCallbackDone);
 }
 
-TEST_F(AlertBox, only_the_release_of_the_button_that_pressed_ends_the_alert) {
-    auto program = Start("callback");
-    const Alert alert = WaitForAlert("With callback");
-    ASSERT_NE(alert.window, 0u);
-    PointAt(alert.button, 37, 17);
-    Client.Press(1);
+TEST_F(CallbackAlert, only_the_release_of_the_button_that_pressed_ends_the_alert) {
+    PressOk(Shown);
     Client.Press(3);
     Client.Release(3);
-    SleepMs(200);
-    EXPECT_TRUE(Client.Viewable(alert.window));
-    EXPECT_EQ(program->Output(), "ready\n");
+    ReleaseElsewhere(*Program, Shown, Released);
+    // Pressed and released over "O K", button 1 ends it even with button 3 clicked between.
+    PressOk(Shown);
+    Client.Press(3);
+    Client.Release(3);
     Client.Release(1);
-    ASSERT_TRUE(program->WaitForOutput("alert done\n"));
-    EXPECT_EQ(program->Output(), "ready\ncallback\nalert done\n");
-    CloseWindowTitled("Hello Quillby");
-    ExpectCleanExit(*program);
+    FinishAfterAlert(*Program, Shown, WithCallbackDone);
 }
 
-TEST_F(AlertBox, a_click_elsewhere_in_the_alert_does_nothing) {
-    auto program = Start("callback");
-    const Alert alert = WaitForAlert("With callback");
-    ASSERT_NE(alert.window, 0u);
-    const Image before = Client.Capture(alert.window);
-    PointAt(alert.window, 200, 30);
+TEST_F(CallbackAlert, a_click_elsewhere_in_the_alert_does_nothing) {
+    const Image before = Client.Capture(Shown.window);
+    PointAt(Shown.window, 200, 30);
     Client.Press(1);
     Client.Release(1);
-    SleepMs(200);
-    EXPECT_EQ(Client.Capture(alert.window).pixels, before.pixels);
-    EXPECT_EQ(program->Output(), "ready\n");
-    FinishWithOk(*program, alert);
+    // A press on "O K" after that click, and its release elsewhere, show what the alert took.
+    PressOk(Shown);
+    ReleaseElsewhere(*Program, Shown, Released);
+    EXPECT_EQ(Client.Capture(Shown.window).pixels, before.pixels);
+    FinishWithOk(*Program, Shown, WithCallbackDone);
 }
 
-TEST_F(AlertBox, closing_the_alert_through_the_window_manager_runs_the_callback) {
-    auto program = Start("callback");
-    const Alert alert = WaitForAlert("With callback");
-    ASSERT_NE(alert.window, 0u);
-    Client.SendCloseRequest(alert.window);
-    ASSERT_TRUE(program->WaitForOutput("alert done\n"));
-    EXPECT_EQ(program->Output(), "ready\ncallback\nalert done\n");
-    EXPECT_TRUE(Client.WaitForWindowGone(alert.window));
-    EXPECT_FALSE(Client.Exists(alert.button));
-    CloseWindowTitled("Hello Quillby");
-    ExpectCleanExit(*program);
+TEST_F(CallbackAlert, closing_the_alert_through_the_window_manager_runs_the_callback) {
+    Client.SendCloseRequest(Shown.window);
+    FinishAfterAlert(*Program, Shown, WithCallbackDone);
 }
 
-TEST_F(AlertBox, the_pointer_is_grabbed_and_confined_while_the_alert_is_up) {
-    auto program = Start("callback");
-    const Alert alert = WaitForAlert("With callback");
-    ASSERT_NE(alert.window, 0u);
+TEST_F(CallbackAlert, the_pointer_is_grabbed_and_confined_while_the_alert_is_up) {
     // Confined to the window with its border.
-    const Rectangle area = Client.RootGeometry(alert.window);
+    const Rectangle area = Client.RootGeometry(Shown.window);
     int x = -1, y = -1;
     // The grab comes right after the alert's first picture.
     WaitUntil(
@@ -305,14 +338,14 @@ TEST_F(AlertBox, the_pointer_is_grabbed_and_confined_while_the_alert_is_up) {
                            GrabModeAsync, XNone, XNone, CurrentTime),
               AlreadyGrabbed);
 
-    ClickOk(alert);
-    ASSERT_TRUE(program->WaitForOutput("alert done\n"));
+    ClickOk(Shown);
+    ASSERT_TRUE(Program->WaitForOutput("alert done\n"));
     Client.MoveTo(0, 0);
     Client.PointerAt(x, y);
     EXPECT_EQ(x, 0);
     EXPECT_EQ(y, 0);
     CloseWindowTitled("Hello Quillby");
-    ExpectCleanExit(*program);
+    ExpectCleanExit(*Program);
 }
 
 TEST_F(AlertBox, other_windows_wait_while_the_alert_is_up_and_catch_up_after) {
@@ -325,15 +358,18 @@ TEST_F(AlertBox, other_windows_wait_while_the_alert_is_up_and_catch_up_after) {
     const Alert alert = WaitForAlert("Clicked");
     ASSERT_NE(alert.window, 0u);
     ASSERT_TRUE(program->WaitForOutput("alert up\n"));
+    const int64_t upAt = NowMs();
     const size_t upTo = program->Output().size();
 
-    // Covered and uncovered, and a whole timer period and more, while the alert is up.
+    // Covered and uncovered while the alert is up; then "O K" pressed, whose face shows that
+    // the alert has gone on past the exposure; and three timer periods passed.
     const Rectangle otherArea = Client.RootGeometry(other);
     Client.DestroyWindow(Client.Cover(otherArea));
-    SleepMs(400);
+    PressOk(alert);
+    WaitUntil([&] { return NowMs() - upAt >= 300; }, 1000);
     EXPECT_EQ(program->Output().substr(upTo), "");
 
-    ClickOk(alert);
+    Client.Release(1);
     ASSERT_TRUE(program->WaitForOutput("alert done\n"));
     EXPECT_EQ(program->Output().substr(upTo, std::string("callback\nalert done\n").size()),
               "callback\nalert done\n");
@@ -352,21 +388,14 @@ TEST_F(AlertBox, other_windows_wait_while_the_alert_is_up_and_catch_up_after) {
 
 TEST_F(AlertBox, windows_asked_to_close_before_an_alert_close_after_it) {
     auto program = Start("terminate-first");
-    const Alert alert = WaitForAlert("After Terminate");
-    ASSERT_NE(alert.window, 0u);
-    ClickOk(alert);
+    EndWithOk("After Terminate");
     ExpectCleanExit(*program);
     EXPECT_EQ(program->Output(), "ready\nalert done\nApiEnd\n");
 }
 
 TEST_F(AlertBox, copying_a_window_refuses_with_an_alert_and_closes_the_windows) {
     auto program = Start("copy");
-    const Alert copyAlert = WaitForAlert("SimpleWindow Copy Constructor");
-    ASSERT_NE(copyAlert.window, 0u);
-    const Rectangle area = Client.RootGeometry(copyAlert.window);
-    EXPECT_EQ(area.width, 427);
-    EXPECT_EQ(area.x, 299 + 1);
-    ClickOk(copyAlert);
+    ExpectWidthAndEnd("SimpleWindow Copy Constructor", 427, 299);
     ASSERT_TRUE(program->WaitForOutput("copy status 0 id 0\n")) << program->Output();
     // The copy's own alert carries the copy's empty title; by then the pump has closed the
     // application's window.
@@ -386,15 +415,8 @@ TEST_F(AlertBox, copying_a_window_refuses_with_an_alert_and_closes_the_windows) 
 
 TEST_F(AlertBox, assigning_a_window_shows_two_alerts_and_closes_the_windows) {
     auto program = Start("assign");
-    const Alert assignment = WaitForAlert("Assignment of SimpleWindow objects not allowed!");
-    ASSERT_NE(assignment.window, 0u);
-    const Rectangle area = Client.RootGeometry(assignment.window);
-    EXPECT_EQ(area.width, 433);
-    EXPECT_EQ(area.x, 296 + 1);
-    ClickOk(assignment);
-    const Alert copy = WaitForAlert("SimpleWindow Copy Constructor");
-    ASSERT_NE(copy.window, 0u);
-    ClickOk(copy);
+    ExpectWidthAndEnd("Assignment of SimpleWindow objects not allowed!", 433, 296);
+    EndWithOk("SimpleWindow Copy Constructor");
     ExpectCleanExit(*program);
     EXPECT_EQ(program->Output(), "ready\nassigned\nApiEnd\n");
 }
@@ -413,22 +435,19 @@ TEST_F(AlertBox, NoWindowFont_an_alert_without_its_font_reports_and_shows_nothin
     EXPECT_TRUE(Client.FindWindows("With callback").empty());
 }
 
-TEST_F(AlertBox, NoButtonFont_the_button_shows_its_face_without_a_label) {
-    auto program = Start("callback");
-    const Alert alert = WaitForAlert("With callback");
-    ASSERT_NE(alert.window, 0u);
-    const Image face = Client.Capture(alert.button);
+TEST_F(CallbackAlert, NoButtonFont_the_button_shows_its_face_without_a_label) {
+    const Image face = Client.Capture(Shown.button);
     ExpectFace(face, Client.NamedPixel("gray92"), Client.NamedPixel("gray41"),
                Client.NamedPixel("gray85"));
     EXPECT_EQ(face.Count(Client.BlackPixelValue()), 0);
-    ClickOk(alert);
-    ExpectCleanExit(*program);
+    ClickOk(Shown);
+    ExpectCleanExit(*Program);
     const std::string failure = "Unable to load the desired font: 9x15bold\n"
                                 "In function: LoadFont\n"
                                 "Unable to allocate memory to a font structure.\n";
-    EXPECT_EQ(program->Output().substr(0, 6 + failure.size()), "ready\n" + failure);
+    EXPECT_EQ(Program->Output().substr(0, 6 + failure.size()), "ready\n" + failure);
     // The button asked the windows to close; they do once the alert has ended.
-    const std::string& output = program->Output();
+    const std::string& output = Program->Output();
     EXPECT_EQ(output.substr(output.size() - std::string("callback\nalert done\nApiEnd\n").size()),
               "callback\nalert done\nApiEnd\n");
 }

@@ -3,6 +3,8 @@
 
 #include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -10,56 +12,87 @@
 
 namespace {
 
-using Program = ApplicationTest;
+// Drives the lifecycle application's windows and checks how the program ended.
+class Program : public ApplicationTest {
+protected:
+    // Closes the windows of these titles one after the other with close. Each in turn must
+    // go, with its quit callback run, while the program and the windows still open go on.
+    void CloseInTurn(ChildProcess& program, const std::vector<std::string>& titles,
+                     void (XClient::*close)(Window) const = &XClient::SendCloseRequest) {
+        std::vector<Window> windows;
+        for (const std::string& title : titles) {
+            windows.push_back(Client.WaitForWindow(title));
+            ASSERT_NE(windows.back(), 0u) << title;
+        }
+        for (size_t i = 0; i + 1 < windows.size(); ++i) {
+            (Client.*close)(windows[i]);
+            ASSERT_TRUE(program.WaitForOutput("quit " + titles[i] + "\n")) << program.Output();
+            EXPECT_TRUE(Client.WaitForWindowGone(windows[i]));
+            EXPECT_TRUE(program.Running());
+            for (size_t j = i + 1; j < windows.size(); ++j) {
+                EXPECT_TRUE(Client.Viewable(windows[j])) << titles[j];
+            }
+        }
+        if (!windows.empty()) {
+            (Client.*close)(windows.back());
+        }
+    }
+    // A clean end, after exactly this output.
+    void ExpectEnd(ChildProcess& program, const std::string& output) {
+        ExpectCleanExit(program);
+        EXPECT_EQ(program.Output(), output);
+    }
+    // Waits until the window takes clicks, and returns its inner area in root coordinates.
+    Rectangle Clickable(Window window) {
+        EXPECT_TRUE(Client.WaitForEventMask(window, ButtonPressMask | ButtonReleaseMask));
+        return Client.RootGeometry(window);
+    }
+};
+
+const char* const TwoClosed = "ApiMain two\nready\nquit One\nquit Two\nApiEnd\n";
 
 TEST_F(Program, an_application_without_windows_ends_at_once_without_ApiEnd) {
     auto program = Start("none");
-    ExpectCleanExit(*program);
-    EXPECT_EQ(program->Output(), "ApiMain none\nready\n");
+    ExpectEnd(*program, "ApiMain none\nready\n");
 }
 
 TEST_F(Program, the_window_manager_comes_after_every_static_object_and_goes_before_them) {
     auto program = Start("two", {{"QUILLBY_REPORT_ORDER", "1"}});
-    Client.SendCloseRequest(Client.WaitForWindow("One"));
-    Client.SendCloseRequest(Client.WaitForWindow("Two"));
-    ExpectCleanExit(*program);
-    EXPECT_EQ(program->Output(), "ApiMain two\nready\nquit One\nquit Two\nApiEnd\n"
-                                 "display at start not open, at end closed\n");
+    CloseInTurn(*program, {"One", "Two"});
+    ExpectEnd(*program, std::string(TwoClosed) + "display at start not open, at end closed\n");
 }
 
-TEST_F(Program, closing_the_last_window_ends_the_program) {
+// One way in which a user or another client closes a window.
+struct Closing {
+    const char* name;
+    void (XClient::*close)(Window) const;
+};
+
+void PrintTo(const Closing& closing, std::ostream* out) {
+    *out << closing.name;
+}
+
+class ClosingInTurn : public Program, public testing::WithParamInterface<Closing> {};
+
+TEST_P(ClosingInTurn, closing_the_last_window_ends_the_program) {
     auto program = Start("two");
-    const Window one = Client.WaitForWindow("One");
-    const Window two = Client.WaitForWindow("Two");
-    ASSERT_NE(one, 0u);
-    ASSERT_NE(two, 0u);
-
-    Client.SendCloseRequest(one);
-    ASSERT_TRUE(program->WaitForOutput("quit One\n"));
-    EXPECT_TRUE(Client.WaitForWindowGone(one));
-    EXPECT_TRUE(program->Running());
-    EXPECT_TRUE(Client.Viewable(two));
-
-    Client.SendCloseRequest(two);
-    ExpectCleanExit(*program);
-    EXPECT_EQ(program->Output(), "ApiMain two\nready\nquit One\nquit Two\nApiEnd\n");
+    CloseInTurn(*program, {"One", "Two"}, GetParam().close);
+    ExpectEnd(*program, TwoClosed);
 }
 
-TEST_F(Program, a_window_destroyed_by_another_client_ends_the_program_cleanly) {
-    auto program = Start("two");
-    const Window one = Client.WaitForWindow("One");
-    const Window two = Client.WaitForWindow("Two");
-    Client.DestroyWindow(one);
-    ASSERT_TRUE(program->WaitForOutput("quit One\n"));
-    Client.DestroyWindow(two);
-    ExpectCleanExit(*program);
-    EXPECT_EQ(program->Output(), "ApiMain two\nready\nquit One\nquit Two\nApiEnd\n");
-}
+const auto ClosingName = [](const testing::TestParamInfo<Closing>& closing) {
+    return std::string(closing.param.name);
+};
+
+INSTANTIATE_TEST_SUITE_P(Program, ClosingInTurn,
+                         testing::Values(Closing{"by_close_requests", &XClient::SendCloseRequest},
+                                         Closing{"when_another_client_destroys_the_windows",
+                                                 &XClient::DestroyWindow}),
+                         ClosingName);
 
 TEST_F(Program, terminate_closes_all_three_windows_and_ends_the_program) {
     auto program = Start("terminate");
-    ExpectCleanExit(*program);
-    EXPECT_EQ(program->Output(),
+    ExpectEnd(*program,
               "ApiMain terminate\nready\nterminate\nquit Three\nquit Two\nquit One\nApiEnd\n");
 }
 
@@ -67,9 +100,8 @@ TEST_F(Program, a_close_request_during_ApiMain_is_handled_by_the_pump) {
     auto program = Launch("close-during-ApiMain");
     ASSERT_TRUE(program->WaitForOutput("waiting\n", 10000));
     Client.SendCloseRequest(Client.WaitForWindow("One"));
-    ExpectCleanExit(*program);
-    EXPECT_EQ(program->Output(), "ApiMain close-during-ApiMain\nwaiting\nquit One\nApiEnd\n"
-                                 "closed during ApiMain\nready\n");
+    ExpectEnd(*program, "ApiMain close-during-ApiMain\nwaiting\nquit One\nApiEnd\n"
+                        "closed during ApiMain\nready\n");
 }
 
 TEST_F(Program, a_series_of_exposures_refreshes_once) {
@@ -85,8 +117,7 @@ TEST_F(Program, a_series_of_exposures_refreshes_once) {
     Client.Sync();
     ASSERT_TRUE(program->WaitForOutput("refresh\n"));
     Client.SendCloseRequest(one);
-    ExpectCleanExit(*program);
-    EXPECT_EQ(program->Output(), "ApiMain refresh\nready\nrefresh\nApiEnd\n");
+    ExpectEnd(*program, "ApiMain refresh\nready\nrefresh\nApiEnd\n");
 }
 
 TEST_F(Program, a_window_placed_off_the_screen_does_not_hang_opening) {
@@ -106,13 +137,10 @@ TEST_F(Program, leaving_with_windows_open_closes_them_newest_first_with_one_warn
         ASSERT_NE(window, 0u);
         XSelectInput(Client.Connection(), window, StructureNotifyMask);
     }
-    ASSERT_TRUE(Client.WaitForEventMask(windows[2], ButtonReleaseMask));
-    const Rectangle three = Client.RootGeometry(windows[2]);
+    const Rectangle three = Clickable(windows[2]);
     Client.Click(three.x + 10, three.y + 10);
-    ExpectCleanExit(*program);
-    EXPECT_EQ(program->Output(),
-              "ApiMain exit-with-three\nready\nexiting\n"
-              "Attempted to terminated the program with a nonempty window manager\n");
+    ExpectEnd(*program, "ApiMain exit-with-three\nready\nexiting\n"
+                        "Attempted to terminated the program with a nonempty window manager\n");
     std::vector<Window> destroyed;
     XEvent event;
     while (XCheckTypedEvent(Client.Connection(), DestroyNotify, &event)) {
@@ -132,43 +160,34 @@ TEST_F(Program, without_a_display_the_program_says_so_and_ends) {
 TEST_F(Program, Scale44_a_click_reaches_the_callback_in_centimetres_on_release) {
     auto program = Start("click");
     const Window one = Client.WaitForWindow("One");
-    ASSERT_TRUE(Client.WaitForEventMask(one, ButtonPressMask | ButtonReleaseMask));
-    const Rectangle area = Client.RootGeometry(one);
-    Client.MoveTo(area.x + 44, area.y + 88);
+    const Rectangle area = Clickable(one);
+    // Pressed at (2 cm, 3 cm), released at (1 cm, 2 cm): one click, where it was let go.
+    Client.MoveTo(area.x + 88, area.y + 132);
     Client.Press(1);
-    SleepMs(100);
-    EXPECT_EQ(program->Output(), "ApiMain click\nready\n");
+    Client.MoveTo(area.x + 44, area.y + 88);
     Client.Release(1);
     ASSERT_TRUE(program->WaitForOutput("click 1 2\n"));
     Client.SendCloseRequest(one);
-    ExpectCleanExit(*program);
+    ExpectEnd(*program, "ApiMain click\nready\nclick 1 2\nApiEnd\n");
 }
 
 TEST_F(Program, a_click_callback_set_before_opening_still_gets_clicks) {
     auto program = Start("click-before-open");
     const Window one = Client.WaitForWindow("One");
-    ASSERT_TRUE(Client.WaitForEventMask(one, ButtonPressMask | ButtonReleaseMask));
-    const Rectangle area = Client.RootGeometry(one);
+    const Rectangle area = Clickable(one);
     Client.Click(area.x + 35, area.y + 70);
     ASSERT_TRUE(program->WaitForOutput("click 1 2\n"));
     Client.SendCloseRequest(one);
-    ExpectCleanExit(*program);
+    ExpectEnd(*program, "ApiMain click-before-open\nready\nclick 1 2\nApiEnd\n");
 }
 
 // Run with openbox; the test client's construction has waited until it manages the screen.
 class WithWindowManager : public Program {};
 
-TEST_F(WithWindowManager, the_close_button_closes_windows_one_after_the_other) {
-    auto program = Start("two");
-    const Window one = Client.WaitForWindow("One");
-    const Window two = Client.WaitForWindow("Two");
-    Client.AskWindowManagerToClose(one);
-    ASSERT_TRUE(program->WaitForOutput("quit One\n"));
-    EXPECT_TRUE(program->Running());
-    Client.AskWindowManagerToClose(two);
-    ExpectCleanExit(*program);
-    EXPECT_EQ(program->Output(), "ApiMain two\nready\nquit One\nquit Two\nApiEnd\n");
-}
+INSTANTIATE_TEST_SUITE_P(WithWindowManager, ClosingInTurn,
+                         testing::Values(Closing{"with_the_close_button",
+                                                 &XClient::AskWindowManagerToClose}),
+                         ClosingName);
 
 TEST_F(WithWindowManager, a_resize_by_the_window_manager_is_reported_in_centimetres) {
     auto program = Start("geometry");

@@ -20,6 +20,11 @@ bool WaitForPicture(const XClient& client, Window window, const Image& expected,
     return WaitUntil([&] { return client.Capture(window).pixels == expected.pixels; }, timeoutMs);
 }
 
+// Maps a window over the area and takes it away again: what was under it must be repainted.
+void CoverAndUncover(const XClient& client, const Rectangle& area) {
+    client.DestroyWindow(client.Cover(area));
+}
+
 // The sample reads no scenario.
 class Greeting : public ApplicationTest {
 protected:
@@ -58,8 +63,7 @@ TEST_F(Greeting, the_greeting_is_exactly_where_the_text_rules_put_it) {
 TEST_F(Greeting, a_covered_window_shows_the_greeting_again_when_uncovered) {
     const Image greeting = ExpectedGreeting(Client);
     ASSERT_TRUE(WaitForPicture(Client, HelloId, greeting));
-    const unsigned long cover = Client.Cover({500, 200, 300, 100});
-    Client.DestroyWindow(cover);
+    CoverAndUncover(Client, {500, 200, 300, 100});
     EXPECT_TRUE(WaitForPicture(Client, HelloId, greeting));
     Client.SendCloseRequest(HelloId);
     ExpectCleanEnd();
@@ -72,8 +76,9 @@ TEST_F(Greeting, clicking_in_the_window_changes_nothing_and_prints_nothing) {
     for (int button = 1; button <= 3; ++button) {
         Client.Click(area.x + 175, area.y + 90, button);
     }
-    SleepMs(200);
-    EXPECT_EQ(Client.Capture(HelloId).pixels, greeting.pixels);
+    // The repaint after the clicks shows that the sample has taken them, and what they left.
+    CoverAndUncover(Client, area);
+    EXPECT_TRUE(WaitForPicture(Client, HelloId, greeting));
     EXPECT_EQ(Sample->Output(), "");
     Client.SendCloseRequest(HelloId);
     ExpectCleanEnd();

@@ -3,10 +3,6 @@
 #include "InProcess.h"
 #include "Toolkit.h"
 
-int ApiMain() {
-    RunTestsAndExit();
-}
-
 namespace {
 
 // A plain top-level window of the given inner size to hold the button.

@@ -8,17 +8,7 @@
 #include "InProcess.h"
 #include "Toolkit.h"
 
-int ApiMain() {
-    RunTestsAndExit();
-}
-
 namespace {
-
-int Ticks = 0;
-int CountTick() {
-    ++Ticks;
-    return 0;
-}
 
 // An open window 10 cm × 8 cm at (1 cm, 1 cm), and the means to read it and its copy back.
 class DrawingWindow : public testing::Test {

@@ -6,10 +6,6 @@
 
 #include "GraphicTesting.h"
 
-int ApiMain() {
-    RunTestsAndExit();
-}
-
 namespace {
 
 // An image of 10 × 30 pixels with nothing symmetric about it, so that a mirrored row or a

@@ -3,10 +3,6 @@
 // that lacks "9x15", WithoutButtonFont.* on one that lacks "9x15bold".
 #include "GraphicTesting.h"
 
-int ApiMain() {
-    RunTestsAndExit();
-}
-
 namespace {
 
 // What a graphic writes when its font cannot be loaded.

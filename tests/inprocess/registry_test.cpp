@@ -6,10 +6,6 @@
 #include "InProcess.h"
 #include "Toolkit.h"
 
-int ApiMain() {
-    RunTestsAndExit();
-}
-
 namespace {
 
 // Records what the dispatcher hands to the window's event operations.
@@ -47,13 +43,6 @@ protected:
             }
         }
         DiscardToolkitEvents();
-    }
-    XEvent EventFor(int type, const SimpleWindow& window) {
-        XEvent event = {};
-        event.type = type;
-        event.xany.display = display;
-        event.xany.window = WinManager.GetWindow(&window);
-        return event;
     }
     XClient Client;
     RecordingWindow A{"A"};
@@ -112,19 +101,12 @@ TEST_F(RegistryTest, unregistering_keeps_the_other_entries_in_order) {
 
 TEST_F(RegistryTest, repeated_configure_notifications_are_dropped) {
     ASSERT_EQ(A.Open(), WindowOpen);
-    XEvent event = EventFor(ConfigureNotify, A);
-    event.xconfigure.x = 35;
-    event.xconfigure.y = 35;
-    event.xconfigure.width = 140;
-    event.xconfigure.height = 105;
-    EXPECT_EQ(FilterEvent(&event, &A), 0);
-    const int changes[4][4] = {
+    XEvent same = ConfigureNotifyFor(A, 35, 35, 140, 105);
+    EXPECT_EQ(FilterEvent(&same, &A), 0);
+    const Rectangle changes[] = {
         {36, 35, 140, 105}, {35, 36, 140, 105}, {35, 35, 141, 105}, {35, 35, 140, 104}};
-    for (const auto& change : changes) {
-        event.xconfigure.x = change[0];
-        event.xconfigure.y = change[1];
-        event.xconfigure.width = change[2];
-        event.xconfigure.height = change[3];
+    for (const Rectangle& change : changes) {
+        XEvent event = ConfigureNotifyFor(A, change.x, change.y, change.width, change.height);
         EXPECT_EQ(FilterEvent(&event, &A), 1);
     }
 }
@@ -161,9 +143,7 @@ TEST_F(RegistryTest, the_dispatcher_maps_events_to_window_operations) {
     XEvent expose = EventFor(Expose, A);
     EXPECT_EQ(WinManager.DispatchMessage(expose, &A), 1);
     EXPECT_EQ(A.Refreshes, 1);
-    XEvent configure = EventFor(ConfigureNotify, A);
-    configure.xconfigure.width = 210;
-    configure.xconfigure.height = 70;
+    XEvent configure = ConfigureNotifyFor(A, 0, 0, 210, 70);
     EXPECT_EQ(WinManager.DispatchMessage(configure, &A), 1);
     EXPECT_EQ(A.GetWidth(), 6.0f);
     EXPECT_EQ(A.GetHeight(), 2.0f);
@@ -309,8 +289,14 @@ TEST(Colours, the_second_name_stands_in_for_a_missing_first) {
     EXPECT_EQ(ColorTable[Magenta], client.NamedPixel("magenta1"));
 }
 
-TEST(Scale44, the_pixel_scale_is_44) {
+TEST_F(RegistryTest, Scale44_a_centimetre_is_44_pixels_on_a_1280_pixel_screen) {
     EXPECT_EQ(PixelsPerCentimeter, 44.0f);
+    ASSERT_EQ(A.Open(), WindowOpen);
+    const Rectangle area = Client.RootGeometry(WindowTitled(Client, "A"));
+    EXPECT_EQ(area.x, 44 + 1); // the inner corner, inside the 1-pixel border
+    EXPECT_EQ(area.y, 44 + 1);
+    EXPECT_EQ(area.width, 4 * 44);
+    EXPECT_EQ(area.height, 3 * 44);
 }
 
 TEST_F(RegistryTest, Scale44_a_release_reaches_the_window_in_centimetres) {
@@ -327,11 +313,7 @@ TEST_F(RegistryTest, Scale44_a_release_reaches_the_window_in_centimetres) {
 TEST_F(RegistryTest, Scale44_a_geometry_that_does_not_survive_the_round_trip_passes_the_filter) {
     ASSERT_EQ(PixelsPerCentimeter, 44.0f);
     ASSERT_EQ(A.Open(), WindowOpen);
-    XEvent event = EventFor(ConfigureNotify, A);
-    event.xconfigure.x = 44;
-    event.xconfigure.y = 44;
-    event.xconfigure.width = 100;
-    event.xconfigure.height = 132;
+    XEvent event = ConfigureNotifyFor(A, 44, 44, 100, 132);
     A.ConfigureEvent(event);
     // 100 pixels are recorded, but come back from centimetres as 99.
     EXPECT_EQ(l_to_d(A.GetWidth()), 99);

@@ -2,22 +2,12 @@
 // geometry, the pump rules, timers, and callbacks that close windows. Runs on a 1024 × 768
 // screen (35 pixels a centimetre) without a window manager.
 #include <sys/time.h>
-#include <unistd.h>
 
 #include "InProcess.h"
 #include "Toolkit.h"
 
-int ApiMain() {
-    RunTestsAndExit();
-}
-
 namespace {
 
-int Ticks = 0;
-int CountTick() {
-    ++Ticks;
-    return 0;
-}
 int OtherTicks = 0;
 int CountOtherTick() {
     ++OtherTicks;
@@ -209,25 +199,22 @@ TEST_F(WindowTest, destroying_an_open_window_closes_it) {
     EXPECT_TRUE(Client.WaitForWindowGone(id));
 }
 
-TEST_F(WindowTest, geometry_queries_answer_in_centimetres) {
+TEST_F(WindowTest, geometry_queries_answer_in_centimetres_what_the_server_shows) {
     ASSERT_EQ(First.Open(), WindowOpen);
-    EXPECT_EQ(First.GetWidth(), 10.0f);
-    EXPECT_EQ(First.GetHeight(), 4.0f);
-    EXPECT_EQ(First.GetXPosition(), 15.0f);
-    EXPECT_EQ(First.GetYPosition(), 6.0f);
-    EXPECT_EQ(First.GetPosition(), Position(15.0f, 6.0f));
-    EXPECT_EQ(First.GetCenter(), Position(5.0f, 2.0f));
+    const Rectangle area = Client.RootGeometry(WindowTitled(Client, "First"));
+    // The inner corner lies inside the 1-pixel border.
+    EXPECT_EQ(First.GetXPosition(), static_cast<float>(area.x - 1) / 35);
+    EXPECT_EQ(First.GetYPosition(), static_cast<float>(area.y - 1) / 35);
+    EXPECT_EQ(First.GetWidth(), static_cast<float>(area.width) / 35);
+    EXPECT_EQ(First.GetHeight(), static_cast<float>(area.height) / 35);
+    EXPECT_EQ(First.GetPosition(), Position(First.GetXPosition(), First.GetYPosition()));
+    // The centre is the window's own, from its inner corner.
+    EXPECT_EQ(First.GetCenter(), Position(First.GetWidth() / 2, First.GetHeight() / 2));
 }
 
 TEST_F(WindowTest, a_configure_event_records_the_reported_geometry) {
     ASSERT_EQ(First.Open(), WindowOpen);
-    XEvent event = {};
-    event.xconfigure.type = ConfigureNotify;
-    event.xconfigure.x = 70;
-    event.xconfigure.y = 35;
-    event.xconfigure.width = 140;
-    event.xconfigure.height = 175;
-    First.ConfigureEvent(event);
+    First.ConfigureEvent(ConfigureNotifyFor(First, 70, 35, 140, 175));
     EXPECT_EQ(First.GetPosition(), Position(2.0f, 1.0f));
     EXPECT_EQ(First.GetWidth(), 4.0f);
     EXPECT_EQ(First.GetHeight(), 5.0f);
@@ -348,19 +335,23 @@ TEST_F(TimerTest, an_interval_of_zero_fires_at_every_poll) {
 
 TEST_F(TimerTest, a_timer_fires_once_its_interval_has_run_out_and_never_twice_for_a_late_poll) {
     First.StartTimer(200);
+    const uint32_t started = GetMilliseconds();
     Ticks = 0;
     WinManager.CheckTimers();
     EXPECT_EQ(Ticks, 0);
-    usleep(600 * 1000);
+    WaitForToolkitClock(started, 600); // three intervals
     WinManager.CheckTimers();
     WinManager.CheckTimers();
     EXPECT_EQ(Ticks, 1);
 }
 
 int SlowTicks = 0;
+uint32_t SlowTickReturned = 0;
+// Takes 300 ms on the toolkit's clock.
 int SlowTick() {
     ++SlowTicks;
-    usleep(300 * 1000);
+    WaitForToolkitClock(GetMilliseconds(), 300);
+    SlowTickReturned = GetMilliseconds();
     return 0;
 }
 
@@ -368,18 +359,19 @@ TEST_F(TimerTest, the_next_period_starts_when_a_slow_callback_returns) {
     First.SetTimerCallback(SlowTick);
     SlowTicks = 0;
     First.StartTimer(400);
-    const uint32_t started = GetMilliseconds();
-    while (SlowTicks == 0 && GetMilliseconds() - started < 2000) {
-        WinManager.CheckTimers();
-        usleep(1000);
-    }
+    WaitUntil(
+        [] {
+            WinManager.CheckTimers();
+            return SlowTicks != 0;
+        },
+        2000);
     ASSERT_EQ(SlowTicks, 1);
     // 150 ms after the slow callback returned: 450 ms after it began, but the period runs
     // from its end.
-    usleep(150 * 1000);
+    WaitForToolkitClock(SlowTickReturned, 150);
     WinManager.CheckTimers();
     EXPECT_EQ(SlowTicks, 1);
-    usleep(400 * 1000);
+    WaitForToolkitClock(SlowTickReturned, 550);
     WinManager.CheckTimers();
     EXPECT_EQ(SlowTicks, 2);
 }
@@ -452,39 +444,44 @@ int QuitClosingAnother() {
     return 0;
 }
 
-TEST_F(WindowTest, a_quit_callback_may_close_another_window_and_end_the_registry) {
-    ASSERT_EQ(First.Open(), WindowOpen);
-    ASSERT_EQ(Second.Open(), WindowOpen);
-    QuitCalls = 0;
-    ClosedByQuit = &Second;
-    First.SetQuitCallback(QuitClosingAnother);
-    Client.SendCloseRequest(WinManager.GetWindow(&First));
-    SyncAndPump();
-    EXPECT_EQ(QuitCalls, 1);
-    EXPECT_EQ(First.GetStatus(), WindowClosed);
-    EXPECT_EQ(Second.GetStatus(), WindowClosed);
-    EXPECT_EQ(WinManager.Empty(), 1);
-    EXPECT_EQ(ApiEndCalls, 1);
-    ClosedByQuit = nullptr;
+// First's quit callback closes a window: another one, or First itself.
+struct QuitCase {
+    const char* name;
+    bool closesItsOwn;
+    int secondStatus;
+    int apiEndCalls;
+};
+
+void PrintTo(const QuitCase& c, std::ostream* out) {
+    *out << c.name;
 }
 
-TEST_F(WindowTest, a_quit_callback_that_closes_its_own_window_does_not_close_it_twice) {
+class QuitCallbackTest : public WindowTest, public testing::WithParamInterface<QuitCase> {};
+
+TEST_P(QuitCallbackTest, a_quit_callback_may_close) {
     ASSERT_EQ(First.Open(), WindowOpen);
     ASSERT_EQ(Second.Open(), WindowOpen);
     QuitCalls = 0;
-    ClosedByQuit = &First;
+    ClosedByQuit = GetParam().closesItsOwn ? &First : &Second;
     First.SetQuitCallback(QuitClosingAnother);
     const std::string written = StdoutOf([&] {
         Client.SendCloseRequest(WinManager.GetWindow(&First));
         SyncAndPump();
     });
+    ClosedByQuit = nullptr;
     EXPECT_EQ(written, "");
     EXPECT_EQ(QuitCalls, 1);
     EXPECT_EQ(First.GetStatus(), WindowClosed);
-    EXPECT_EQ(Second.GetStatus(), WindowOpen);
-    EXPECT_EQ(ApiEndCalls, 0);
-    ClosedByQuit = nullptr;
+    EXPECT_EQ(Second.GetStatus(), GetParam().secondStatus);
+    EXPECT_EQ(WinManager.Empty(), GetParam().apiEndCalls);
+    EXPECT_EQ(ApiEndCalls, GetParam().apiEndCalls);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, QuitCallbackTest,
+    testing::Values(QuitCase{"another_window_and_end_the_registry", false, WindowClosed, 1},
+                    QuitCase{"its_own_window_without_closing_it_twice", true, WindowOpen, 0}),
+    [](const auto& c) { return std::string(c.param.name); });
 
 TEST_F(WindowTest, the_quit_callback_result_does_not_stop_the_close) {
     ASSERT_EQ(First.Open(), WindowOpen);

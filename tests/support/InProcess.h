@@ -1,9 +1,13 @@
-// For test programs that are toolkit applications: their ApiMain runs the GoogleTest cases
-// while the toolkit is starting up, and the program then ends with the cases' result.
+// For test programs that are toolkit applications: this library's ApiMain runs the GoogleTest
+// cases while the toolkit is starting up, and the program then ends with the cases' result.
 #ifndef QUILLBY_TESTS_INPROCESS_H
 #define QUILLBY_TESTS_INPROCESS_H
 
-// Runs every test case (GTEST_FILTER applies) and ends the process with 0 if all passed.
+#include <cstdint>
+
+// Runs every test case, with GoogleTest's flags from the command line or the environment
+// (--gtest_list_tests, GTEST_FILTER), and ends the process with 0 if all passed. The
+// library's ApiMain does only this.
 [[noreturn]] void RunTestsAndExit();
 
 // Round-trips the toolkit's connection, so that everything other clients did before is in
@@ -13,5 +17,13 @@ void SyncAndPump();
 // How often the toolkit has called ApiEnd: this library's ApiEnd counts, and stands in for
 // the toolkit's default one.
 extern int ApiEndCalls;
+
+// A timer callback that counts its calls in Ticks.
+extern int Ticks;
+int CountTick();
+
+// Waits until the toolkit's own clock, the one its timers read, shows that milliseconds have
+// passed since the reading since.
+void WaitForToolkitClock(uint32_t since, uint32_t milliseconds);
 
 #endif

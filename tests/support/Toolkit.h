@@ -52,6 +52,25 @@ inline unsigned long BackingPixmapOf(const XClient& client, Window window) {
     return 0;
 }
 
+// An event of this type for the window, as the toolkit's queue would hold it.
+inline XEvent EventFor(int type, const SimpleWindow& window) {
+    XEvent event = {};
+    event.type = type;
+    event.xany.display = display;
+    event.xany.window = WinManager.GetWindow(&window);
+    return event;
+}
+
+// A configure notification that reports this geometry of the window, in pixels.
+inline XEvent ConfigureNotifyFor(const SimpleWindow& window, int x, int y, int width, int height) {
+    XEvent event = EventFor(ConfigureNotify, window);
+    event.xconfigure.x = x;
+    event.xconfigure.y = y;
+    event.xconfigure.width = width;
+    event.xconfigure.height = height;
+    return event;
+}
+
 // Runs a statement with the standard output captured, and returns what it wrote.
 template <typename Action> std::string StdoutOf(Action action) {
     testing::internal::CaptureStdout();

@@ -5,9 +5,11 @@
 
 #include "XClient.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <thread>
 
 #include "Png.h"
@@ -257,24 +259,28 @@ Window XClient::QueryTree(Window window, std::vector<Window>& children) const {
     return parent;
 }
 
-std::string XClient::Name(Window window) const {
+namespace {
+
+// A text property read with get (XGetWMName or XGetWMIconName); empty when there is none.
+std::string TextProperty(Display* display, Window window,
+                         int (*get)(Display*, Window, XTextProperty*)) {
     XTextProperty property;
-    std::string name;
-    if (XGetWMName(Dpy, window, &property) != 0) {
-        name.assign(reinterpret_cast<char*>(property.value), property.nitems);
+    std::string text;
+    if (get(display, window, &property) != 0) {
+        text.assign(reinterpret_cast<char*>(property.value), property.nitems);
         XFree(property.value);
     }
-    return name;
+    return text;
+}
+
+} // namespace
+
+std::string XClient::Name(Window window) const {
+    return TextProperty(Dpy, window, XGetWMName);
 }
 
 std::string XClient::IconName(Window window) const {
-    XTextProperty property;
-    std::string name;
-    if (XGetWMIconName(Dpy, window, &property) != 0) {
-        name.assign(reinterpret_cast<char*>(property.value), property.nitems);
-        XFree(property.value);
-    }
-    return name;
+    return TextProperty(Dpy, window, XGetWMIconName);
 }
 
 bool XClient::NormalHints(Window window, XSizeHints& hints) const {
@@ -417,45 +423,42 @@ void XClient::PointerAt(int& x, int& y) const {
     XQueryPointer(Dpy, Root(), &root, &child, &x, &y, &windowX, &windowY, &mask);
 }
 
-void XClient::SendCloseRequest(Window window) const {
+namespace {
+
+// Sends a 32-bit client message about the window to the destination, and waits until the
+// server has delivered it.
+void SendMessage(Display* display, Window destination, long mask, Window window, Atom type,
+                 std::initializer_list<long> data) {
     XEvent event = {};
     event.xclient.type = ClientMessage;
     event.xclient.window = window;
-    event.xclient.message_type = Intern("WM_PROTOCOLS");
+    event.xclient.message_type = type;
     event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(Intern("WM_DELETE_WINDOW"));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(Dpy, window, 0, NoEventMask, &event);
-    XSync(Dpy, 0);
+    std::copy(data.begin(), data.end(), event.xclient.data.l);
+    XSendEvent(display, destination, 0, mask, &event);
+    XSync(display, 0);
+}
+
+const long ToTheWindowManager = SubstructureRedirectMask | SubstructureNotifyMask;
+
+} // namespace
+
+void XClient::SendCloseRequest(Window window) const {
+    SendMessage(Dpy, window, NoEventMask, window, Intern("WM_PROTOCOLS"),
+                {static_cast<long>(Intern("WM_DELETE_WINDOW")), CurrentTime});
 }
 
 void XClient::AskWindowManagerToClose(Window window) const {
-    XEvent event = {};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = Intern("_NET_CLOSE_WINDOW");
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = CurrentTime;
-    event.xclient.data.l[1] = 2;
-    XSendEvent(Dpy, Root(), 0, SubstructureRedirectMask | SubstructureNotifyMask, &event);
-    XSync(Dpy, 0);
+    SendMessage(Dpy, Root(), ToTheWindowManager, window, Intern("_NET_CLOSE_WINDOW"),
+                {CurrentTime, 2});
 }
 
 void XClient::AskWindowManagerToMoveResize(Window window, int x, int y, int width,
                                            int height) const {
-    XEvent event = {};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = Intern("_NET_MOVERESIZE_WINDOW");
-    event.xclient.format = 32;
     // Static gravity, x, y, width and height given, from a pager.
-    event.xclient.data.l[0] = 10 | (1 << 8) | (1 << 9) | (1 << 10) | (1 << 11) | (2 << 12);
-    event.xclient.data.l[1] = x;
-    event.xclient.data.l[2] = y;
-    event.xclient.data.l[3] = width;
-    event.xclient.data.l[4] = height;
-    XSendEvent(Dpy, Root(), 0, SubstructureRedirectMask | SubstructureNotifyMask, &event);
-    XSync(Dpy, 0);
+    const long flags = 10 | (1 << 8) | (1 << 9) | (1 << 10) | (1 << 11) | (2 << 12);
+    SendMessage(Dpy, Root(), ToTheWindowManager, window, Intern("_NET_MOVERESIZE_WINDOW"),
+                {flags, x, y, width, height});
 }
 
 Window XClient::Cover(const Rectangle& area) const {

@@ -96,17 +96,17 @@ TEST(PositionArithmetic, pixel_points_compare_both_coordinates) {
     EXPECT_FALSE(GraphicPosition(1, 2) != GraphicPosition(1, 2));
 }
 
-TEST(PositionArithmetic, setters_store_what_they_are_given) {
-    Position logical(0, 0);
+TEST(PositionArithmetic, a_setter_changes_its_own_coordinate_exactly_and_leaves_the_other) {
+    Position logical(1, 2);
     logical.SetXDistance(-1.5f);
+    EXPECT_TRUE(logical == Position(-1.5f, 2));
     logical.SetYDistance(2.25f);
-    EXPECT_EQ(logical.GetXDistance(), -1.5f);
-    EXPECT_EQ(logical.GetYDistance(), 2.25f);
-    GraphicPosition device(0, 0);
+    EXPECT_TRUE(logical == Position(-1.5f, 2.25f));
+    GraphicPosition device(5, 6);
     device.SetXCoordinate(-3);
+    EXPECT_TRUE(device == GraphicPosition(-3, 6));
     device.SetYCoordinate(4);
-    EXPECT_EQ(device.GetXCoordinate(), -3);
-    EXPECT_EQ(device.GetYCoordinate(), 4);
+    EXPECT_TRUE(device == GraphicPosition(-3, 4));
 }
 
 } // namespace

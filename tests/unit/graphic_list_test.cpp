@@ -1,16 +1,51 @@
-// Retained graphics without their pixels: kinds, colours and corners, text placement, and
-// the graphic list with its cursor and its ownership. Runs at 44 pixels a centimetre.
+// Retained graphics without their pixels and without a server: kinds, colours and corners,
+// text placement, and the graphic list with its cursor and its ownership, at 44 pixels a
+// centimetre.
 #include <climits>
+#include <string>
 #include <type_traits>
 #include <vector>
 
-#include "GraphicTesting.h"
+#include <gtest/gtest.h>
 
-int ApiMain() {
-    RunTestsAndExit();
+#include "ButtonGraphic.h"
+#include "EllipseGraphic.h"
+#include "GraphicManager.h"
+#include "MessageGraphic.h"
+#include "Miscellaneous.h"
+#include "X11BitmapGraphic.h"
+
+namespace {
+
+int TerminateCalls = 0;
+
+} // namespace
+
+// Without a server the toolkit's giving up is only counted: what matters here is whether the
+// list asks for it.
+void Terminate() {
+    ++TerminateCalls;
 }
 
 namespace {
+
+const bool AtScale44 = (PixelsPerCentimeter = 44.0f, true);
+
+template <typename Action> bool Terminates(Action action) {
+    const int before = TerminateCalls;
+    action();
+    return TerminateCalls == before + 1;
+}
+
+template <typename Action> std::string StdoutOf(Action action) {
+    testing::internal::CaptureStdout();
+    action();
+    return testing::internal::GetCapturedStdout();
+}
+
+bool Same(const GraphicPosition& actual, int x, int y) {
+    return actual.GetXCoordinate() == x && actual.GetYCoordinate() == y;
+}
 
 TEST(Graphic, a_graphic_built_from_a_kind_alone_is_white_at_the_origin_and_in_no_list) {
     MessageGraphic message(MessageGraphicType);
@@ -56,8 +91,10 @@ TEST(Graphic, corners_are_converted_coordinate_by_coordinate) {
     EXPECT_TRUE(Same(moved.GetUpperLeft(), -22, -30));
 }
 
-TEST(Graphic, the_setters_store_pixels_as_given) {
+TEST(Graphic, the_setters_store_as_given_without_checking_reordering_or_drawing) {
+    // There is no display here: a setter that made a request would crash.
     EllipseGraphic graphic;
+    // Corners outside the drawable and in the wrong order stay as they are.
     graphic.SetLocation(GraphicPosition(50, -3), GraphicPosition(-20, -40));
     EXPECT_TRUE(Same(graphic.GetUpperLeft(), 50, -3));
     EXPECT_TRUE(Same(graphic.GetLowerRight(), -20, -40));
@@ -67,6 +104,7 @@ TEST(Graphic, the_setters_store_pixels_as_given) {
     EXPECT_TRUE(Same(graphic.GetLowerRight(), 1, 2));
     graphic.SetColor(Magenta);
     EXPECT_EQ(graphic.GetColor(), Magenta);
+    // A kind that does not match the class is kept too: the code decides what the list sees.
     graphic.SetType(BitmapGraphicType);
     EXPECT_EQ(graphic.GetType(), BitmapGraphicType);
 }
@@ -141,8 +179,17 @@ std::vector<GraphicNode*> Walk(GraphicManager& list) {
 class GraphicListTest : public testing::Test {
 protected:
     void SetUp() override {
-        DiscardToolkitEvents();
+        ASSERT_TRUE(AtScale44);
         Deleted.clear();
+    }
+    // Appends two ellipses and starts a walk on the first.
+    std::vector<GraphicNode*> WalkingTwo() {
+        std::vector<GraphicNode*> nodes = {new EllipseGraphic, new EllipseGraphic};
+        for (GraphicNode* node : nodes) {
+            List.AppendGraphic(node);
+        }
+        EXPECT_EQ(List.First(), nodes[0]);
+        return nodes;
     }
     GraphicManager List;
 };
@@ -199,27 +246,19 @@ TEST_F(GraphicListTest, a_list_built_as_the_alert_builds_it_yields_its_message_c
 }
 
 TEST_F(GraphicListTest, a_node_appended_while_the_cursor_is_on_the_last_is_visited_next) {
-    GraphicNode* a = new EllipseGraphic;
-    GraphicNode* b = new EllipseGraphic;
+    const std::vector<GraphicNode*> nodes = WalkingTwo();
+    EXPECT_EQ(List.Next(), nodes[1]);
     GraphicNode* c = new EllipseGraphic;
-    List.AppendGraphic(a);
-    List.AppendGraphic(b);
-    EXPECT_EQ(List.First(), a);
-    EXPECT_EQ(List.Next(), b);
     List.AppendGraphic(c);
     EXPECT_EQ(List.Next(), c);
     EXPECT_EQ(List.Next(), nullptr);
 }
 
 TEST_F(GraphicListTest, a_node_inserted_in_front_during_a_walk_is_not_visited_by_it) {
-    GraphicNode* a = new EllipseGraphic;
-    GraphicNode* b = new EllipseGraphic;
+    const std::vector<GraphicNode*> nodes = WalkingTwo();
     GraphicNode* front = new EllipseGraphic;
-    List.AppendGraphic(a);
-    List.AppendGraphic(b);
-    EXPECT_EQ(List.First(), a);
     List.InsertGraphic(front);
-    EXPECT_EQ(List.Next(), b);
+    EXPECT_EQ(List.Next(), nodes[1]);
     EXPECT_EQ(List.Next(), nullptr);
     EXPECT_EQ(List.First(), front);
 }

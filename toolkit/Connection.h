@@ -1,0 +1,34 @@
+// The display connection and the colours every drawing unit reads, the clock, the wait on the
+// connection and the toolkit's way of giving up. The window manager opens and closes them.
+#ifndef QUILLBY_CONNECTION_H
+#define QUILLBY_CONNECTION_H
+
+#include <cstdint>
+
+#include "X11.h"
+
+extern Display* display;
+extern int ScreenNbr;
+// The eight drawing colours' pixels, indexed by color.
+extern unsigned long ColorTable[8];
+// Push-button greys, indexed by ButtonGrey.
+extern unsigned long ButtonColorTable[3];
+extern const char* ColorName[8];
+extern const char* SecondChoiceColors[8];
+extern const char* ButtonColorName[3];
+extern const char* SecondChoiceButtonColors[3];
+
+enum ButtonGrey { ButtonFace = 0, ButtonLightEdge = 1, ButtonDarkEdge = 2 };
+
+// Asks every registered window to close; the event loop then closes them one by one.
+void Terminate();
+
+// Flushes, then blocks until new events arrive, at most the given time (-1: no limit).
+// Returns at once when the flush itself brought events in. Events that were already in
+// Xlib's queue do not count.
+void WaitForConnection(int milliseconds);
+
+// Wall-clock milliseconds, modulo 2^32. On a clock failure: the last good reading.
+uint32_t GetMilliseconds();
+
+#endif

@@ -1,0 +1,37 @@
+// Pixel placement arithmetic shared by window text, message graphics and alert boxes.
+#include "Placement.h"
+
+#include "Miscellaneous.h"
+
+PixelPoint TextStart(int64_t centreX, int64_t centreY, int64_t width, int64_t height) {
+    return PixelPoint{centreX - width / 2, centreY + height / 2};
+}
+
+PixelPoint ButtonCorner(int parentWidth, int parentHeight) {
+    return PixelPoint{parentWidth / 2 - ButtonWidth / 2, (3 * parentHeight) / 4 - ButtonHeight / 2};
+}
+
+int AlertBoxWidth(int titleWidth, int messageRight, int screenWidth) {
+    int width = AlertWidth;
+    if (titleWidth > AlertTitleFits) {
+        width = titleWidth < screenWidth ? titleWidth + AlertTitleMargin
+                                         : screenWidth - AlertScreenMargin;
+    }
+    const int messageWidth = messageRight + AlertMessageMargin;
+    if (width < messageWidth && messageWidth < screenWidth) {
+        width = messageWidth;
+    } else if (messageWidth > screenWidth) {
+        width = screenWidth - AlertScreenMargin;
+    }
+    return width;
+}
+
+PixelPoint AlertCorner(int boxWidth, int screenWidth, int screenHeight) {
+    return PixelPoint{screenWidth / 2 - boxWidth / 2, screenHeight / 2 - AlertHeight / 2};
+}
+
+bool RepeatsGeometry(float x, float y, float width, float height, int configuredX, int configuredY,
+                     int configuredWidth, int configuredHeight) {
+    return l_to_d(width) == configuredWidth && l_to_d(height) == configuredHeight &&
+           l_to_d(x) == configuredX && l_to_d(y) == configuredY;
+}
