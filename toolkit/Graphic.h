@@ -18,6 +18,16 @@ GC GetGraphicsContext(unsigned long drawable, unsigned long foreground, unsigned
 // caller frees the font with XFreeFont.
 int LoadFont(XFontStruct** font, const std::string& name);
 
+// The one context that windows draw with, on their X windows and backing pixmaps: made at the
+// first call and kept while the display is open. It keeps whatever the last drawing set, so
+// each drawing sets every field it uses.
+GC WindowContext();
+// WindowFont, loaded at the first call that can load it and then kept while the display is
+// open; null while it cannot be loaded, and then each call reports it again as LoadFont does.
+XFontStruct* WindowTextFont();
+// Frees the kept context and font; the window manager calls it before closing the display.
+void ReleaseWindowDrawing();
+
 // What a graphic counts as. The code, not the class, decides: a button graphic is not a
 // message graphic although it derives from one.
 enum GraphicType : int {

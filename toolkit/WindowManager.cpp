@@ -12,6 +12,7 @@
 
 #include "Alert.h"
 #include "End.h"
+#include "Graphic.h"
 #include "Placement.h"
 
 namespace {
@@ -111,6 +112,7 @@ WindowManager::~WindowManager() {
         }
     }
     if (ColorsObtainedFlag == 1) {
+        ReleaseWindowDrawing();
         XCloseDisplay(display);
         display = nullptr;
     }
@@ -215,9 +217,10 @@ void WindowManager::CheckEvents() {
         return;
     }
     Entered = 1;
-    // One look at the connection first: when nothing has come, each search below would look
-    // again, and the pump runs after every drawing call while ApiMain runs.
-    if (XEventsQueued(display, QueuedAfterReading) > 0) {
+    // The flush has already read what the server sent into the queue: when nothing is queued
+    // there is nothing to take, and no reason to look at the connection once more. The pump
+    // runs after every drawing call while ApiMain runs.
+    if (XQLength(display) > 0) {
         int result = 1;
         while (DispatchNext(StructureOrClientMessage, result)) {
         }
@@ -239,6 +242,14 @@ bool WindowManager::DispatchNext(EventPredicate matches, int& result) {
 }
 
 void WindowManager::CheckTimers() {
+    // Most calls find no timer running: look before copying the registry.
+    DispatchListEntry* running = Head;
+    while (running != nullptr && running->Window->TimerActive == 0) {
+        running = running->Next;
+    }
+    if (running == nullptr) {
+        return;
+    }
     // A timer callback may close windows, this one or others, and so free registry entries:
     // walk a copy of the registry and skip the windows that have left it meanwhile.
     std::vector<SimpleWindow*> windows;
