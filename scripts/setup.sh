@@ -4,7 +4,7 @@
 # installed too.
 set -eu
 
-packages="g++ cmake make pkg-config python3 libx11-dev libxtst-dev libgtest-dev xvfb
+packages="g++ cmake make pkg-config python3 libx11-dev libx11-xcb-dev libxtst-dev libgtest-dev xvfb
 xfonts-base openbox $*"
 
 missing=""
