@@ -9,11 +9,20 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+
+#include <sys/time.h>
 
 struct Centimetres {
     float X;
     float Y;
 };
+
+// The window of the start-up, memory, latency and event-loop benchmarks: 350 x 140 pixels at
+// (35, 35) on a 1024-pixel-wide screen.
+constexpr float WindowWidth = 10.0f;
+constexpr float WindowHeight = 4.0f;
+constexpr Centimetres WindowCorner = {1.0f, 1.0f};
 
 constexpr float CanvasWidth = 10.0f;
 constexpr float CanvasHeight = 8.0f;
@@ -56,14 +65,36 @@ inline int TimerInterval() {
     return value != nullptr ? std::atoi(value) : 0;
 }
 
-// Prints how many ms more than the interval passed between two ticks.
+// Prints "late MS": how many ms more than the interval passed between two ticks.
 inline void ReportLateness(uint32_t previousTick, uint32_t tick, int interval) {
-    std::printf("%ld\n", static_cast<long>(tick - previousTick) - interval);
+    std::printf("late %ld\n", static_cast<long>(tick - previousTick) - interval);
     std::fflush(stdout);
 }
 
-inline void ReportReady() {
-    std::printf("ready\n");
+// Wall-clock milliseconds, modulo 2^32: the toolkit's timer clock.
+inline uint32_t WallMilliseconds() {
+    timeval now;
+    gettimeofday(&now, nullptr);
+    return static_cast<uint32_t>(now.tv_sec) * 1000u + static_cast<uint32_t>(now.tv_usec / 1000);
+}
+
+// How many windows to show, from BENCH_WINDOWS; 1 without it.
+inline int WindowCount() {
+    const char* value = std::getenv("BENCH_WINDOWS");
+    return value != nullptr ? std::atoi(value) : 1;
+}
+
+// Prints "shown" once every window is on the screen with its drawing.
+inline void ReportShown() {
+    std::printf("shown\n");
+    std::fflush(stdout);
+}
+
+// Prints "click NS", NS the monotonic clock in ns, when a click has reached the program.
+inline void ReportClick() {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    std::printf("click %lld\n", static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
     std::fflush(stdout);
 }
 

@@ -1,38 +1,32 @@
-// Drawing benchmark, raw Xlib side: the same pixels as the toolkit's primitives, drawn the way
-// the toolkit draws them (on the window, then on a screen-sized pixmap, each with a graphics
-// context made and freed for it; text loads and frees its font per call). Prints
-// "primitive calls/s" lines.
+// Drawing benchmark, raw Xlib side: the same pixels as the toolkit's primitives, drawn with
+// graphics contexts and the font made once. BENCH_RAW says where and how: "copy" (the
+// default) draws on the window and again on a window-sized pixmap, as the toolkit keeps its
+// backing copy; "flush" does the same and flushes after each call, as the toolkit's pump does;
+// "window" draws on the window only. Prints "primitive calls/s" lines.
 #include <X11/Xlib.h>
 
-#include <cmath>
 #include <cstring>
+#include <cstdlib>
 #include <initializer_list>
+#include <string>
+#include <utility>
 
 #include "Bench.h"
+#include "RawXlib.h"
 
 namespace {
 
-Display* display;
 Window window;
 Pixmap pixmap;
-float scale;
+GC windowContext;
+GC pixmapContext;
+XFontStruct* font;
+bool flush;
+bool onPixmap;
 unsigned long black, white, red, green, blue;
-
-// The toolkit's conversion: the product truncated toward zero.
-int Pixels(float centimetres) {
-    return static_cast<int>(static_cast<double>(scale) * centimetres);
-}
 
 XPoint Point(const Centimetres& point) {
     return XPoint{static_cast<short>(Pixels(point.X)), static_cast<short>(Pixels(point.Y))};
-}
-
-unsigned long Colour(const char* name) {
-    XColor screen;
-    XColor exact;
-    XAllocNamedColor(display, DefaultColormap(display, DefaultScreen(display)), name, &screen,
-                     &exact);
-    return screen.pixel;
 }
 
 GC Context(Drawable drawable, unsigned long foreground, unsigned long background) {
@@ -42,13 +36,28 @@ GC Context(Drawable drawable, unsigned long foreground, unsigned long background
     return XCreateGC(display, drawable, GCForeground | GCBackground, &values);
 }
 
+// Sets the colours on the kept context of the window, and of the pixmap unless in "window",
+// and draws with each.
 template <typename Draw>
 void OnWindowAndPixmap(unsigned long foreground, unsigned long background, Draw draw) {
-    for (Drawable drawable : {window, pixmap}) {
-        GC context = Context(drawable, foreground, background);
+    for (const auto& [drawable, context] :
+         {std::pair{window, windowContext}, std::pair{pixmap, pixmapContext}}) {
+        XSetForeground(display, context, foreground);
+        XSetBackground(display, context, background);
         draw(drawable, context);
-        XFreeGC(display, context);
+        if (!onPixmap) {
+            break;
+        }
     }
+    if (flush) {
+        XFlush(display);
+    }
+}
+
+// The kept context is set for a black outline one pixel wide, whatever it drew last.
+void Outline(GC context) {
+    XSetForeground(display, context, black);
+    XSetLineAttributes(display, context, 0, LineSolid, CapButt, JoinMiter);
 }
 
 void DrawRectangle() {
@@ -56,7 +65,7 @@ void DrawRectangle() {
     const XPoint to = Point(BoxTo);
     OnWindowAndPixmap(blue, white, [&](Drawable drawable, GC context) {
         XFillRectangle(display, drawable, context, from.x, from.y, to.x - from.x, to.y - from.y);
-        XSetForeground(display, context, black);
+        Outline(context);
         XDrawRectangle(display, drawable, context, from.x, from.y, to.x - from.x, to.y - from.y);
     });
 }
@@ -67,7 +76,7 @@ void DrawEllipse() {
     OnWindowAndPixmap(blue, white, [&](Drawable drawable, GC context) {
         XFillArc(display, drawable, context, from.x, from.y, to.x - from.x, to.y - from.y, 0,
                  360 * 64);
-        XSetForeground(display, context, black);
+        Outline(context);
         XDrawArc(display, drawable, context, from.x, from.y, to.x - from.x, to.y - from.y, 0,
                  360 * 64);
     });
@@ -92,27 +101,20 @@ void DrawPolygon() {
     star[StarCount] = star[0];
     OnWindowAndPixmap(green, white, [&](Drawable drawable, GC context) {
         XFillPolygon(display, drawable, context, star, StarCount + 1, Complex, CoordModeOrigin);
-        XSetForeground(display, context, black);
+        Outline(context);
         XDrawLines(display, drawable, context, star, StarCount + 1, CoordModeOrigin);
     });
 }
 
 void DrawText() {
-    XFontStruct* font = XLoadQueryFont(display, "9x15");
     const int length = static_cast<int>(std::strlen(Text));
     // Centred on the middle of the box, the baseline half the font's height below it.
     const int x = Pixels((TextFrom.X + TextTo.X) / 2) - XTextWidth(font, Text, length) / 2;
     const int baseline = Pixels((TextFrom.Y + TextTo.Y) / 2) + (font->ascent + font->descent) / 2;
-    XGCValues values;
-    values.font = font->fid;
-    values.foreground = black;
-    values.background = white;
-    for (Drawable drawable : {window, pixmap}) {
-        GC context = XCreateGC(display, drawable, GCForeground | GCBackground | GCFont, &values);
+    OnWindowAndPixmap(black, white, [&](Drawable drawable, GC context) {
+        XSetFont(display, context, font->fid);
         XDrawImageString(display, drawable, context, x, baseline, Text, length);
-        XFreeGC(display, context);
-    }
-    XFreeFont(display, font);
+    });
 }
 
 void Sync() {
@@ -122,12 +124,10 @@ void Sync() {
 } // namespace
 
 int main() {
-    display = XOpenDisplay(nullptr);
-    if (display == nullptr) {
+    if (!OpenDisplay()) {
         return 1;
     }
     const int screen = DefaultScreen(display);
-    scale = std::floor(static_cast<float>(DisplayWidth(display, screen)) / 29.0f);
     black = Colour("black");
     white = Colour("white");
     red = Colour("red1");
@@ -141,12 +141,17 @@ int main() {
     XMapWindow(display, window);
     XEvent event;
     XWindowEvent(display, window, ExposureMask, &event);
-    const unsigned int width = DisplayWidth(display, screen);
-    const unsigned int height = DisplayHeight(display, screen);
+    const char* mode = std::getenv("BENCH_RAW");
+    const std::string how = mode != nullptr ? mode : "copy";
+    flush = how == "flush";
+    onPixmap = how != "window";
+    const unsigned int width = Pixels(CanvasWidth);
+    const unsigned int height = Pixels(CanvasHeight);
     pixmap = XCreatePixmap(display, root, width, height, DefaultDepth(display, screen));
-    GC context = Context(pixmap, white, white);
-    XFillRectangle(display, pixmap, context, 0, 0, width, height);
-    XFreeGC(display, context);
+    windowContext = Context(window, black, white);
+    pixmapContext = Context(pixmap, white, white);
+    XFillRectangle(display, pixmap, pixmapContext, 0, 0, width, height);
+    font = XLoadQueryFont(display, "9x15");
 
     Measure("RenderRectangle", DrawRectangle, Sync);
     Measure("RenderEllipse", DrawEllipse, Sync);

@@ -1,5 +1,8 @@
 // Drawing benchmark, toolkit side: times each SimpleWindow primitive from inside ApiMain, as an
-// application draws, so every call also pumps events. Prints "primitive calls/s" lines.
+// application draws, so every call also pumps events; with BENCH_FROM=callback, from a timer
+// callback after ApiMain has returned, where nothing pumps. Prints "primitive calls/s" lines.
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include <quillby.h>
@@ -43,6 +46,21 @@ void DrawText() {
     Canvas.RenderText(At(TextFrom), At(TextTo), Text, Black, White);
 }
 
+void MeasureAll() {
+    Measure("RenderRectangle", DrawRectangle, Sync);
+    Measure("RenderEllipse", DrawEllipse, Sync);
+    Measure("RenderLine", DrawLine, Sync);
+    Measure("RenderPolygon", DrawPolygon, Sync);
+    Measure("RenderText (box)", DrawText, Sync);
+}
+
+int FromCallback() {
+    Canvas.StopTimer();
+    MeasureAll();
+    Canvas.Close();
+    return 0;
+}
+
 } // namespace
 
 int ApiMain() {
@@ -50,11 +68,13 @@ int ApiMain() {
     for (const Centimetres& point : Star) {
         StarPoints.push_back(At(point));
     }
-    Measure("RenderRectangle", DrawRectangle, Sync);
-    Measure("RenderEllipse", DrawEllipse, Sync);
-    Measure("RenderLine", DrawLine, Sync);
-    Measure("RenderPolygon", DrawPolygon, Sync);
-    Measure("RenderText (box)", DrawText, Sync);
+    const char* from = std::getenv("BENCH_FROM");
+    if (from != nullptr && std::strcmp(from, "callback") == 0) {
+        Canvas.SetTimerCallback(FromCallback);
+        Canvas.StartTimer(1);
+        return 0;
+    }
+    MeasureAll();
     Canvas.Close();
     return 0;
 }

@@ -1,23 +1,21 @@
 #!/bin/sh
-# Builds the benchmarks and prints their figures: the event loop's CPU time and timer
-# lateness beside a spinning loop, and the drawing primitives' speed beside raw Xlib. Each
-# run has a virtual X server of its own; your display is never used.
+# Builds the benchmarks in Release, installs the peers they are measured against from
+# Debian (FLTK 1.3, SDL2, Python's tkinter) and what the runner needs, runs every measurement
+# several times in alternation, each program on a virtual X server of its own, and writes the
+# figures into docs/benchmarks.md and the chart docs/benchmarks.png. Your display is never used.
+# The first run's figures are kept in bench/baseline.json, which the goals are set against.
 set -eu
 cd "$(dirname "$0")/.."
-scripts/setup.sh
+rounds=${BENCH_ROUNDS:-5}
+scripts/setup.sh libfltk1.3-dev libsdl2-dev libxres-dev python3-tk python3-matplotlib
 unset DISPLAY
+# Debian's own Python, which the packages above are for.
+python=/usr/bin/python3
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DQUILLBY_TESTS=OFF >/dev/null
-cmake --build build-bench -j "$(nproc)" \
-    --target bench_loop bench_loop_spin bench_draw bench_draw_raw >/dev/null
-bin=build-bench/bench
-measure() {
-    python3 tests/xrun.py -- python3 bench/measure.py "$@"
-}
-
-echo "$(date +%F), $(nproc) CPUs:$(grep -m 1 'model name' /proc/cpuinfo | cut -d : -f 2)"
-python3 bench/measure.py heading loop
-measure loop "idle window" 0 "$bin/bench_loop" "$bin/bench_loop_spin"
-measure loop "100 ms timer" 100 "$bin/bench_loop" "$bin/bench_loop_spin"
-echo
-python3 bench/measure.py heading draw
-measure draw 5 "$bin/bench_draw" "$bin/bench_draw_raw"
+cmake --build build-bench -j 6 --target bench_show_quillby bench_show_raw bench_show_fltk \
+    bench_show_sdl bench_draw_quillby bench_draw_raw bench_draw_fltk bench_probe >/dev/null
+"$python" bench/measure.py run build-bench/bench "$rounds" build-bench/results.json
+[ -f bench/baseline.json ] || cp build-bench/results.json bench/baseline.json
+"$python" bench/measure.py report build-bench/results.json bench/baseline.json \
+    docs/benchmarks.md docs/benchmarks.png
+echo "Figures written to docs/benchmarks.md and docs/benchmarks.png"

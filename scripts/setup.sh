@@ -1,10 +1,11 @@
 #!/bin/sh
 # Installs the Debian packages that building, running and testing Quillby need, if any are
-# missing: with apt-get as root, through sudo otherwise.
+# missing: with apt-get as root, through sudo otherwise. Packages named as arguments are
+# installed too.
 set -eu
 
-packages="g++ cmake make pkg-config python3 libx11-dev libxtst-dev libgtest-dev xvfb
-xfonts-base openbox python3-xlib python3-pil doxygen"
+packages="g++ cmake make pkg-config python3 libx11-dev libx11-xcb-dev libxtst-dev libgtest-dev
+xvfb xfonts-base openbox python3-xlib python3-pil doxygen $*"
 
 missing=""
 for package in $packages; do

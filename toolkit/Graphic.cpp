@@ -24,6 +24,38 @@ int LoadFont(XFontStruct** font, const std::string& name) {
     return 1;
 }
 
+namespace {
+
+GC KeptContext = nullptr;
+XFontStruct* KeptFont = nullptr;
+
+} // namespace
+
+GC WindowContext() {
+    if (KeptContext == nullptr) {
+        KeptContext = XCreateGC(display, RootWindow(display, ScreenNbr), 0, nullptr);
+    }
+    return KeptContext;
+}
+
+XFontStruct* WindowTextFont() {
+    if (KeptFont == nullptr) {
+        LoadFont(&KeptFont, WindowFont);
+    }
+    return KeptFont;
+}
+
+void ReleaseWindowDrawing() {
+    if (KeptContext != nullptr) {
+        XFreeGC(display, KeptContext);
+        KeptContext = nullptr;
+    }
+    if (KeptFont != nullptr) {
+        XFreeFont(display, KeptFont);
+        KeptFont = nullptr;
+    }
+}
+
 Graphic::Graphic(const GraphicType& type)
     : Type(type), Colour(White), UpperLeft(DeviceOrigin), LowerRight(DeviceOrigin) {}
 

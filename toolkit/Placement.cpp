@@ -1,6 +1,8 @@
 // Pixel placement arithmetic shared by window text, message graphics and alert boxes.
 #include "Placement.h"
 
+#include <algorithm>
+
 #include "Miscellaneous.h"
 
 PixelPoint TextStart(int64_t centreX, int64_t centreY, int64_t width, int64_t height) {
@@ -28,6 +30,14 @@ int AlertBoxWidth(int titleWidth, int messageRight, int screenWidth) {
 
 PixelPoint AlertCorner(int boxWidth, int screenWidth, int screenHeight) {
     return PixelPoint{screenWidth / 2 - boxWidth / 2, screenHeight / 2 - AlertHeight / 2};
+}
+
+int CopyExtent(int current, int needed, int screen) {
+    if (current > 0 && needed <= current) {
+        return current;
+    }
+    const int64_t grown = std::max<int64_t>(needed, int64_t{current} + current / 2);
+    return static_cast<int>(std::clamp<int64_t>(grown, 1, std::max(screen, 1)));
 }
 
 bool RepeatsGeometry(float x, float y, float width, float height, int configuredX, int configuredY,

@@ -42,6 +42,11 @@ int AlertBoxWidth(int titleWidth, int messageRight, int screenWidth);
 // The alert box's corner: centred across the screen, its middle at the screen's middle.
 PixelPoint AlertCorner(int boxWidth, int screenWidth, int screenHeight);
 
+// The size along one axis of a window's backing pixmap that holds current pixels (0: none yet)
+// and must reach needed: unchanged when it does already, else the larger of needed and half as
+// much again as current, at least 1 and never beyond the screen's size.
+int CopyExtent(int current, int needed, int screen);
+
 // True when a configure notification's geometry in pixels is the one a window reports in
 // centimetres, compared in pixels.
 bool RepeatsGeometry(float x, float y, float width, float height, int configuredX, int configuredY,

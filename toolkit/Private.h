@@ -1,5 +1,6 @@
 // What the toolkit's own files share and applications never see: Xlib itself, included first
-// so that the unit headers declare their helpers on Xlib's types, and giving up. Not installed.
+// so that the unit headers declare their helpers on Xlib's types, giving up, and the context
+// and font that windows draw with. Not installed.
 #ifndef QUILLBY_PRIVATE_H
 #define QUILLBY_PRIVATE_H
 
@@ -10,5 +11,15 @@
 void GiveUp();
 // True once GiveUp() has been called.
 bool ToolkitGaveUp();
+
+// The one context that windows draw with, on their X windows and backing pixmaps: made at the
+// first call and kept while the display is open. It keeps whatever the last drawing set, so
+// each drawing sets every field it uses.
+GC WindowContext();
+// WindowFont, loaded at the first call that can load it and then kept while the display is
+// open; null while it cannot be loaded, and then each call reports it again as LoadFont does.
+XFontStruct* WindowTextFont();
+// Frees the kept context and font; the window manager calls it before closing the display.
+void ReleaseWindowDrawing();
 
 #endif

@@ -9,18 +9,21 @@
 
 #include "Alert.h"
 #include "Graphic.h"
+#include "Placement.h"
+#include "Placement.h"
 
 SimpleWindow::SimpleWindow(const char* title, float width, float height, const Position& position)
     : SimpleWindow(std::string(title == nullptr ? "" : title), width, height, position) {}
 
 SimpleWindow::SimpleWindow(const std::string& title, float width, float height,
                            const Position& position)
-    : WindowId(0), BackingPixmap(0), Title(title), Status(WindowClosed), RefreshCallback(nullptr),
-      QuitCallback(nullptr), TimerCallback(nullptr), MouseClickCallback(nullptr),
-      KeyCallback(nullptr), MouseDragCallback(nullptr), TimerActive(0), TimerInterval(0),
-      LastTimerTick(0), DeviceX(0), DeviceY(0), DeviceWidth(0), DeviceHeight(0),
-      LogicalX(position.GetXDistance()), LogicalY(position.GetYDistance()), LogicalWidth(width),
-      LogicalHeight(height), WindowDestroyed(false), WantsButtonEvents(false) {
+    : WindowId(0), BackingPixmap(0), CopyWidth(0), CopyHeight(0), Title(title),
+      Status(WindowClosed), RefreshCallback(nullptr), QuitCallback(nullptr), TimerCallback(nullptr),
+      MouseClickCallback(nullptr), KeyCallback(nullptr), MouseDragCallback(nullptr),
+      TimerActive(0), TimerInterval(0), LastTimerTick(0), DeviceX(0), DeviceY(0), DeviceWidth(0),
+      DeviceHeight(0), LogicalX(position.GetXDistance()), LogicalY(position.GetYDistance()),
+      LogicalWidth(width), LogicalHeight(height), WindowDestroyed(false),
+      WantsButtonEvents(false) {
     HintIfNotFinite("SimpleWindow",
                     {width, height, position.GetXDistance(), position.GetYDistance()});
     HintIfNegative("SimpleWindow", width, height);
@@ -73,14 +76,8 @@ int SimpleWindow::Open() {
         Status = WindowFailure;
         return Status;
     }
-    const Window root = RootWindow(display, ScreenNbr);
-    const unsigned int screenWidth = static_cast<unsigned int>(DisplayWidth(display, ScreenNbr));
-    const unsigned int screenHeight = static_cast<unsigned int>(DisplayHeight(display, ScreenNbr));
-    BackingPixmap = XCreatePixmap(display, root, screenWidth, screenHeight,
-                                  static_cast<unsigned int>(DefaultDepth(display, ScreenNbr)));
-    GC context = GetGraphicsContext(BackingPixmap, ColorTable[White], ColorTable[White]);
-    XFillRectangle(display, BackingPixmap, context, 0, 0, screenWidth, screenHeight);
-    XFreeGC(display, context);
+    // One pixel more than the window, for an outline drawn along its right and bottom edges.
+    CoverInCopy(DeviceWidth + 1, DeviceHeight + 1);
     SetWMCloseWindow(WindowId);
     Status = WindowOpen;
     WasOpened = true;
@@ -105,6 +102,8 @@ int SimpleWindow::Close() {
         // grow the server.
         XFreePixmap(display, BackingPixmap);
         BackingPixmap = 0;
+        CopyWidth = 0;
+        CopyHeight = 0;
         Status = WindowClosed;
         return Status;
     }
@@ -263,6 +262,46 @@ void SimpleWindow::ConfigureEvent(const XEvent& event) {
     DeviceHeight = configure.height;
     LogicalWidth = d_to_l(configure.width);
     LogicalHeight = d_to_l(configure.height);
+    if (BackingPixmap != 0) {
+        CoverInCopy(DeviceWidth + 1, DeviceHeight + 1);
+    }
+}
+
+void SimpleWindow::CoverInCopy(int right, int bottom) {
+    const int width = CopyExtent(CopyWidth, right, DisplayWidth(display, ScreenNbr));
+    const int height = CopyExtent(CopyHeight, bottom, DisplayHeight(display, ScreenNbr));
+    if (width == CopyWidth && height == CopyHeight) {
+        return;
+    }
+    const Pixmap grown =
+        XCreatePixmap(display, RootWindow(display, ScreenNbr), static_cast<unsigned int>(width),
+                      static_cast<unsigned int>(height),
+                      static_cast<unsigned int>(DefaultDepth(display, ScreenNbr)));
+    GC context = WindowContext();
+    XSetForeground(display, context, ColorTable[White]);
+    XSetBackground(display, context, ColorTable[White]);
+    if (BackingPixmap != 0) {
+        // The old pixmap lies wholly inside the new one: no exposure event to ask for.
+        XSetGraphicsExposures(display, context, XFalse);
+        XCopyArea(display, BackingPixmap, grown, context, 0, 0,
+                  static_cast<unsigned int>(CopyWidth), static_cast<unsigned int>(CopyHeight), 0,
+                  0);
+        XSetGraphicsExposures(display, context, XTrue);
+        XFreePixmap(display, BackingPixmap);
+    }
+    // The rest: the strip right of the old pixels, then the one below them.
+    if (width > CopyWidth) {
+        XFillRectangle(display, grown, context, CopyWidth, 0,
+                       static_cast<unsigned int>(width - CopyWidth),
+                       static_cast<unsigned int>(height));
+    }
+    if (height > CopyHeight && CopyWidth > 0) {
+        XFillRectangle(display, grown, context, 0, CopyHeight, static_cast<unsigned int>(CopyWidth),
+                       static_cast<unsigned int>(height - CopyHeight));
+    }
+    BackingPixmap = grown;
+    CopyWidth = width;
+    CopyHeight = height;
 }
 
 void SimpleWindow::CheckTimer() {
@@ -281,10 +320,8 @@ int SimpleWindow::RefreshEvent() {
     if (!HasLiveWindow()) {
         return 0;
     }
-    GC context = GetGraphicsContext(WindowId, ColorTable[White], ColorTable[White]);
-    XCopyArea(display, BackingPixmap, WindowId, context, 0, 0,
+    XCopyArea(display, BackingPixmap, WindowId, WindowContext(), 0, 0,
               static_cast<unsigned int>(DeviceWidth), static_cast<unsigned int>(DeviceHeight), 0,
               0);
-    XFreeGC(display, context);
     return 0;
 }

@@ -1,5 +1,5 @@
 // SimpleWindow's drawing and text: each primitive draws on the window and the same into its
-// backing pixmap, then pumps.
+// backing pixmap, grown first if the drawing reaches beyond it, then pumps.
 #include "Private.h"
 
 #include "WindowManager.h"
@@ -35,6 +35,15 @@ XRectangle BoxBetween(const Position& first, const Position& second) {
 // for it stays far from overflowing an int.
 constexpr int LongestDrawnText = 32767;
 
+// One past the last pixel of a box's outline, which X draws on its far edges too.
+int ReachRight(const XRectangle& box) {
+    return box.x + box.width + 1;
+}
+
+int ReachBottom(const XRectangle& box) {
+    return box.y + box.height + 1;
+}
+
 Position CentreOf(const Position& upperLeft, const Position& lowerRight) {
     return Position((upperLeft.GetXDistance() + lowerRight.GetXDistance()) / 2,
                     (upperLeft.GetYDistance() + lowerRight.GetYDistance()) / 2);
@@ -58,14 +67,16 @@ void SimpleWindow::HintIfNeverOpened(const char* operation) const {
 }
 
 template <typename Draw>
-void SimpleWindow::OnWindowAndCopy(unsigned long foreground, unsigned long background,
-                                   Draw draw) const {
-    GC context = GetGraphicsContext(WindowId, foreground, background);
-    draw(WindowId, context);
-    XFreeGC(display, context);
-    context = GetGraphicsContext(BackingPixmap, foreground, background);
-    draw(BackingPixmap, context);
-    XFreeGC(display, context);
+void SimpleWindow::OnWindowAndCopy(int right, int bottom, unsigned long foreground,
+                                   unsigned long background, Draw draw) {
+    CoverInCopy(right, bottom);
+    GC context = WindowContext();
+    for (const unsigned long drawable : {WindowId, BackingPixmap}) {
+        XSetForeground(display, context, foreground);
+        XSetBackground(display, context, background);
+        XSetLineAttributes(display, context, 0, LineSolid, CapButt, JoinMiter);
+        draw(drawable, context);
+    }
 }
 
 void SimpleWindow::RenderRectangle(const Position& upperLeft, const Position& lowerRight,
@@ -73,13 +84,15 @@ void SimpleWindow::RenderRectangle(const Position& upperLeft, const Position& lo
     HintIfNeverOpened("RenderRectangle");
     if (CheckShape("RenderRectangle", upperLeft, lowerRight, fill) && HasLiveWindow()) {
         const XRectangle box = BoxBetween(upperLeft, lowerRight);
-        OnWindowAndCopy(ColorTable[fill], ColorTable[White], [&](Drawable drawable, GC context) {
-            XFillRectangle(display, drawable, context, box.x, box.y, box.width, box.height);
-            if (border) {
-                XSetForeground(display, context, ColorTable[Black]);
-            }
-            XDrawRectangle(display, drawable, context, box.x, box.y, box.width, box.height);
-        });
+        OnWindowAndCopy(
+            ReachRight(box), ReachBottom(box), ColorTable[fill], ColorTable[White],
+            [&](Drawable drawable, GC context) {
+                XFillRectangle(display, drawable, context, box.x, box.y, box.width, box.height);
+                if (border) {
+                    XSetForeground(display, context, ColorTable[Black]);
+                }
+                XDrawRectangle(display, drawable, context, box.x, box.y, box.width, box.height);
+            });
     }
     PumpIfStarting();
 }
@@ -89,15 +102,16 @@ void SimpleWindow::RenderEllipse(const Position& upperLeft, const Position& lowe
     HintIfNeverOpened("RenderEllipse");
     if (CheckShape("RenderEllipse", upperLeft, lowerRight, fill) && HasLiveWindow()) {
         const XRectangle box = BoxBetween(upperLeft, lowerRight);
-        OnWindowAndCopy(ColorTable[fill], ColorTable[White], [&](Drawable drawable, GC context) {
-            XFillArc(display, drawable, context, box.x, box.y, box.width, box.height, 0,
-                     FullCircle);
-            if (border) {
-                XSetForeground(display, context, ColorTable[Black]);
-            }
-            XDrawArc(display, drawable, context, box.x, box.y, box.width, box.height, 0,
-                     FullCircle);
-        });
+        OnWindowAndCopy(ReachRight(box), ReachBottom(box), ColorTable[fill], ColorTable[White],
+                        [&](Drawable drawable, GC context) {
+                            XFillArc(display, drawable, context, box.x, box.y, box.width,
+                                     box.height, 0, FullCircle);
+                            if (border) {
+                                XSetForeground(display, context, ColorTable[Black]);
+                            }
+                            XDrawArc(display, drawable, context, box.x, box.y, box.width,
+                                     box.height, 0, FullCircle);
+                        });
     }
     PumpIfStarting();
 }
@@ -106,13 +120,20 @@ template <typename Point>
 void SimpleWindow::DrawPolygon(std::vector<Point>& points, const color& fill, bool border) {
     Point* list = points.data();
     const int count = static_cast<int>(points.size());
-    OnWindowAndCopy(ColorTable[fill], ColorTable[White], [&](Drawable drawable, GC context) {
-        XFillPolygon(display, drawable, context, list, count, Complex, CoordModeOrigin);
-        if (border) {
-            XSetForeground(display, context, ColorTable[Black]);
-        }
-        XDrawLines(display, drawable, context, list, count, CoordModeOrigin);
-    });
+    int right = 0;
+    int bottom = 0;
+    for (const Point& point : points) {
+        right = std::max(right, point.x + 1);
+        bottom = std::max(bottom, point.y + 1);
+    }
+    OnWindowAndCopy(
+        right, bottom, ColorTable[fill], ColorTable[White], [&](Drawable drawable, GC context) {
+            XFillPolygon(display, drawable, context, list, count, Complex, CoordModeOrigin);
+            if (border) {
+                XSetForeground(display, context, ColorTable[Black]);
+            }
+            XDrawLines(display, drawable, context, list, count, CoordModeOrigin);
+        });
 }
 
 void SimpleWindow::RenderPolygon(const Position* points, int count, const color& fill,
@@ -150,11 +171,15 @@ void SimpleWindow::RenderLine(const Position& start, const Position& end, const 
         const int y2 = WireCoordinate(l_to_d(end.GetYDistance()));
         const unsigned int width =
             static_cast<unsigned int>(std::clamp(l_to_d(thickness), 0, 32767));
+        // Round caps and joins reach half the width beyond the ends; a whole width is safe.
+        const int reach = static_cast<int>(width) + 1;
         // Both pixels are the line's colour, so the double dashes make one unbroken line.
-        OnWindowAndCopy(ColorTable[colour], ColorTable[colour], [&](Drawable drawable, GC context) {
-            XSetLineAttributes(display, context, width, LineDoubleDash, CapRound, JoinRound);
-            XDrawLine(display, drawable, context, x1, y1, x2, y2);
-        });
+        OnWindowAndCopy(std::max(x1, x2) + reach, std::max(y1, y2) + reach, ColorTable[colour],
+                        ColorTable[colour], [&](Drawable drawable, GC context) {
+                            XSetLineAttributes(display, context, width, LineDoubleDash, CapRound,
+                                               JoinRound);
+                            XDrawLine(display, drawable, context, x1, y1, x2, y2);
+                        });
     }
     PumpIfStarting();
 }
@@ -182,6 +207,7 @@ void SimpleWindow::DrawBitMap(const unsigned long& pixmap, const Position& upper
         const unsigned int width = WireSize(l_to_d(size.GetXDistance()));
         const unsigned int height = WireSize(l_to_d(size.GetYDistance()));
         OnWindowAndCopy(
+            x + static_cast<int>(width), y + static_cast<int>(height),
             BlackPixel(display, ScreenNbr), ColorTable[White], [&](Drawable drawable, GC context) {
                 XCopyArea(display, pixmap, drawable, context, 0, 0, width, height, x, y);
             });
@@ -199,8 +225,8 @@ void SimpleWindow::DrawText(const Position& centre, const char* text, size_t len
         PumpIfStarting();
         return;
     }
-    XFontStruct* font = nullptr;
-    if (LoadFont(&font, WindowFont) == 0) {
+    XFontStruct* font = WindowTextFont();
+    if (font == nullptr) {
         GiveUp();
         return;
     }
@@ -211,12 +237,14 @@ void SimpleWindow::DrawText(const Position& centre, const char* text, size_t len
         TextStart(l_to_d(centre.GetXDistance()), l_to_d(centre.GetYDistance()), width, height);
     const int x = WireCoordinate(start.X);
     const int baseline = WireCoordinate(start.Y);
-    OnWindowAndCopy(ColorTable[foreground], ColorTable[background],
+    // The background block, and glyphs that may stand out of their cells.
+    const int right = x + width + std::max<int>(0, font->max_bounds.rbearing);
+    const int bottom = baseline + std::max<int>(font->descent, font->max_bounds.descent) + 1;
+    OnWindowAndCopy(right, bottom, ColorTable[foreground], ColorTable[background],
                     [&](Drawable drawable, GC context) {
                         XSetFont(display, context, font->fid);
                         XDrawImageString(display, drawable, context, x, baseline, text, count);
                     });
-    XFreeFont(display, font);
     PumpIfStarting();
 }
 

@@ -5,17 +5,22 @@
 
 #include "WindowManager.h"
 
+#include <X11/Xlib-xcb.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <new>
 #include <vector>
 
 #include "Alert.h"
 #include "End.h"
+#include "Graphic.h"
 #include "Hints.h"
 #include "Placement.h"
 
@@ -164,6 +169,7 @@ WindowManager::~WindowManager() {
         }
     }
     if (ColorsObtainedFlag == 1) {
+        ReleaseWindowDrawing();
         XCloseDisplay(display);
         display = nullptr;
     }
@@ -172,11 +178,42 @@ WindowManager::~WindowManager() {
 int WindowManager::InitializeColors(const char** names, const char** secondNames,
                                     unsigned long* pixels, int count) {
     const Colormap colormap = DefaultColormap(display, ScreenNbr);
+    // On a TrueColor screen a colour's pixel follows from its name alone, whatever was
+    // allocated before: ask for every first choice at once and read the replies in one round
+    // trip. Elsewhere each allocation can change what the next one gets: one at a time.
+    xcb_connection_t* connection = nullptr;
+    std::vector<xcb_alloc_named_color_cookie_t> asked;
+    if (DefaultVisual(display, ScreenNbr)->c_class == TrueColor) {
+        connection = XGetXCBConnection(display);
+        for (int i = 0; i < count; ++i) {
+            const size_t length = std::min<size_t>(std::strlen(names[i]), UINT16_MAX);
+            asked.push_back(xcb_alloc_named_color(connection, static_cast<xcb_colormap_t>(colormap),
+                                                  static_cast<uint16_t>(length), names[i]));
+        }
+    }
     for (int i = 0; i < count; ++i) {
         XColor screenColor;
         XColor exactColor;
-        if (XAllocNamedColor(display, colormap, names[i], &screenColor, &exactColor) == 0 &&
+        bool obtained = false;
+        if (connection != nullptr) {
+            xcb_generic_error_t* error = nullptr;
+            xcb_alloc_named_color_reply_t* reply =
+                xcb_alloc_named_color_reply(connection, asked[static_cast<size_t>(i)], &error);
+            if (reply != nullptr) {
+                screenColor.pixel = reply->pixel;
+                obtained = true;
+            }
+            std::free(reply);
+            std::free(error);
+        } else {
+            obtained =
+                XAllocNamedColor(display, colormap, names[i], &screenColor, &exactColor) != 0;
+        }
+        if (!obtained &&
             XAllocNamedColor(display, colormap, secondNames[i], &screenColor, &exactColor) == 0) {
+            for (size_t later = static_cast<size_t>(i) + 1; later < asked.size(); ++later) {
+                xcb_discard_reply(connection, asked[later].sequence);
+            }
             std::cerr << "In function: WindowManager\n"
                       << "\tFailed to find a color match for colors: " << names[i] << " and "
                       << secondNames[i]
@@ -268,9 +305,10 @@ void WindowManager::CheckEvents() {
         return;
     }
     Entered = 1;
-    // One look at the connection first: when nothing has come, each search below would look
-    // again, and the pump runs after every drawing call while ApiMain runs.
-    if (XEventsQueued(display, QueuedAfterReading) > 0) {
+    // The flush has already read what the server sent into the queue: when nothing is queued
+    // there is nothing to take, and no reason to look at the connection once more. The pump
+    // runs after every drawing call while ApiMain runs.
+    if (XQLength(display) > 0) {
         int result = 1;
         while (DispatchNext(StructureOrClientMessage, result)) {
         }
@@ -296,6 +334,14 @@ bool WindowManager::DispatchNext(EventPredicate matches, int& result) {
 }
 
 void WindowManager::CheckTimers() {
+    // Most calls find no timer running: look before copying the registry.
+    DispatchListEntry* running = Head;
+    while (running != nullptr && running->Window->TimerActive == 0) {
+        running = running->Next;
+    }
+    if (running == nullptr) {
+        return;
+    }
     // A timer callback may close windows, this one or others, and so free registry entries:
     // walk a copy of the registry and skip the windows that have left it meanwhile.
     std::vector<SimpleWindow*> windows;

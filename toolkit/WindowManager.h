@@ -207,10 +207,15 @@ private:
     void SelectInput() const;
     // After a key or drag callback changed: selects again if the events did, then pumps.
     void SelectInputIfChanged(long before);
-    // The drawing pattern: draw on the window, then the same on the backing pixmap, each
-    // with a context of its own.
+    // The drawing pattern: grow the backing pixmap to reach right and bottom (pixels, one past
+    // the drawing's last), then draw on the window and the same on the pixmap, each time with
+    // the kept context set to the two pixels and a thin solid line.
     template <typename Draw>
-    void OnWindowAndCopy(unsigned long foreground, unsigned long background, Draw draw) const;
+    void OnWindowAndCopy(int right, int bottom, unsigned long foreground, unsigned long background,
+                         Draw draw);
+    // Makes the backing pixmap reach right and bottom, as far as the screen does: a larger
+    // pixmap holding the old one's pixels, white elsewhere. Makes the first one at Open.
+    void CoverInCopy(int right, int bottom);
     // Point is XPoint: a template, defined where it is used, so that this header needs no Xlib.
     template <typename Point>
     void DrawPolygon(std::vector<Point>& points, const color& fill, bool border);
@@ -221,6 +226,9 @@ private:
 
     unsigned long WindowId;
     unsigned long BackingPixmap;
+    // The backing pixmap's size: the window's at Open, growing as drawings and the window do.
+    int CopyWidth;
+    int CopyHeight;
     std::string Title;
     int Status;
     int (*RefreshCallback)();

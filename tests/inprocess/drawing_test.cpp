@@ -21,6 +21,11 @@ protected:
         CopyId = BackingPixmapOf(Client, CanvasId);
         ASSERT_NE(CopyId, 0u);
     }
+    // The backing pixmap as it is now: it is replaced by a larger one when it grows.
+    unsigned long Copy() {
+        FlushToolkit();
+        return BackingPixmapOf(Client, CanvasId);
+    }
     void TearDown() override {
         if (Canvas.GetStatus() == WindowOpen) {
             Canvas.Close();
@@ -32,10 +37,7 @@ protected:
         return Client.Capture(CanvasId);
     }
     // The same area of the backing pixmap as the window shows.
-    Image InCopy() {
-        FlushToolkit();
-        return Client.Capture(CopyId, 0, 0, 350, 280);
-    }
+    Image InCopy() { return Client.Capture(Copy(), 0, 0, 350, 280); }
     // Expects the window and its copy to hold the same picture, and returns it.
     Image Drawn() {
         const Image window = OnWindow();
@@ -233,10 +235,69 @@ TEST_F(DrawingWindow, a_bitmap_copies_the_applications_pixmap) {
 
 TEST_F(DrawingWindow, drawing_beyond_the_window_lands_in_the_copy) {
     Canvas.RenderRectangle(Position(12.0f, 9.0f), Position(14.0f, 10.0f), Red, false);
-    FlushToolkit();
-    const Image copy = Client.Capture(CopyId, 0, 0, 600, 400);
+    const std::pair<unsigned int, unsigned int> size = PixmapSize(Client, Copy());
+    const Image copy =
+        Client.Capture(Copy(), 0, 0, static_cast<int>(size.first), static_cast<int>(size.second));
     EXPECT_EQ(copy.Count(ColorTable[Red]), 71 * 36);
     EXPECT_EQ(OnWindow().Count(ColorTable[Red]), 0);
+}
+
+TEST_F(DrawingWindow, the_copy_grows_to_reach_a_drawing_keeping_what_it_held_and_white_elsewhere) {
+    EXPECT_EQ(PixmapSize(Client, CopyId), std::make_pair(351u, 281u));
+    Canvas.RenderRectangle(Position(1.0f, 1.0f), Position(3.0f, 3.0f), Blue, true);
+    const Image before = Drawn();
+    Canvas.RenderRectangle(Position(12.0f, 2.0f), Position(14.0f, 3.0f), Red, false);
+    const unsigned long grown = Copy();
+    // Half as much again as it was across, and as tall as it was.
+    EXPECT_EQ(PixmapSize(Client, grown), std::make_pair(526u, 281u));
+    EXPECT_EQ(Client.Capture(CopyId, 0, 0, 1, 1).width, 0) << "the old copy was not freed";
+    const Image copy = Client.Capture(grown, 0, 0, 526, 281);
+    EXPECT_EQ(InCopy().pixels, before.pixels);
+    EXPECT_EQ(copy.Count(ColorTable[Red]), 71 * 36);
+    EXPECT_EQ(copy.Count(WhiteValue) + copy.Count(ColorTable[Red]) + copy.Count(ColorTable[Blue]) +
+                  copy.Count(BlackValue),
+              526 * 281);
+    EXPECT_EQ(OnWindow().pixels, before.pixels);
+}
+
+TEST_F(DrawingWindow, the_copy_grows_no_larger_than_the_screen) {
+    Canvas.RenderRectangle(Position(5.0f, 5.0f), Position(900.0f, 900.0f), Red, false);
+    const Image copy = Client.Capture(Copy(), 0, 0, 1024, 768);
+    EXPECT_EQ(PixmapSize(Client, Copy()), std::make_pair(1024u, 768u));
+    EXPECT_EQ(copy.Count(ColorTable[Red]), (1024 - 175) * (768 - 175));
+}
+
+TEST_F(DrawingWindow, a_larger_window_grows_the_copy_and_a_refresh_shows_what_lay_beyond) {
+    Canvas.RenderRectangle(Position(11.0f, 1.0f), Position(12.0f, 2.0f), Red, false);
+    XResizeWindow(display, CanvasId, 500, 300);
+    XConfigureEvent configure = {};
+    configure.type = ConfigureNotify;
+    configure.window = CanvasId;
+    configure.x = 35;
+    configure.y = 35;
+    configure.width = 500;
+    configure.height = 300;
+    XEvent event;
+    event.xconfigure = configure;
+    Canvas.ConfigureEvent(event);
+    const std::pair<unsigned int, unsigned int> size = PixmapSize(Client, Copy());
+    EXPECT_GE(size.first, 501u);
+    EXPECT_GE(size.second, 301u);
+    EXPECT_EQ(Canvas.RefreshEvent(), 0);
+    EXPECT_EQ(OnWindow().Count(ColorTable[Red]), 36 * 36);
+}
+
+TEST_F(DrawingWindow, what_one_drawing_sets_in_the_kept_context_does_not_reach_the_next) {
+    Canvas.RenderLine(Position(1.0f, 6.0f), Position(9.0f, 6.0f), Red, 1.0f);
+    Canvas.RenderText(Position(5.0f, 7.0f), "text", Black, White);
+    Canvas.RenderRectangle(Position(1.0f, 2.0f), Position(3.0f, 3.0f), Green, true);
+    Canvas.RenderEllipse(Position(5.0f, 1.0f), Position(6.0f, 2.0f), Blue, false);
+    const Image image = Drawn();
+    // The same thin outlines as on a fresh window, and the ellipse's pixels all its colour.
+    const Rectangle top = {0, 0, 350, 140};
+    EXPECT_EQ(image.Count(BlackValue, top), 2 * 71 + 2 * 34);
+    EXPECT_EQ(image.Count(ColorTable[Green], top), 69 * 34);
+    EXPECT_EQ(image.Bounds(ColorTable[Blue]).width, 36);
 }
 
 TEST_F(DrawingWindow, refresh_copies_the_backing_pixmap_to_the_window) {
@@ -296,6 +357,8 @@ TEST_F(DrawingWindow, absurd_coordinates_neither_crash_nor_raise_x_errors) {
     const float huge = 1e30f;
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
+    // Not the backing pixmap, which these drawings replace by a larger one.
+    const Pixmap source = XCreatePixmap(display, CanvasId, 8, 8, DefaultDepth(display, ScreenNbr));
     for (float value : {huge, -huge, nan, inf, -inf, 2000.0f, -2000.0f}) {
         const Position far(value, value);
         const Position near(1.0f, 1.0f);
@@ -305,12 +368,13 @@ TEST_F(DrawingWindow, absurd_coordinates_neither_crash_nor_raise_x_errors) {
         Canvas.RenderPolygon(points, 3, Red, true);
         Canvas.RenderLine(near, far, Red, value);
         Canvas.Erase(far, value, value);
-        Canvas.DrawBitMap(CopyId, far, Position(value, value));
+        Canvas.DrawBitMap(source, far, Position(value, value));
         Canvas.RenderText(far, "far", Black, White);
         Canvas.RenderText(near, far, std::string(300, 'x'), Black, White);
     }
     FlushToolkit(); // an X error would have ended this program
     EXPECT_EQ(Canvas.GetStatus(), WindowOpen);
+    XFreePixmap(display, source);
 }
 
 // Where the text block lands, from the font's own metrics.
@@ -437,6 +501,16 @@ TEST_F(DrawingWindow, NoFont_text_without_its_font_reports_closes_the_windows_an
     SyncAndPump();
     EXPECT_EQ(Canvas.GetStatus(), WindowClosed);
     EXPECT_EQ(ApiEndCalls, 1);
+}
+
+TEST_F(DrawingWindow, NoFont_every_text_tries_the_font_again_and_reports_it_missing) {
+    const std::string written = StdoutOf([&] {
+        Canvas.RenderText(Position(5.0f, 2.0f), "once", Black, Yellow);
+        Canvas.RenderText(Position(5.0f, 2.0f), "twice", Black, Yellow);
+    });
+    EXPECT_EQ(written, "Unable to load the desired font: 9x15\n"
+                       "Unable to load the desired font: 9x15\n");
+    SyncAndPump();
 }
 
 } // namespace

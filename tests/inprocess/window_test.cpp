@@ -75,15 +75,15 @@ TEST_F(WindowTest, the_first_exposure_is_taken_and_not_dispatched) {
     EXPECT_FALSE(XCheckTypedWindowEvent(display, WinManager.GetWindow(&First), Expose, &event));
 }
 
-TEST_F(WindowTest, the_backing_pixmap_is_screen_sized_white_and_freed_on_close) {
+TEST_F(WindowTest, the_backing_pixmap_is_the_windows_size_and_a_pixel_white_and_freed_on_close) {
     ASSERT_EQ(First.Open(), WindowOpen);
     const Window window = WindowTitled(Client, "First");
     const unsigned long pixmap = BackingPixmapOf(Client, window);
     ASSERT_NE(pixmap, 0u);
-    const Image corner = Client.Capture(pixmap, 0, 0, 40, 40);
-    EXPECT_EQ(corner.Count(Client.NamedPixel("white")), 1600);
-    const Image farCorner = Client.Capture(pixmap, 1000, 740, 24, 28);
-    EXPECT_EQ(farCorner.Count(Client.NamedPixel("white")), 24 * 28);
+    // 10 cm × 4 cm at 35 pixels a centimetre, and a pixel more for outlines along the edges.
+    EXPECT_EQ(PixmapSize(Client, pixmap), std::make_pair(351u, 141u));
+    const Image whole = Client.Capture(pixmap, 0, 0, 351, 141);
+    EXPECT_EQ(whole.Count(Client.NamedPixel("white")), 351 * 141);
 
     EXPECT_EQ(First.Close(), WindowClosed);
     FlushToolkit();

@@ -34,10 +34,16 @@ inline Window WindowTitled(const XClient& client, const std::string& title) {
     return found.size() == 1 ? found[0] : 0;
 }
 
-// The backing pixmap of an open window: the toolkit allocates it right after the window, so
-// it is the first screen-sized pixmap among the next identifiers of the same client.
+// The backing pixmap of an open window: the toolkit allocates it right after the window and
+// a larger one each time it grows, always at least the window's size, so with one window open
+// it is the newest pixmap that large among the next identifiers of the same client.
 inline unsigned long BackingPixmapOf(const XClient& client, Window window) {
-    for (unsigned long id = window + 1; id < window + 16; ++id) {
+    XWindowAttributes shown;
+    if (XGetWindowAttributes(client.Connection(), window, &shown) == 0) {
+        return 0;
+    }
+    unsigned long newest = 0;
+    for (unsigned long id = window + 1; id < window + 256; ++id) {
         Window root;
         int x, y;
         unsigned int width, height, border, depth;
@@ -45,12 +51,24 @@ inline unsigned long BackingPixmapOf(const XClient& client, Window window) {
         if (XGetGeometry(client.Connection(), id, &root, &x, &y, &width, &height, &border,
                          &depth) != 0 &&
             XGetWindowAttributes(client.Connection(), id, &attributes) == 0 &&
-            static_cast<int>(width) == client.ScreenWidth() &&
-            static_cast<int>(height) == client.ScreenHeight()) {
-            return id;
+            static_cast<int>(width) >= shown.width && static_cast<int>(height) >= shown.height) {
+            newest = id;
         }
     }
-    return 0;
+    return newest;
+}
+
+// A pixmap's width and height, or 0 and 0 when there is no such pixmap.
+inline std::pair<unsigned int, unsigned int> PixmapSize(const XClient& client,
+                                                        unsigned long pixmap) {
+    Window root;
+    int x, y;
+    unsigned int width = 0, height = 0, border, depth;
+    if (XGetGeometry(client.Connection(), pixmap, &root, &x, &y, &width, &height, &border,
+                     &depth) == 0) {
+        return {0, 0};
+    }
+    return {width, height};
 }
 
 // An event of this type for the window, as the toolkit's queue would hold it.

@@ -67,4 +67,24 @@ TEST(Placement, a_configure_repeats_the_geometry_only_when_every_pixel_matches_a
     EXPECT_TRUE(RepeatsGeometry(one, one, hundred, d_to_l(132), 44, 44, 99, 132));
 }
 
+TEST(Placement, the_backing_copy_grows_by_half_or_to_the_need_and_never_past_the_screen) {
+    const struct {
+        int current, needed, screen, size;
+    } cases[] = {
+        {0, 351, 1024, 351},   // the first copy: what is needed
+        {0, 0, 1024, 1},       // never empty
+        {0, -40, 1024, 1},     // a window of no size
+        {0, 5000, 1024, 1024}, // a window wider than the screen
+        {351, 351, 1024, 351}, // reached already
+        {351, 100, 1024, 351}, // never shrinks
+        {351, 352, 1024, 526}, // half as much again
+        {351, 900, 1024, 900}, // or what is needed, if more
+        {800, 900, 1024, 1024}, {1024, 40000, 1024, 1024}, {351, 2147483647, 1024, 1024},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CopyExtent(c.current, c.needed, c.screen), c.size)
+            << c.current << " " << c.needed;
+    }
+}
+
 } // namespace

@@ -1,0 +1,43 @@
+// Drawing benchmark, FLTK side: the toolkit's filled rectangle and boxed text drawn with FLTK
+// 1.3 straight on a shown window, which is all FLTK draws (it keeps no copy). Prints
+// "primitive calls/s" lines as the other sides do.
+#include <FL/Fl_Window.H>
+#include <FL/x.H>
+
+#include "Fltk.h"
+
+namespace {
+
+void DrawText() {
+    fl_color(FL_WHITE);
+    const int x = Pixels(TextFrom.X);
+    const int y = Pixels(TextFrom.Y);
+    const int width = Pixels(TextTo.X) - x;
+    const int height = Pixels(TextTo.Y) - y;
+    fl_rectf(x, y, width, height);
+    fl_color(FL_BLACK);
+    fl_font(FL_COURIER, 15);
+    fl_draw(Text, x, y, width, height, FL_ALIGN_CENTER);
+}
+
+void Sync() {
+    XSync(fl_display, False);
+}
+
+} // namespace
+
+int main() {
+    OpenDisplay();
+    Fl_Window window(Pixels(CanvasCorner.X), Pixels(CanvasCorner.Y), Pixels(CanvasWidth),
+                     Pixels(CanvasHeight), "Drawing benchmark");
+    window.end();
+    window.show();
+    while (!window.visible() || window.damage() != 0) {
+        Fl::wait(0.1);
+    }
+    Fl::flush();
+    window.make_current();
+    Measure("RenderRectangle", DrawBox, Sync);
+    Measure("RenderText (box)", DrawText, Sync);
+    return 0;
+}

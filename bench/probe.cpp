@@ -1,0 +1,137 @@
+// The benchmarks' X client: acts on the programs under test and reads back from the server.
+// Reads one command a line on standard input and answers each with one line:
+//   click X Y           presses button 1 at (X, Y) through XTest and releases it; prints the
+//                       monotonic clock in ns just before the release was sent
+//   expose X Y W H PX PY covers the rectangle with a window of its own, uncovers it and prints
+//                       the ns until the screen's pixel at (PX, PY) is blue again ("-" if
+//                       it is not within 2 s)
+//   pixmaps PID         prints the bytes of pixmaps the server holds for the process's clients
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XRes.h>
+#include <X11/extensions/XTest.h>
+
+#include <time.h>
+
+#include <cstdio>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+Display* display;
+
+long long Now() {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+}
+
+unsigned long PixelAt(int x, int y) {
+    XImage* image = XGetImage(display, DefaultRootWindow(display), x, y, 1, 1, AllPlanes, ZPixmap);
+    const unsigned long pixel = XGetPixel(image, 0, 0);
+    XDestroyImage(image);
+    return pixel;
+}
+
+// Polls the pixel until it is (or, with want false, is no longer) the colour; false after 2 s.
+bool WaitForPixel(int x, int y, unsigned long colour, bool want) {
+    const long long deadline = Now() + 2000000000LL;
+    while ((PixelAt(x, y) == colour) != want) {
+        if (Now() > deadline) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void Click(std::istream& arguments) {
+    int x = 0;
+    int y = 0;
+    arguments >> x >> y;
+    XTestFakeMotionEvent(display, 0, x, y, CurrentTime);
+    XTestFakeButtonEvent(display, 1, True, CurrentTime);
+    XSync(display, False);
+    const long long sent = Now();
+    XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    XFlush(display);
+    std::printf("%lld\n", sent);
+}
+
+void Uncover(std::istream& arguments, unsigned long blue) {
+    int x = 0, y = 0, width = 0, height = 0, pixelX = 0, pixelY = 0;
+    arguments >> x >> y >> width >> height >> pixelX >> pixelY;
+    XSetWindowAttributes attributes;
+    attributes.override_redirect = True;
+    attributes.background_pixel = BlackPixel(display, DefaultScreen(display));
+    const Window cover =
+        XCreateWindow(display, DefaultRootWindow(display), x, y, static_cast<unsigned>(width),
+                      static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
+                      CWOverrideRedirect | CWBackPixel, &attributes);
+    XMapRaised(display, cover);
+    XSync(display, False);
+    if (!WaitForPixel(pixelX, pixelY, blue, false)) {
+        std::printf("-\n");
+        XDestroyWindow(display, cover);
+        return;
+    }
+    const long long start = Now();
+    XDestroyWindow(display, cover);
+    XFlush(display);
+    if (WaitForPixel(pixelX, pixelY, blue, true)) {
+        std::printf("%lld\n", Now() - start);
+    } else {
+        std::printf("-\n");
+    }
+}
+
+void Pixmaps(std::istream& arguments) {
+    long pid = 0;
+    arguments >> pid;
+    XResClientIdSpec all = {None, XRES_CLIENT_ID_PID_MASK};
+    long count = 0;
+    XResClientIdValue* ids = nullptr;
+    XResQueryClientIds(display, 1, &all, &count, &ids);
+    unsigned long total = 0;
+    for (long i = 0; i < count; ++i) {
+        if (XResGetClientPid(&ids[i]) == pid) {
+            unsigned long bytes = 0;
+            XResQueryClientPixmapBytes(display, ids[i].spec.client, &bytes);
+            total += bytes;
+        }
+    }
+    XResClientIdsDestroy(count, ids);
+    std::printf("%lu\n", total);
+}
+
+} // namespace
+
+int main() {
+    display = XOpenDisplay(nullptr);
+    if (display == nullptr) {
+        return 1;
+    }
+    XColor blue;
+    XColor exact;
+    XAllocNamedColor(display, DefaultColormap(display, DefaultScreen(display)), "blue1", &blue,
+                     &exact);
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        std::istringstream arguments(line);
+        std::string command;
+        arguments >> command;
+        if (command == "click") {
+            Click(arguments);
+        } else if (command == "expose") {
+            Uncover(arguments, blue.pixel);
+        } else if (command == "pixmaps") {
+            Pixmaps(arguments);
+        } else {
+            std::printf("?\n");
+        }
+        std::fflush(stdout);
+    }
+    XCloseDisplay(display);
+    return 0;
+}
