@@ -16,8 +16,8 @@ import sys
 API_MAIN = re.compile(r"\bint\s+ApiMain\s*\(\s*\)\s*\{")
 
 
-def program_blocks(path):
-    """(line number, text) of each ```cpp block that defines ApiMain."""
+def program_blocks(path, only_programs=True):
+    """(line number, text) of each ```cpp block that defines ApiMain, or of every one."""
     blocks, current, start = [], None, 0
     with open(path) as source:
         for number, line in enumerate(source, 1):
@@ -26,7 +26,7 @@ def program_blocks(path):
                     current, start = [], number + 1
             elif line.strip() == "```":
                 text = "".join(current)
-                if API_MAIN.search(text):
+                if API_MAIN.search(text) or not only_programs:
                     blocks.append((start, text))
                 current = None
             else:

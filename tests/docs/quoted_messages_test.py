@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
-"""Checks that the messages the guide quotes are what the compiler and the toolkit print today.
+"""Checks that the messages the guide quotes are what the compiler, the linker and the toolkit
+print today.
 
 Usage: quoted_messages_test.py ARGUMENTS-OF-blocks.py GUIDE.md
-Each case below names a ```text block of the guide by its first line, makes the program that
-the guide says prints it, runs it as the guide says and compares what it printed, whole, with
-the block. The programs are the guide's own blocks, found by their window's title, or the
-small sources below."""
+Each case below makes a program that the guide says goes wrong, builds or runs it as the guide
+says, and looks for what it printed, whole, among the guide's ```text blocks, with the folders
+shortened to "…" as the guide does. The programs are the guide's own blocks, found by their
+window's title, or the small sources below."""
 
 import os
 import re
@@ -14,8 +15,9 @@ import sys
 
 import blocks
 
-# A click callback that returns void, and a key callback that takes a char: as the guide's
-# readers write them, line for line, since the messages quote their lines and columns.
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+
+# As the guide's readers write them, line for line: the messages quote lines and columns.
 WRONG_CLICK_CALLBACK = """#include <quillby.h>
 
 SimpleWindow win("Dots", 10.0, 6.0, Position(2.0, 2.0));
@@ -46,20 +48,44 @@ int ApiMain() {
 }
 """
 
-# (the block's first line, the program, how it is run, the stream it writes, its status).
-# A program is ("guide", window title) or ("source", name, text); a run is "compile" (the
-# compiler's messages), "no display", "absent display" (DISPLAY names no server), "no font"
-# (a server without 9x15) or "server".
+TWO_MAINS = """#include <quillby.h>
+
+SimpleWindow win("Hello", 10.0, 4.0, Position(2.0, 2.0));
+
+int ApiMain() {
+    win.Open();
+    return 0;
+}
+
+int main() {
+    return ApiMain();
+}
+"""
+
+MISSPELT_API_MAIN = """#include <quillby.h>
+
+SimpleWindow win("Hello", 10.0, 4.0, Position(2.0, 2.0));
+
+int Apimain() {
+    win.Open();
+    return 0;
+}
+"""
+
+# (the program, how it is made and run, the stream it writes, its status). A program is
+# (name, window title of a guide block) or (name, None, source). "compile" and "link" keep
+# the compiler's or linker's messages; "no display" runs without DISPLAY, "absent display"
+# with a DISPLAY that names no server, "no font" on a server without 9x15, "server" on one.
 CASES = [
-    ("wrongcb.cpp: In function ‘int ApiMain()’:", ("source", "wrongcb", WRONG_CLICK_CALLBACK),
-     "compile", "stderr", 1),
-    ("keycb.cpp: In function ‘int ApiMain()’:", ("source", "keycb", WRONG_KEY_CALLBACK),
-     "compile", "stderr", 1),
-    ("ERROR opening display []", ("guide", "Hello"), "no display", "stderr", 1),
-    ("ERROR opening display [:77]", ("guide", "Hello"), "absent display", "stderr", 1),
-    ("Unable to load the desired font: 9x15", ("guide", "Hello"), "no font", "stdout", 1),
-    ("Quillby hint: RenderRectangle on window \"Forgotten\", which was never opened, draws "
-     "nothing: call its Open() first.", ("guide", "Forgotten"), "server", "stderr", 0),
+    (("wrongcb", None, WRONG_CLICK_CALLBACK), "compile", "stderr", 1),
+    (("keycb", None, WRONG_KEY_CALLBACK), "compile", "stderr", 1),
+    (("twomains", None, TWO_MAINS), "link", "stderr", 1),
+    (("noapimain", "No ApiMain"), "link", "stderr", 1),
+    (("misspelt", None, MISSPELT_API_MAIN), "link", "stderr", 1),
+    (("hello", "Hello"), "no display", "stderr", 1),
+    (("hello", "Hello"), "absent display", "stderr", 1),
+    (("hello", "Hello"), "no font", "stdout", 1),
+    (("forgotten", "Forgotten"), "server", "stderr", 0),
 ]
 
 QUOTED_DISPLAY = ":77"
@@ -82,12 +108,26 @@ def text_blocks(path):
 
 
 def guide_program(guide, title):
-    """The one program block of the guide whose window has this title."""
+    """The one C++ block of the guide whose window has this title."""
     pattern = re.compile(r'SimpleWindow \w+\("' + re.escape(title) + '"')
-    matches = [text for _, text in blocks.program_blocks(guide) if pattern.search(text)]
+    matches = [text for _, text in blocks.program_blocks(guide, only_programs=False)
+               if pattern.search(text)]
     if len(matches) != 1:
-        sys.exit(f"{guide}: {len(matches)} program blocks with a window titled {title!r}")
+        sys.exit(f"{guide}: {len(matches)} C++ blocks with a window titled {title!r}")
     return matches[0]
+
+
+def without_changing_names(text):
+    """The linker's message with the name of the program's object, a temporary file whose name
+    changes from run to run, made alike."""
+    return re.sub(r"(?:/tmp/cc\w+|\b\w+)\.o:(\w+\.cpp):", r"/tmp/cc….o:\1:", text)
+
+
+def without_line_numbers(text):
+    """The linker's message as for a library built without line information, where it gives
+    offsets instead of the toolkit's lines."""
+    text = re.sub(r"…/toolkit/(\w+\.cpp):\d+:", r"\1:(.text+0x…):", text)
+    return re.sub(r"(\w+\.cpp):\(\.text\+0x[0-9a-f]+\):", r"\1:(.text+0x…):", text)
 
 
 def absent_display():
@@ -98,27 +138,39 @@ def absent_display():
     return f":{number}"
 
 
+def shortened(text, options, libraries):
+    """The text with the toolkit's folders in front of include/, lib/ and toolkit/ shortened
+    to …, where it is built here and not installed."""
+    for library in libraries:
+        if library.endswith("libquillby.a"):
+            text = text.replace(os.path.abspath(library), "…/lib/libquillby.a")
+    for include in options.includes:
+        if os.path.exists(os.path.join(include, "quillby.h")):
+            text = text.replace(os.path.dirname(os.path.abspath(include)) + "/", "…/")
+    return text.replace(ROOT + "/toolkit/", "…/toolkit/")
+
+
 def run_case(case, guide, options, compiler, libraries):
-    """What the case's program printed on its stream, as the guide would quote it, and its
-    status; or None and a reason when the program could not be made."""
-    _, program, how, stream, _ = case
-    if program[0] == "guide":
-        name, source_text = program[1].lower(), guide_program(guide, program[1])
-    else:
-        name, source_text = program[1], program[2]
+    """What the case's program printed on its stream, and its status; or None and a reason
+    when the program could not be made."""
+    program, how, stream, _ = case
+    name = program[0]
+    source = guide_program(guide, program[1]) if program[1] else program[2]
     folder = os.path.join(options.workdir, "quoted", name)
     os.makedirs(folder, exist_ok=True)
     with open(os.path.join(folder, name + ".cpp"), "w") as out:
-        out.write(source_text)
+        out.write(source)
 
-    if how == "compile":
+    if how in ("compile", "link"):
+        # Compiled as the guide's reader does, so that the offsets in the program's own
+        # object are the ones quoted; linked as every block is.
         plain = [compiler[0], "-std=c++17"] + ["-I" + include for include in options.includes]
         result = subprocess.run(plain + ["-c", name + ".cpp", "-o", name + ".o"], cwd=folder,
                                 capture_output=True, text=True, timeout=120)
-        printed = result.stderr
-        for include in options.includes:
-            printed = printed.replace(os.path.dirname(os.path.abspath(include)) + "/", "…/")
-        return printed, result.returncode
+        if how == "link" and result.returncode == 0:
+            result = subprocess.run(compiler + [name + ".o", "-o", name] + libraries,
+                                    cwd=folder, capture_output=True, text=True, timeout=120)
+        return shortened(result.stderr, options, libraries), result.returncode
 
     built = subprocess.run(compiler + [name + ".cpp", "-o", name] + libraries, cwd=folder,
                            timeout=120)
@@ -148,25 +200,29 @@ def run_case(case, guide, options, compiler, libraries):
 def main():
     options, compiler, libraries = blocks.command_line(sys.argv[1:])
     guide = options.markdown
-    quoted = text_blocks(guide)
+    quoted = [without_changing_names(text) for text in text_blocks(guide)]
     failures = 0
     for case in CASES:
-        first_line, status = case[0], case[4]
-        block = [text for text in quoted if text.split("\n", 1)[0] == first_line]
-        if len(block) != 1:
-            print(f"{guide}: {len(block)} text blocks begin with {first_line!r}")
-            failures += 1
-            continue
+        what = f"{case[0][0]} ({case[1]})"
         printed, ended = run_case(case, guide, options, compiler, libraries)
         if printed is None:
-            print(f"{first_line!r}: {ended}")
+            print(f"{what}: {ended}")
             failures += 1
-        elif printed != block[0] or ended != status:
-            print(f"{first_line!r}: the guide quotes, ending with status {status},\n{block[0]}"
-                  f"but the program printed on {case[3]}, ending with status {ended},\n{printed}")
+            continue
+        printed = without_changing_names(printed)
+        candidates = quoted
+        if case[1] == "link" and "…/toolkit/" not in printed:
+            print(f"{what}: the library has no line information; its lines are not compared")
+            printed = without_line_numbers(printed)
+            candidates = [without_line_numbers(text) for text in quoted]
+        if printed not in candidates:
+            print(f"{what}: printed on {case[2]}, as no text block of the guide has it:\n{printed}")
+            failures += 1
+        elif ended != case[3]:
+            print(f"{what}: ended with status {ended}, not {case[3]}")
             failures += 1
         else:
-            print(f"{first_line!r}: as quoted, status {status}")
+            print(f"{what}: as quoted, status {ended}")
     print(f"{guide}: {len(CASES)} quoted messages, {failures} not as printed")
     return 1 if failures else 0
 
