@@ -10,6 +10,7 @@ window's title, or the small sources below."""
 
 import os
 import re
+import shlex
 import subprocess
 import sys
 
@@ -75,7 +76,8 @@ int Apimain() {
 # (the program, how it is made and run, the stream it writes, its status). A program is
 # (name, window title of a guide block) or (name, None, source). "compile" and "link" keep
 # the compiler's or linker's messages; "no display" runs without DISPLAY, "absent display"
-# with a DISPLAY that names no server, "no font" on a server without 9x15, "server" on one.
+# with a DISPLAY that names no server, "no font" on a server without 9x15, "server" on one,
+# "snap" under quillby-snap as the guide's command line drives it.
 CASES = [
     (("wrongcb", None, WRONG_CLICK_CALLBACK), "compile", "stderr", 1),
     (("keycb", None, WRONG_KEY_CALLBACK), "compile", "stderr", 1),
@@ -86,6 +88,7 @@ CASES = [
     (("hello", "Hello"), "absent display", "stderr", 1),
     (("hello", "Hello"), "no font", "stdout", 1),
     (("forgotten", "Forgotten"), "server", "stderr", 0),
+    (("sketch", "Sketch"), "snap", "stdout", 0),
 ]
 
 QUOTED_DISPLAY = ":77"
@@ -128,6 +131,24 @@ def without_line_numbers(text):
     offsets instead of the toolkit's lines."""
     text = re.sub(r"…/toolkit/(\w+\.cpp):\d+:", r"\1:(.text+0x…):", text)
     return re.sub(r"(\w+\.cpp):\(\.text\+0x[0-9a-f]+\):", r"\1:(.text+0x…):", text)
+
+
+def snap_command(guide, program):
+    """The guide's quillby-snap command line for the program, with the tool of this tree."""
+    with open(guide) as page:
+        text = page.read().replace("\\\n", " ")
+    lines = [line for line in text.splitlines()
+             if "quillby-snap " in line and line.endswith("-- ./" + program)]
+    if len(lines) != 1:
+        sys.exit(f"{guide}: {len(lines)} quillby-snap command lines for ./{program}")
+    words = shlex.split(lines[0])
+    return [os.path.join(ROOT, "tools", "snap", "quillby-snap")] + words[1:]
+
+
+def without_times(text):
+    """quillby-snap's summary with the time it took, which changes from run to run, made
+    alike."""
+    return re.sub(r"\(\d+\.\d+ s\)$", "(… s)", text, flags=re.MULTILINE)
 
 
 def absent_display():
@@ -183,6 +204,8 @@ def run_case(case, guide, options, compiler, libraries):
     if how == "absent display":
         shown = absent_display()
         environment["DISPLAY"] = shown
+    elif how == "snap":
+        command = snap_command(guide, name)
     elif how in ("no font", "server"):
         fonts = ["--without-font", "9x15"] if how == "no font" else []
         command = [sys.executable, options.xrun, "--timeout", "30"] + fonts + ["--"] + command
@@ -200,7 +223,7 @@ def run_case(case, guide, options, compiler, libraries):
 def main():
     options, compiler, libraries = blocks.command_line(sys.argv[1:])
     guide = options.markdown
-    quoted = [without_changing_names(text) for text in text_blocks(guide)]
+    quoted = [without_times(without_changing_names(text)) for text in text_blocks(guide)]
     failures = 0
     for case in CASES:
         what = f"{case[0][0]} ({case[1]})"
@@ -209,7 +232,7 @@ def main():
             print(f"{what}: {ended}")
             failures += 1
             continue
-        printed = without_changing_names(printed)
+        printed = without_times(without_changing_names(printed))
         candidates = quoted
         if case[1] == "link" and "…/toolkit/" not in printed:
             print(f"{what}: the library has no line information; its lines are not compared")
