@@ -16,8 +16,8 @@ import sys
 API_MAIN = re.compile(r"\bint\s+ApiMain\s*\(\s*\)\s*\{")
 
 
-def program_blocks(path):
-    """(line number, text) of each ```cpp block that defines ApiMain."""
+def program_blocks(path, only_programs=True):
+    """(line number, text) of each ```cpp block that defines ApiMain, or of every one."""
     blocks, current, start = [], None, 0
     with open(path) as source:
         for number, line in enumerate(source, 1):
@@ -26,7 +26,7 @@ def program_blocks(path):
                     current, start = [], number + 1
             elif line.strip() == "```":
                 text = "".join(current)
-                if API_MAIN.search(text):
+                if API_MAIN.search(text) or not only_programs:
                     blocks.append((start, text))
                 current = None
             else:
@@ -47,10 +47,9 @@ def run_with_closer(program, closer, timeout):
         helper.wait()
 
 
-def main():
-    if sys.argv[1:2] == ["--run"]:
-        return run_with_closer(sys.argv[2], sys.argv[3], int(sys.argv[4]))
-    separators = [i for i, word in enumerate(sys.argv) if word == "--"]
+def command_line(arguments):
+    """The options, the compile command with the include folders, and the libraries."""
+    separators = [i for i, word in enumerate(arguments) if word == "--"]
     if len(separators) < 2:
         sys.exit(__doc__)
     first, second = separators[0], separators[1]
@@ -60,10 +59,16 @@ def main():
     parser.add_argument("--xrun", required=True)
     parser.add_argument("--include", required=True, help="include folders, separated by |")
     parser.add_argument("markdown")
-    options = parser.parse_args(sys.argv[1:first] + sys.argv[-1:])
-    compiler = sys.argv[first + 1:second] + ["-I" + folder for folder in
-                                              options.include.split("|") if folder]
-    libraries = sys.argv[second + 1:-1]
+    options = parser.parse_args(arguments[:first] + arguments[-1:])
+    options.includes = [folder for folder in options.include.split("|") if folder]
+    compiler = arguments[first + 1:second] + ["-I" + folder for folder in options.includes]
+    return options, compiler, arguments[second + 1:-1]
+
+
+def main():
+    if sys.argv[1:2] == ["--run"]:
+        return run_with_closer(sys.argv[2], sys.argv[3], int(sys.argv[4]))
+    options, compiler, libraries = command_line(sys.argv[1:])
 
     os.makedirs(options.workdir, exist_ok=True)
     stem = os.path.splitext(os.path.basename(options.markdown))[0]
