@@ -17,10 +17,10 @@ namespace {
 constexpr uint32_t FirstExposureWaitMilliseconds = 3000;
 
 void WaitForFirstExposure(Window window) {
-    const uint32_t started = GetMilliseconds();
+    const uint32_t started = GetMonotonicMilliseconds();
     XEvent event;
     while (!XCheckWindowEvent(display, window, ExposureMask, &event)) {
-        const uint32_t waited = GetMilliseconds() - started;
+        const uint32_t waited = GetMonotonicMilliseconds() - started;
         if (waited >= FirstExposureWaitMilliseconds) {
             return;
         }
