@@ -4,7 +4,7 @@
 set -eu
 
 packages="g++ cmake make pkg-config python3 libx11-dev libxtst-dev libgtest-dev xvfb
-xfonts-base openbox"
+xfonts-base openbox metacity icewm libxres-dev valgrind clang-14 libclang-rt-14-dev"
 
 missing=""
 for package in $packages; do

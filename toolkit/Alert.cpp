@@ -136,7 +136,7 @@ int AlertWindow::Open() {
         XDestroyWindow(display, WindowId);
     }
     XUngrabPointer(display, CurrentTime);
-    XFlush(display);
+    DropLeftoverEvents();
     return 1;
 }
 
@@ -176,6 +176,16 @@ XEvent NextAlertEvent(AlertEvents alert) {
 }
 
 } // namespace
+
+void AlertWindow::DropLeftoverEvents() const {
+    // Once the server has handled the destruction, nothing more comes for the alert's windows;
+    // what came before it would stay queued, for windows that no longer exist.
+    XSync(display, XFalse);
+    AlertEvents ours{WindowId, OkayButton.GetWindow(), false};
+    XEvent event;
+    while (XCheckIfEvent(display, &event, IsAlertEvent, reinterpret_cast<XPointer>(&ours))) {
+    }
+}
 
 void AlertWindow::EventHandler() {
     const AlertEvents ours{WindowId, OkayButton.GetWindow(), false};

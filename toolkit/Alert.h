@@ -77,6 +77,8 @@ public:
     int Open();
     void RefreshEvent();
     void EventHandler();
+    // Takes the alert's own events that are still queued once its windows are gone.
+    void DropLeftoverEvents() const;
     // Follows one press on "O K": 0 when the alert has ended, 1 when it goes on.
     int ButtonPressed(int button);
     // True when the notification is about the alert box itself, which then ends; records

@@ -11,6 +11,12 @@
 // Xlib's headers before the toolkit's, which take some of Xlib's macro names back.
 #include <X11/Xlib.h>
 #include <X11/extensions/XRes.h>
+#include <malloc.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+// AddressSanitizer's count of the bytes the program holds.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 #include <quillby.h>
 
@@ -122,8 +128,23 @@ void WaitForQueuedCloseRequest() {
     }
 }
 
+// 1,000 unless QUILLBY_CYCLES says otherwise (the soak runs more).
+int CyclesWanted() {
+    const char* wanted = std::getenv("QUILLBY_CYCLES");
+    return wanted == nullptr ? 1000 : std::atoi(wanted);
+}
+
+// Bytes the program has allocated and not freed.
+size_t HeapInUse() {
+#if defined(__SANITIZE_ADDRESS__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    return mallinfo2().uordblks;
+#endif
+}
+
 // This client's resources on the server, as the X-Resource extension counts them, and the
-// process's resident memory.
+// process's memory: allocated and resident.
 std::string Resources() {
     XSync(display, XFalse);
     const XID base = WinManager.GetWindow(&One);
@@ -147,7 +168,7 @@ std::string Resources() {
     long resident = 0;
     std::ifstream("/proc/self/statm") >> pages >> resident;
     return line + "PIXMAP_BYTES=" + std::to_string(bytes) +
-           " RSS_KB=" + std::to_string(resident * 4);
+           " HEAP_BYTES=" + std::to_string(HeapInUse()) + " RSS_KB=" + std::to_string(resident * 4);
 }
 
 // An operation that pumps, made from a global object's constructor, before main.
@@ -225,10 +246,11 @@ int ApiMain() {
         One.Open();
         for (int i = 0; i < 10; ++i) {
             Two.Open();
+            DrawEverything(Two);
             Two.Close();
         }
         Say("before " + Resources());
-        for (int i = 0; i < 1000; ++i) {
+        for (int i = 0; i < CyclesWanted(); ++i) {
             Two.Open();
             DrawEverything(Two);
             Two.Close();

@@ -1,10 +1,15 @@
 // The toolkit against other clients: windows and alerts destroyed under it, forged events, a
 // window manager that frames, moves or dies. Each case runs the robust application.
 #include <csignal>
+#include <iostream>
+#include <map>
 #include <cstdlib>
 #include <random>
 #include <sstream>
 #include <utility>
+#include <vector>
+
+#include <signal.h>
 
 #include <gtest/gtest.h>
 
@@ -177,6 +182,194 @@ TEST_F(OtherClients, get_position_follows_the_window_on_the_screen) {
         << program->Output() << "server: " << ServerPosition(window);
     Client.SendCloseRequest(window);
     ExpectCleanExit(*program);
+}
+
+} // namespace
+
+namespace {
+
+// Forged events of every core type, with random and extreme fields, from a seeded generator.
+class EventForger {
+public:
+    explicit EventForger(unsigned int seed) : Random(seed) {}
+
+    // An event of the type for the window, its other fields random or extreme; a destroy
+    // notification never names the window itself or none, which would close it.
+    XEvent Forge(int type, Window window) {
+        XEvent event;
+        unsigned char* bytes = reinterpret_cast<unsigned char*>(&event);
+        const unsigned char fill[] = {0x00, 0xff, 0x7f, 0x80};
+        const int pattern = static_cast<int>(Random() % 6);
+        for (size_t i = 0; i < sizeof event; ++i) {
+            bytes[i] = pattern < 4 ? fill[pattern] : static_cast<unsigned char>(Random());
+        }
+        event.type = type;
+        event.xany.window = window;
+        if (type == DestroyNotify &&
+            (event.xdestroywindow.window == window || event.xdestroywindow.window == 0)) {
+            event.xdestroywindow.window = window ^ 0x5a5a;
+        }
+        return event;
+    }
+
+    // Sends count events of random core types to each window; returns how many were
+    // button releases.
+    int Send(Display* connection, const std::vector<Window>& windows, int count) {
+        int releases = 0;
+        for (int i = 0; i < count; ++i) {
+            for (Window window : windows) {
+                const int type = KeyPress + static_cast<int>(Random() % (LASTEvent - KeyPress));
+                XEvent event = Forge(type, window);
+                if (XSendEvent(connection, window, 0, NoEventMask, &event) != 0 &&
+                    type == ButtonRelease) {
+                    ++releases;
+                }
+            }
+            if (i % 100 == 0) {
+                XSync(connection, 0);
+            }
+        }
+        XSync(connection, 0);
+        return releases;
+    }
+
+private:
+    std::mt19937 Random;
+};
+
+constexpr int ForgedEventsPerWindow = 3000;
+
+TEST_F(OtherClients, forged_events_of_every_type_call_back_only_as_dispatched) {
+    auto program = Start("click");
+    const Window one = Client.WaitForWindow("One");
+    const Window two = Client.WaitForWindow("Two");
+    ASSERT_NE(one, 0u);
+    ASSERT_NE(two, 0u);
+    EventForger forger(20261222);
+    const int releases = forger.Send(Client.Connection(), {one, two}, ForgedEventsPerWindow);
+    std::cout << "forged " << 2 * ForgedEventsPerWindow << " events, " << releases
+              << " button releases" << std::endl;
+    EXPECT_TRUE(WaitUntil(
+        [&] { return Lines(program->Output(), "click") >= static_cast<size_t>(releases); }, 10000));
+    EXPECT_EQ(Lines(program->Output(), "click"), static_cast<size_t>(releases));
+    EXPECT_EQ(Lines(program->Output(), "quit"), 0u);
+    const Rectangle area = Client.RootGeometry(one);
+    Client.Click(area.x + 35, area.y + 35);
+    EXPECT_TRUE(WaitUntil(
+        [&] { return Lines(program->Output(), "click") == static_cast<size_t>(releases) + 1; },
+        5000));
+    Client.SendCloseRequest(one);
+    Client.SendCloseRequest(two);
+    ExpectCleanExit(*program);
+}
+
+TEST_F(OtherClients, forged_events_of_every_type_leave_an_alert_working) {
+    auto program = Start("alert");
+    const Window box = Client.WaitForWindow("Alert");
+    ASSERT_NE(box, 0u);
+    Window button = 0;
+    WaitUntil(
+        [&] {
+            for (Window child : Client.Children(box)) {
+                button = child;
+            }
+            return button != 0 && Client.Listens(button, ButtonReleaseMask);
+        },
+        5000);
+    EventForger forger(1222);
+    forger.Send(Client.Connection(), {box, button}, ForgedEventsPerWindow);
+    // A forged press and release on "O K" may have ended it; a real click ends it otherwise.
+    if (Client.Exists(box)) {
+        const Rectangle area = Client.RootGeometry(button);
+        Client.Click(area.x + 37, area.y + 17);
+    }
+    ASSERT_TRUE(program->WaitForOutput("alert done\n")) << program->Output();
+    EXPECT_EQ(Lines(program->Output(), "callback"), 1u);
+    CloseWindowTitled("One");
+    ExpectCleanExit(*program);
+}
+
+// Run with a window manager, which the case kills and starts again.
+TEST_F(OtherClients, a_window_manager_killed_and_restarted_leaves_the_windows_working) {
+    auto program = Start("draw-timer");
+    const Window one = Client.WaitForWindow("One");
+    ASSERT_NE(one, 0u);
+    ASSERT_TRUE(WaitUntil([&] { return Client.Parent(one) != Client.Root(); }, 5000));
+    const char* pid = std::getenv("QUILLBY_TEST_WM_PID");
+    ASSERT_NE(pid, nullptr);
+    kill(static_cast<pid_t>(std::atoi(pid)), SIGKILL);
+    EXPECT_TRUE(WaitUntil([&] { return Client.Parent(one) == Client.Root(); }, 5000));
+    ChildProcess restarted("/usr/bin/openbox", {});
+    ASSERT_TRUE(Client.WaitForWindowManager());
+    ASSERT_TRUE(WaitUntil(
+        [&] { return Client.Parent(one) != Client.Root() && Client.Viewable(one); }, 5000));
+    const Rectangle area = Client.RootGeometry(one);
+    Client.Click(area.x + 35, area.y + 35);
+    EXPECT_TRUE(program->WaitForOutput("click 1 1\n")) << program->Output();
+    Client.SendCloseRequest(one);
+    ExpectCleanExit(*program);
+}
+
+// The name=value pairs of the program's line that starts with the word.
+std::map<std::string, long> Figures(const std::string& output, const std::string& word) {
+    std::map<std::string, long> figures;
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind(word + " ", 0) != 0) {
+            continue;
+        }
+        std::istringstream pairs(line.substr(word.size() + 1));
+        for (std::string pair; pairs >> pair;) {
+            const size_t equals = pair.find('=');
+            if (equals != std::string::npos) {
+                figures[pair.substr(0, equals)] = std::stol(pair.substr(equals + 1));
+            }
+        }
+    }
+    return figures;
+}
+
+// Server resources the same after as before, and allocated memory too but for a little.
+void ExpectFlat(ChildProcess& program) {
+    const auto before = Figures(program.Output(), "before");
+    const auto after = Figures(program.Output(), "after");
+    ASSERT_EQ(before.size(), 7u) << program.Output();
+    for (const char* name : {"WINDOW", "PIXMAP", "GC", "FONT", "PIXMAP_BYTES"}) {
+        EXPECT_EQ(after.at(name), before.at(name)) << name;
+    }
+    EXPECT_LE(after.at("HEAP_BYTES") - before.at("HEAP_BYTES"), 8192) << program.Output();
+}
+
+TEST_F(OtherClients, a_thousand_open_close_cycles_leave_resources_and_memory_flat) {
+    auto program = Launch("cycles");
+    ASSERT_TRUE(program->WaitForExit(60000)) << program->Output();
+    ExpectFlat(*program);
+    std::cout << program->Output();
+}
+
+TEST_F(OtherClients, two_hundred_alerts_leave_resources_and_memory_flat) {
+    auto program = Launch("alerts");
+    for (int i = 0; i < 201; ++i) {
+        const Window alert = Client.WaitForWindow("Two");
+        ASSERT_NE(alert, 0u) << i;
+        Client.SendCloseRequest(alert);
+        ASSERT_TRUE(Client.WaitForWindowGone(alert)) << i;
+    }
+    ASSERT_TRUE(program->WaitForExit(10000)) << program->Output();
+    ExpectFlat(*program);
+    std::cout << program->Output();
+}
+
+// Kills the server under the program, so it makes no client of its own.
+TEST(ServerKilled, the_program_ends_within_a_second_with_status_1) {
+    const char* server = std::getenv("QUILLBY_TEST_XVFB_PID");
+    ASSERT_NE(server, nullptr);
+    ChildProcess program(QUILLBY_APP, {{"QUILLBY_SCENARIO", "draw-timer"}});
+    ASSERT_TRUE(program.WaitForOutput("ready\n", 10000));
+    kill(static_cast<pid_t>(std::atoi(server)), SIGKILL);
+    ASSERT_TRUE(program.WaitForExit(1000));
+    EXPECT_EQ(program.ExitStatus(), 1);
+    std::cout << "status " << program.ExitStatus() << ", standard error: " << program.Errors();
 }
 
 } // namespace
