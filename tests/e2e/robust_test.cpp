@@ -239,16 +239,23 @@ private:
 
 constexpr int ForgedEventsPerWindow = 3000;
 
+// The first run's seed is always the same; each repeat of a soak takes the next.
+unsigned int NextSeed() {
+    static unsigned int seed = 20261222;
+    return seed++;
+}
+
 TEST_F(OtherClients, forged_events_of_every_type_call_back_only_as_dispatched) {
     auto program = Start("click");
     const Window one = Client.WaitForWindow("One");
     const Window two = Client.WaitForWindow("Two");
     ASSERT_NE(one, 0u);
     ASSERT_NE(two, 0u);
-    EventForger forger(20261222);
+    const unsigned int seed = NextSeed();
+    EventForger forger(seed);
     const int releases = forger.Send(Client.Connection(), {one, two}, ForgedEventsPerWindow);
     std::cout << "forged " << 2 * ForgedEventsPerWindow << " events, " << releases
-              << " button releases" << std::endl;
+              << " button releases (seed " << seed << ")" << std::endl;
     EXPECT_TRUE(WaitUntil(
         [&] { return Lines(program->Output(), "click") >= static_cast<size_t>(releases); }, 10000));
     EXPECT_EQ(Lines(program->Output(), "click"), static_cast<size_t>(releases));
@@ -276,7 +283,7 @@ TEST_F(OtherClients, forged_events_of_every_type_leave_an_alert_working) {
             return button != 0 && Client.Listens(button, ButtonReleaseMask);
         },
         5000);
-    EventForger forger(1222);
+    EventForger forger(NextSeed());
     forger.Send(Client.Connection(), {box, button}, ForgedEventsPerWindow);
     // A forged press and release on "O K" may have ended it; a real click ends it otherwise.
     if (Client.Exists(box)) {
