@@ -123,8 +123,6 @@ int AlertWindow::Open() {
         Terminate();
         return 0;
     }
-    AbsorbErrorsOn(WindowId);
-    AbsorbErrorsOn(OkayButton.GetWindow());
     RefreshEvent();
     XGrabPointer(display, WindowId, XTrue, ButtonPressMask | ButtonReleaseMask, GrabModeAsync,
                  GrabModeAsync, WindowId, XNone, CurrentTime);

@@ -48,6 +48,8 @@ int CreateWindow(unsigned long& window, const std::string& title, int x, int y, 
         std::cerr << "Error opening window in function CreateWindow.\n";
         return 0;
     }
+    // Another client may destroy the window from the moment it exists.
+    AbsorbErrorsOn(window);
     XSelectInput(display, window, ExposureMask | StructureNotifyMask);
     if (SetWindowHints(window, title, x, y, width, height, fixedSize) == 0) {
         std::cout << "Window hints were unacceptible\n";

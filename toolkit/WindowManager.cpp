@@ -55,31 +55,41 @@ int StructureOrClientMessage(Display*, XEvent* event, XPointer) {
 }
 
 XErrorHandler XlibErrorHandler = nullptr;
-// The request after which a graphics context made on a vanished window was refused: the
-// requests that use that context, sent right after, fail too.
-unsigned long RefusedContextSerial = 0;
-constexpr unsigned long RequestsUsingARefusedContext = 64;
+// The request after which a window, pixmap or graphics context made on a vanished window was
+// refused: the requests that use what was not made, sent right after, fail too.
+unsigned long RefusedCreationSerial = 0;
+constexpr unsigned long RequestsUsingARefusedResource = 64;
 
 bool SaysResourceIsMissing(const XErrorEvent& error) {
     return error.error_code == BadWindow || error.error_code == BadDrawable ||
-           error.error_code == BadPixmap;
+           error.error_code == BadPixmap || error.error_code == BadGC;
+}
+
+bool IsCreation(const XErrorEvent& error) {
+    return error.request_code == X_CreateWindow || error.request_code == X_CreatePixmap ||
+           error.request_code == X_CreateGC;
 }
 
 // The error policy: an error saying that a window another client destroyed, or its backing
-// pixmap, does not exist is absorbed, and the window is closed in the loop; so is one on a
-// context made on such a window. Any other error goes to Xlib's handler, which reports it and
-// ends the program.
+// pixmap, does not exist is absorbed, and the window is closed in the loop; so is one on what
+// the server refused to make on such a window. Any other error goes to Xlib's handler, which
+// reports it and ends the program.
 int AbsorbVanishedResourceErrors(Display* connection, XErrorEvent* error) {
-    if (SaysResourceIsMissing(*error) &&
-        (WinManager.MarkVanished(error->resourceid) || AbsorbsErrorsOn(error->resourceid))) {
+    if (!SaysResourceIsMissing(*error)) {
+        return XlibErrorHandler(connection, error);
+    }
+    if (WinManager.MarkVanished(error->resourceid) || AbsorbsErrorsOn(error->resourceid)) {
         AbsorbErrorsOn(error->resourceid);
-        if (error->request_code == X_CreateGC) {
-            RefusedContextSerial = error->serial;
+        if (IsCreation(*error)) {
+            RefusedCreationSerial = error->serial;
         }
         return 0;
     }
-    if (error->error_code == BadGC && RefusedContextSerial != 0 &&
-        error->serial - RefusedContextSerial <= RequestsUsingARefusedContext) {
+    if (RefusedCreationSerial != 0 &&
+        error->serial - RefusedCreationSerial <= RequestsUsingARefusedResource) {
+        if (IsCreation(*error)) {
+            RefusedCreationSerial = error->serial;
+        }
         return 0;
     }
     return XlibErrorHandler(connection, error);
