@@ -203,6 +203,7 @@ int ApiMain() {
     } else if (scenario == "alert") {
         One.Open();
         One.SetQuitCallback(QuitOne);
+        One.SetMouseClickCallback(SayClick);
         Say("ready");
         AlertWindow alert("Alert", "Destroy me", SayCallback);
         Say("alert done");

@@ -24,6 +24,17 @@ protected:
         ASSERT_NE(window, 0u);
         Client.SendCloseRequest(window);
     }
+    // The alert's "O K" button once it listens to the mouse; 0 after the timeout.
+    Window WaitForAlertButton(Window box) {
+        Window button = 0;
+        const auto listening = [&] {
+            for (Window child : Client.Children(box)) {
+                button = child;
+            }
+            return button != 0 && Client.Listens(button, ButtonPressMask | ButtonReleaseMask);
+        };
+        return WaitUntil(listening, 5000) ? button : 0;
+    }
     // The window's outer corner on the screen, as the server has it now.
     std::string ServerPosition(Window window) {
         const Rectangle area = Client.RootGeometry(window);
@@ -274,15 +285,7 @@ TEST_F(OtherClients, forged_events_of_every_type_leave_an_alert_working) {
     auto program = Start("alert");
     const Window box = Client.WaitForWindow("Alert");
     ASSERT_NE(box, 0u);
-    Window button = 0;
-    WaitUntil(
-        [&] {
-            for (Window child : Client.Children(box)) {
-                button = child;
-            }
-            return button != 0 && Client.Listens(button, ButtonReleaseMask);
-        },
-        5000);
+    const Window button = WaitForAlertButton(box);
     EventForger forger(NextSeed());
     forger.Send(Client.Connection(), {box, button}, ForgedEventsPerWindow);
     // A forged press and release on "O K" may have ended it; a real click ends it otherwise.
@@ -293,6 +296,36 @@ TEST_F(OtherClients, forged_events_of_every_type_leave_an_alert_working) {
     ASSERT_TRUE(program->WaitForOutput("alert done\n")) << program->Output();
     EXPECT_EQ(Lines(program->Output(), "callback"), 1u);
     CloseWindowTitled("One");
+    ExpectCleanExit(*program);
+}
+
+TEST_F(OtherClients, a_press_held_on_o_k_takes_no_event_of_another_window) {
+    auto program = Start("alert");
+    const Window one = Client.WaitForWindow("One");
+    const Window box = Client.WaitForWindow("Alert");
+    ASSERT_NE(box, 0u);
+    const Window button = WaitForAlertButton(box);
+    const Rectangle area = Client.RootGeometry(button);
+    Client.MoveTo(area.x + 37, area.y + 17);
+    Client.Press(1);
+    for (int type : {ButtonPress, ButtonRelease}) {
+        XEvent event = {};
+        event.xbutton.type = type;
+        event.xbutton.window = one;
+        event.xbutton.button = 1;
+        event.xbutton.x = 35;
+        event.xbutton.y = 35;
+        XSendEvent(Client.Connection(), one, 0, NoEventMask, &event);
+    }
+    Client.Sync();
+    SleepMs(100);
+    EXPECT_TRUE(Client.Exists(box));
+    Client.Release(1);
+    ASSERT_TRUE(program->WaitForOutput("click 1 1\n")) << program->Output();
+    const std::string& output = program->Output();
+    EXPECT_LT(output.find("alert done\n"), output.find("click 1 1\n")) << output;
+    EXPECT_EQ(Lines(output, "click"), 1u);
+    Client.SendCloseRequest(one);
     ExpectCleanExit(*program);
 }
 
