@@ -49,6 +49,11 @@ int SayClick(const Position& where) {
     return 0;
 }
 
+int SayRefresh() {
+    Say("refresh");
+    return 0;
+}
+
 void SayCallback() {
     Say("callback");
 }
@@ -231,6 +236,10 @@ int ApiMain() {
         One.Open();
         One.SetTimerCallback(SayPositionWhenItChanges);
         One.StartTimer(20);
+        Say("ready");
+    } else if (scenario == "refresh-from-the-start") {
+        One.SetRefreshCallback(SayRefresh);
+        One.Open();
         Say("ready");
     } else if (scenario == "before-main") {
         Say("early status " + std::to_string(Witness.Status));

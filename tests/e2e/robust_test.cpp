@@ -164,6 +164,16 @@ TEST_F(OtherClients, nothing_pumps_before_main) {
     ExpectCleanExit(*program);
 }
 
+// The first exposure is taken by Open's wait; had the wait ended early, the exposure would
+// reach the refresh callback before the close request that follows it.
+TEST_F(OtherClients, a_clock_step_does_not_end_the_wait_for_the_first_exposure) {
+    auto program = Start("refresh-from-the-start", {{"LD_PRELOAD", QUILLBY_CLOCK_JUMP},
+                                                    {"ASAN_OPTIONS", "verify_asan_link_order=0"}});
+    CloseWindowTitled("One");
+    ExpectCleanExit(*program);
+    EXPECT_EQ(program->Output(), "ready\nApiEnd\n");
+}
+
 TEST_F(OtherClients, an_error_of_the_programs_own_keeps_xlibs_report_and_ending) {
     auto program = Start("foreign-error");
     ASSERT_TRUE(program->WaitForExit(5000));
