@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Runs one command on a private Xvfb, optionally with openbox and a font path that lacks
+"""Runs one command on a private Xvfb, optionally with a window manager (openbox, metacity or
+icewm) and a font path that lacks
 some fonts, and returns the command's exit status. Every wait is bounded; the servers are
 stopped whatever happens."""
 
@@ -106,6 +107,7 @@ def main():
             font_path = font_path_without(set(options.without_font), workdir)
         server, name = start_xvfb(options.screen, font_path, deadline)
         environment = dict(os.environ, DISPLAY=name, QUILLBY_TEST_SCREEN=options.screen)
+        # For a test that kills the server.
         environment["QUILLBY_TEST_XVFB_PID"] = str(server.pid)
         if options.wm or options.window_manager:
             home = os.path.join(workdir, "home")
@@ -115,9 +117,8 @@ def main():
                 wm_command, env=dict(environment, HOME=home),
                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
             environment["QUILLBY_TEST_WM"] = "1"
-            # For tests that kill the window manager and start it again.
+            # For a test that kills the window manager.
             environment["QUILLBY_TEST_WM_PID"] = str(window_manager.pid)
-            environment["QUILLBY_TEST_WM_COMMAND"] = " ".join(wm_command)
         try:
             result = subprocess.run(command, env=environment, timeout=options.timeout)
             return result.returncode
