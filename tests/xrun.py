@@ -1,8 +1,7 @@
 #!/usr/bin/env python3
 """Runs one command on a private Xvfb, optionally with a window manager (openbox, metacity or
-icewm) and a font path that lacks
-some fonts, and returns the command's exit status. Every wait is bounded; the servers are
-stopped whatever happens."""
+icewm) and a font path that lacks some fonts, and returns the command's exit status. Every wait
+is bounded; the servers are stopped whatever happens."""
 
 import argparse
 import os
