@@ -51,6 +51,7 @@ def table(index):
 
 forged = lines(r"forged (\d+) events, (\d+) button releases")
 server = lines(r"status (\d+), standard error: (.*)$")
+server_ended = lines(r"ended after (\d+) ms")
 api = lines(r"calls (\d+), callbacks (\d+)")
 fuzz_runs = {}
 for name in ["conversions_fuzz", "placement_fuzz", "polygon_fuzz", "graphic_list_fuzz"]:
@@ -84,8 +85,9 @@ The alert kept working and ended with one real click on "O K".
 - {alert_destroyed} alerts destroyed by another client: each ended as if closed, callback run.
 - The window manager (openbox) killed and started again: the window was managed again and took
   a click; status 0.
-- The X server killed: the program ended within a second with status
-  {server[0][0] if server else '?'}, Xlib's report on standard error:
+- The X server killed: the program ended {server_ended[0] if server_ended else '?'} ms later
+  (the test allows a second) with status {server[0][0] if server else '?'}, Xlib's report on
+  standard error:
   "{server[0][1].strip() if server else '?'}"
 
 ## Resources

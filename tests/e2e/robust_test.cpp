@@ -416,9 +416,12 @@ TEST(ServerKilled, the_program_ends_within_a_second_with_status_1) {
     ASSERT_NE(server, nullptr);
     ChildProcess program(QUILLBY_APP, {{"QUILLBY_SCENARIO", "draw-timer"}});
     ASSERT_TRUE(program.WaitForOutput("ready\n", 10000));
+    const int64_t killed = NowMs();
     kill(static_cast<pid_t>(std::atoi(server)), SIGKILL);
     ASSERT_TRUE(program.WaitForExit(1000));
+    const int64_t ended = NowMs() - killed;
     EXPECT_EQ(program.ExitStatus(), 1);
+    std::cout << "ended after " << ended << " ms" << std::endl;
     std::cout << "status " << program.ExitStatus() << ", standard error: " << program.Errors();
 }
 
