@@ -5,7 +5,8 @@
 set -eu
 
 packages="g++ cmake make pkg-config python3 libx11-dev libx11-xcb-dev libxtst-dev libgtest-dev
-xvfb xfonts-base openbox python3-xlib python3-pil doxygen $*"
+xvfb xfonts-base openbox metacity icewm libxres-dev valgrind clang-14 libclang-rt-14-dev
+python3-xlib python3-pil doxygen $*"
 
 missing=""
 for package in $packages; do

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""Runs one command on a private Xvfb, optionally with openbox and a font path that lacks
-some fonts, and returns the command's exit status. Every wait is bounded; the servers are
-stopped whatever happens."""
+"""Runs one command on a private Xvfb, optionally with a window manager (openbox, metacity or
+icewm) and a font path that lacks some fonts, and returns the command's exit status. Every wait
+is bounded; the servers are stopped whatever happens."""
 
 import argparse
 import os
@@ -13,6 +13,11 @@ import tempfile
 import time
 
 MISC_FONTS = "/usr/share/fonts/X11/misc"
+WINDOW_MANAGERS = {
+    "openbox": ["openbox", "--sm-disable"],
+    "metacity": ["metacity", "--sm-disable", "--no-composite"],
+    "icewm": ["icewm"],
+}
 
 
 def font_path_without(names, workdir):
@@ -81,6 +86,8 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--screen", default="1024x768x24", help="WxHxD of screen 0")
     parser.add_argument("--wm", action="store_true", help="start openbox")
+    parser.add_argument("--window-manager", choices=sorted(WINDOW_MANAGERS),
+                        help="start this window manager instead")
     parser.add_argument("--without-font", action="append", default=[],
                         help="a font alias the server must not know")
     parser.add_argument("--timeout", type=float, default=120.0)
@@ -99,13 +106,18 @@ def main():
             font_path = font_path_without(set(options.without_font), workdir)
         server, name = start_xvfb(options.screen, font_path, deadline)
         environment = dict(os.environ, DISPLAY=name, QUILLBY_TEST_SCREEN=options.screen)
-        if options.wm:
+        # For a test that kills the server.
+        environment["QUILLBY_TEST_XVFB_PID"] = str(server.pid)
+        if options.wm or options.window_manager:
             home = os.path.join(workdir, "home")
             os.mkdir(home)
+            wm_command = WINDOW_MANAGERS[options.window_manager or "openbox"]
             window_manager = subprocess.Popen(
-                ["openbox", "--sm-disable"], env=dict(environment, HOME=home),
+                wm_command, env=dict(environment, HOME=home),
                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
             environment["QUILLBY_TEST_WM"] = "1"
+            # For a test that kills the window manager.
+            environment["QUILLBY_TEST_WM_PID"] = str(window_manager.pid)
         try:
             result = subprocess.run(command, env=environment, timeout=options.timeout)
             return result.returncode

@@ -114,7 +114,9 @@ int AlertWindow::Open() {
         GiveUp();
         return 0;
     }
-    XSelectInput(display, WindowId, ButtonPressMask | ButtonReleaseMask | ExposureMask);
+    // Structure notifications tell the alert when another client destroys its window.
+    XSelectInput(display, WindowId,
+                 ButtonPressMask | ButtonReleaseMask | ExposureMask | StructureNotifyMask);
     SetWMCloseWindow(WindowId);
     if (OkayButton.Open(WindowId, DeviceWidth, DeviceHeight) != WindowOpen) {
         std::cout << "Error setting up the button in function "
@@ -127,10 +129,14 @@ int AlertWindow::Open() {
     XGrabPointer(display, WindowId, XTrue, ButtonPressMask | ButtonReleaseMask, GrabModeAsync,
                  GrabModeAsync, WindowId, XNone, CurrentTime);
     EventHandler();
-    OkayButton.Close();
-    XDestroyWindow(display, WindowId);
+    if (Destroyed) {
+        OkayButton.Forget();
+    } else {
+        OkayButton.Close();
+        XDestroyWindow(display, WindowId);
+    }
     XUngrabPointer(display, CurrentTime);
-    XFlush(display);
+    DropLeftoverEvents();
     return 1;
 }
 
@@ -144,8 +150,9 @@ void AlertWindow::RefreshEvent() {
 
 namespace {
 
-// The alert's share of Xlib's queue: the events of its box and of its button, or only their
-// button events. Other windows' events stay queued, in their order, for after the alert.
+// The alert's share of Xlib's queue: the events of its box and of its button, or, while a
+// press is followed, only their button events, close requests and destruction. Other windows'
+// events stay queued, in their order, for after the alert.
 struct AlertEvents {
     unsigned long Box;
     unsigned long Button;
@@ -158,7 +165,8 @@ XBool IsAlertEvent(Display*, XEvent* event, XPointer argument) {
     if (window != alert.Box && window != alert.Button) {
         return XFalse;
     }
-    return !alert.ButtonsOnly || event->type == ButtonPress || event->type == ButtonRelease;
+    return !alert.ButtonsOnly || event->type == ButtonPress || event->type == ButtonRelease ||
+           event->type == ClientMessage || event->type == DestroyNotify;
 }
 
 XEvent NextAlertEvent(AlertEvents alert) {
@@ -168,6 +176,16 @@ XEvent NextAlertEvent(AlertEvents alert) {
 }
 
 } // namespace
+
+void AlertWindow::DropLeftoverEvents() const {
+    // Once the server has handled the destruction, nothing more comes for the alert's windows;
+    // what came before it would stay queued, for windows that no longer exist.
+    XSync(display, XFalse);
+    AlertEvents ours{WindowId, OkayButton.GetWindow(), false};
+    XEvent event;
+    while (XCheckIfEvent(display, &event, IsAlertEvent, reinterpret_cast<XPointer>(&ours))) {
+    }
+}
 
 void AlertWindow::EventHandler() {
     const AlertEvents ours{WindowId, OkayButton.GetWindow(), false};
@@ -188,6 +206,9 @@ void AlertWindow::EventHandler() {
                 running = 0;
             }
             break;
+        case DestroyNotify:
+            running = EndsOnDestruction(event) ? 0 : 1;
+            break;
         case ButtonPress:
             if (window == OkayButton.GetWindow()) {
                 running = ButtonPressed(static_cast<int>(event.xbutton.button));
@@ -199,14 +220,47 @@ void AlertWindow::EventHandler() {
     }
 }
 
+bool AlertWindow::EndsOnDestruction(const XEvent& event) {
+    const XDestroyWindowEvent& destroyed = event.xdestroywindow;
+    if (destroyed.window != WindowId) {
+        return false;
+    }
+    Destroyed = !destroyed.send_event;
+    return true;
+}
+
+namespace {
+
+// A release ends the wait when it is of the pressed button, or when the pointer does not hold
+// that button down at all: a press that was sent by another client, or of a button the
+// pointer's state cannot show, must not leave the wait for a release that never comes.
+bool EndsReleaseWait(const XButtonEvent& release, int pressed) {
+    if (static_cast<int>(release.button) == pressed) {
+        return true;
+    }
+    const bool shown = pressed >= 1 && pressed <= 5;
+    return !shown || (release.state & (Button1Mask << (pressed - 1))) == 0;
+}
+
+} // namespace
+
 int AlertWindow::ButtonPressed(int button) {
     OkayButton.MouseClickEvent(ButtonDown);
-    // Further presses are dropped until the pressed button is released.
+    // Further presses are dropped until the press ends; a close request or the alert's
+    // destruction ends the alert meanwhile.
     const AlertEvents buttons{WindowId, OkayButton.GetWindow(), true};
     XEvent event;
-    do {
+    for (;;) {
         event = NextAlertEvent(buttons);
-    } while (event.type != ButtonRelease || static_cast<int>(event.xbutton.button) != button);
+        if (event.type == ButtonRelease && EndsReleaseWait(event.xbutton, button)) {
+            break;
+        }
+        if ((event.type == ClientMessage && event.xany.window == WindowId &&
+             IsWMCloseWindow(&event.xclient) == 1) ||
+            (event.type == DestroyNotify && EndsOnDestruction(event))) {
+            return 0;
+        }
+    }
     if (event.xbutton.window == OkayButton.GetWindow()) {
         return 0;
     }

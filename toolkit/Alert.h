@@ -45,6 +45,8 @@ public:
     unsigned long GetWindow() const { return WindowId; }
     // Destroys the window if it is open; otherwise makes no request.
     void Close();
+    // Takes the window as closed without a request: another client destroyed it.
+    void Forget() { Status = WindowClosed; }
 
 private:
     void DrawFace() const;
@@ -60,8 +62,9 @@ private:
 
 // A modal alert box: an exclamation icon, a one-line message and an "O K" button under a
 // title. The constructor does all the work: it shows the box, grabs the pointer and waits
-// until "O K" is pressed and released over it or the window manager closes the box; then it
-// calls the callback, if any. Other windows' events that arrive meanwhile are handled after.
+// until "O K" is pressed and released over it, the window manager closes the box or another
+// client destroys it; then it calls the callback, if any. Other windows' events that arrive
+// meanwhile are handled after.
 class AlertWindow {
 public:
     AlertWindow(const std::string& title, const std::string& message, void (*callback)());
@@ -76,8 +79,13 @@ public:
     int Open();
     void RefreshEvent();
     void EventHandler();
+    // Takes the alert's own events that are still queued once its windows are gone.
+    void DropLeftoverEvents() const;
     // Follows one press on "O K": 0 when the alert has ended, 1 when it goes on.
     int ButtonPressed(int button);
+    // True when the notification is about the alert box itself, which then ends; records
+    // whether another client really destroyed it.
+    bool EndsOnDestruction(const _XEvent& event);
 
 private:
     int DeviceX = 0;
@@ -89,6 +97,7 @@ private:
     unsigned long WindowId = 0;
     ButtonWindow OkayButton;
     GraphicManager Graphics;
+    bool Destroyed = false;
 };
 
 #endif

@@ -28,6 +28,8 @@ int ButtonWindow::Open(const unsigned long& parent, int parentWidth, int parentH
         Status = WindowFailure;
         return WindowFailure;
     }
+    // The button goes with its alert, which another client may destroy at any moment.
+    AbsorbErrorsOn(WindowId);
     XMapWindow(display, WindowId);
     XSelectInput(display, WindowId,
                  ButtonPressMask | ButtonReleaseMask | ExposureMask | OwnerGrabButtonMask);

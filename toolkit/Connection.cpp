@@ -5,11 +5,13 @@
 
 #include "Miscellaneous.h"
 
+#include <array>
 #include <cerrno>
 #include <iostream>
 
 #include <poll.h>
 #include <sys/time.h>
+#include <time.h>
 
 _XDisplay* display = nullptr;
 int ScreenNbr = 0;
@@ -60,4 +62,38 @@ uint32_t GetMilliseconds() {
     LastGoodTime =
         static_cast<uint32_t>(now.tv_sec) * 1000u + static_cast<uint32_t>(now.tv_usec / 1000);
     return LastGoodTime;
+}
+
+uint32_t GetMonotonicMilliseconds() {
+    struct timespec now;
+    if (clock_gettime(CLOCK_MONOTONIC, &now) == -1) {
+        return 0;
+    }
+    return static_cast<uint32_t>(now.tv_sec) * 1000u + static_cast<uint32_t>(now.tv_nsec / 1000000);
+}
+
+namespace {
+
+// Errors on a resource come back some requests after the resource vanished; enough entries
+// for every window and alert that can vanish in that time.
+std::array<unsigned long, 64> AbsorbedResources{};
+size_t NextAbsorbedResource = 0;
+
+} // namespace
+
+void AbsorbErrorsOn(unsigned long resource) {
+    if (resource == 0 || AbsorbsErrorsOn(resource)) {
+        return;
+    }
+    AbsorbedResources[NextAbsorbedResource] = resource;
+    NextAbsorbedResource = (NextAbsorbedResource + 1) % AbsorbedResources.size();
+}
+
+bool AbsorbsErrorsOn(unsigned long resource) {
+    for (unsigned long absorbed : AbsorbedResources) {
+        if (absorbed != 0 && absorbed == resource) {
+            return true;
+        }
+    }
+    return false;
 }

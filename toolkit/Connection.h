@@ -34,5 +34,12 @@ void WaitForConnection(int milliseconds);
 
 // Wall-clock milliseconds, modulo 2^32. On a clock failure: the last good reading.
 uint32_t GetMilliseconds();
+// Milliseconds on a clock that no one can set, modulo 2^32, for bounded waits.
+uint32_t GetMonotonicMilliseconds();
+
+// Notes a window or pixmap that another client may destroy or has destroyed: a protocol error
+// saying it does not exist is absorbed. The last few such resources are remembered.
+void AbsorbErrorsOn(unsigned long resource);
+bool AbsorbsErrorsOn(unsigned long resource);
 
 #endif

@@ -15,8 +15,9 @@ private:
     int YCoordinate;
 };
 
+// Coordinate by coordinate; a result beyond an int's range stops at INT_MAX or INT_MIN.
 GraphicPosition operator+(const GraphicPosition& left, const GraphicPosition& right);
-// Left minus right, coordinate by coordinate.
+// Left minus right, coordinate by coordinate, stopping at the int's limits as + does.
 GraphicPosition operator-(const GraphicPosition& left, const GraphicPosition& right);
 bool operator==(const GraphicPosition& left, const GraphicPosition& right);
 bool operator!=(const GraphicPosition& left, const GraphicPosition& right);

@@ -2,6 +2,7 @@
 #include "Placement.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "Miscellaneous.h"
 
@@ -10,22 +11,24 @@ PixelPoint TextStart(int64_t centreX, int64_t centreY, int64_t width, int64_t he
 }
 
 PixelPoint ButtonCorner(int parentWidth, int parentHeight) {
-    return PixelPoint{parentWidth / 2 - ButtonWidth / 2, (3 * parentHeight) / 4 - ButtonHeight / 2};
+    return PixelPoint{parentWidth / 2 - ButtonWidth / 2,
+                      (3 * static_cast<int64_t>(parentHeight)) / 4 - ButtonHeight / 2};
 }
 
 int AlertBoxWidth(int titleWidth, int messageRight, int screenWidth) {
-    int width = AlertWidth;
+    // In 64 bits, so that no width an int can hold overflows on the way.
+    int64_t width = AlertWidth;
     if (titleWidth > AlertTitleFits) {
-        width = titleWidth < screenWidth ? titleWidth + AlertTitleMargin
-                                         : screenWidth - AlertScreenMargin;
+        width = titleWidth < screenWidth ? int64_t{titleWidth} + AlertTitleMargin
+                                         : int64_t{screenWidth} - AlertScreenMargin;
     }
-    const int messageWidth = messageRight + AlertMessageMargin;
+    const int64_t messageWidth = int64_t{messageRight} + AlertMessageMargin;
     if (width < messageWidth && messageWidth < screenWidth) {
         width = messageWidth;
     } else if (messageWidth > screenWidth) {
-        width = screenWidth - AlertScreenMargin;
+        width = int64_t{screenWidth} - AlertScreenMargin;
     }
-    return width;
+    return static_cast<int>(std::clamp<int64_t>(width, INT_MIN, INT_MAX));
 }
 
 PixelPoint AlertCorner(int boxWidth, int screenWidth, int screenHeight) {
@@ -44,4 +47,18 @@ bool RepeatsGeometry(float x, float y, float width, float height, int configured
                      int configuredWidth, int configuredHeight) {
     return l_to_d(width) == configuredWidth && l_to_d(height) == configuredHeight &&
            l_to_d(x) == configuredX && l_to_d(y) == configuredY;
+}
+
+std::vector<WirePoint> ClosedPolygon(const Position* points, int count) {
+    std::vector<WirePoint> closed;
+    if (points == nullptr || count < 1) {
+        return closed;
+    }
+    closed.reserve(static_cast<size_t>(count) + 1);
+    for (int i = 0; i < count; ++i) {
+        closed.push_back({WireCoordinate(l_to_d(points[i].GetXDistance())),
+                          WireCoordinate(l_to_d(points[i].GetYDistance()))});
+    }
+    closed.push_back(closed.front());
+    return closed;
 }

@@ -1,10 +1,14 @@
 // Where things go, in pixels, without asking the server: the text of windows and message
-// graphics, the alert box and its push button, and whether a configure notification moves a
-// window. The layout numbers of the alert and its button are named here once.
+// graphics, the alert box and its push button, a polygon's corners, and whether a configure
+// notification moves a window. The layout numbers of the alert and its button are named here
+// once.
 #ifndef QUILLBY_PLACEMENT_H
 #define QUILLBY_PLACEMENT_H
 
 #include <cstdint>
+#include <vector>
+
+#include "position.h"
 
 // The push button's face.
 constexpr int ButtonWidth = 75;
@@ -51,5 +55,14 @@ int CopyExtent(int current, int needed, int screen);
 // centimetres, compared in pixels.
 bool RepeatsGeometry(float x, float y, float width, float height, int configuredX, int configuredY,
                      int configuredWidth, int configuredHeight);
+
+// A polygon's corners as X carries them: the first count points converted to pixels and
+// clamped to the wire, and the first again at the end to close it. Empty for a null pointer
+// or a count below one.
+struct WirePoint {
+    short X;
+    short Y;
+};
+std::vector<WirePoint> ClosedPolygon(const Position* points, int count);
 
 #endif

@@ -52,7 +52,8 @@ SimpleWindow::~SimpleWindow() {
 }
 
 void SimpleWindow::PumpIfStarting() const {
-    if (WinManager.IsApiMainCompleted() == 0) {
+    // Before main, the manager is not yet built: nothing pumps.
+    if (display != nullptr && WinManager.IsApiMainCompleted() == 0) {
         WinManager.CheckEvents();
     }
 }
@@ -70,6 +71,8 @@ int SimpleWindow::Open() {
         return Status;
     }
     WindowDestroyed = false;
+    PixmapLost = false;
+    Reparented = false;
     if (WinManager.Register(this) == 0) {
         std::cout << "Unable to register a window.\n";
         XDestroyWindow(display, WindowId);
@@ -91,8 +94,13 @@ int SimpleWindow::Open() {
 }
 
 int SimpleWindow::Close() {
+    const bool wasOpen = Status == WindowOpen;
     if (TimerActive != 0) {
         StopTimer();
+    }
+    // StopTimer pumps, and the pump may have closed the window on a queued close request.
+    if (wasOpen && Status == WindowClosed) {
+        return Status;
     }
     if (WinManager.Unregister(WindowId) == 1) {
         if (!WindowDestroyed) {
@@ -100,7 +108,9 @@ int SimpleWindow::Close() {
         }
         // The backing copy goes with the window, so opening and closing windows does not
         // grow the server.
-        XFreePixmap(display, BackingPixmap);
+        if (!PixmapLost) {
+            XFreePixmap(display, BackingPixmap);
+        }
         BackingPixmap = 0;
         CopyWidth = 0;
         CopyHeight = 0;
@@ -200,14 +210,46 @@ void SimpleWindow::StopTimer() {
     TimerActive = 0;
 }
 
+void SimpleWindow::PlaceOnScreen(int& x, int& y) const {
+    x = DeviceX;
+    y = DeviceY;
+    // A real configure notification from inside a frame gives the place in the frame, and some
+    // window managers send none when another client moves the frame.
+    if (!Reparented || !HasLiveWindow()) {
+        return;
+    }
+    Window root = 0;
+    Window child = 0;
+    int insideX = 0;
+    int insideY = 0;
+    int frameX = 0;
+    int frameY = 0;
+    unsigned int width = 0;
+    unsigned int height = 0;
+    unsigned int border = 0;
+    unsigned int depth = 0;
+    if (XGetGeometry(display, WindowId, &root, &frameX, &frameY, &width, &height, &border,
+                     &depth) != 0 &&
+        XTranslateCoordinates(display, WindowId, root, 0, 0, &insideX, &insideY, &child) != 0) {
+        x = insideX - static_cast<int>(border);
+        y = insideY - static_cast<int>(border);
+    }
+}
+
 float SimpleWindow::GetXPosition() const {
     PumpIfStarting();
-    return d_to_l(DeviceX);
+    int x = 0;
+    int y = 0;
+    PlaceOnScreen(x, y);
+    return d_to_l(x);
 }
 
 float SimpleWindow::GetYPosition() const {
     PumpIfStarting();
-    return d_to_l(DeviceY);
+    int x = 0;
+    int y = 0;
+    PlaceOnScreen(x, y);
+    return d_to_l(y);
 }
 
 float SimpleWindow::GetWidth() const {

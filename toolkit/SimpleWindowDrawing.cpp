@@ -142,12 +142,10 @@ void SimpleWindow::RenderPolygon(const Position* points, int count, const color&
     HintIfNotFinite("RenderPolygon", points, count);
     const bool known = !HintIfUnknownColor("RenderPolygon", fill);
     if (known && HasLiveWindow() && points != nullptr && count >= 1) {
-        std::vector<XPoint> closed(static_cast<size_t>(count) + 1);
-        for (int i = 0; i < count; ++i) {
-            closed[static_cast<size_t>(i)].x = WireCoordinate(l_to_d(points[i].GetXDistance()));
-            closed[static_cast<size_t>(i)].y = WireCoordinate(l_to_d(points[i].GetYDistance()));
+        std::vector<XPoint> closed;
+        for (const WirePoint& point : ClosedPolygon(points, count)) {
+            closed.push_back({point.X, point.Y});
         }
-        closed[static_cast<size_t>(count)] = closed[0];
         DrawPolygon(closed, fill, border);
     }
     PumpIfStarting();

@@ -19,10 +19,10 @@ namespace {
 constexpr uint32_t FirstExposureWaitMilliseconds = 3000;
 
 void WaitForFirstExposure(Window window) {
-    const uint32_t started = GetMilliseconds();
+    const uint32_t started = GetMonotonicMilliseconds();
     XEvent event;
     while (!XCheckWindowEvent(display, window, ExposureMask, &event)) {
-        const uint32_t waited = GetMilliseconds() - started;
+        const uint32_t waited = GetMonotonicMilliseconds() - started;
         if (waited >= FirstExposureWaitMilliseconds) {
             return;
         }
@@ -50,6 +50,8 @@ int CreateWindow(unsigned long& window, const std::string& title, int x, int y, 
         std::cerr << "Error opening window in function CreateWindow.\n";
         return 0;
     }
+    // Another client may destroy the window from the moment it exists.
+    AbsorbErrorsOn(window);
     XSelectInput(display, window, ExposureMask | StructureNotifyMask);
     if (SetWindowHints(window, title, x, y, width, height, fixedSize) == 0) {
         std::cout << "Window hints were unacceptible\n";

@@ -18,6 +18,8 @@
 #include <new>
 #include <vector>
 
+#include <X11/Xproto.h>
+
 #include "Alert.h"
 #include "End.h"
 #include "Graphic.h"
@@ -106,6 +108,47 @@ std::string KeyName(XKeyEvent& key) {
     return name != nullptr ? std::string(name) : std::string();
 }
 
+XErrorHandler XlibErrorHandler = nullptr;
+// The request after which a window, pixmap or graphics context made on a vanished window was
+// refused: the requests that use what was not made, sent right after, fail too.
+unsigned long RefusedCreationSerial = 0;
+constexpr unsigned long RequestsUsingARefusedResource = 64;
+
+bool SaysResourceIsMissing(const XErrorEvent& error) {
+    return error.error_code == BadWindow || error.error_code == BadDrawable ||
+           error.error_code == BadPixmap || error.error_code == BadGC;
+}
+
+bool IsCreation(const XErrorEvent& error) {
+    return error.request_code == X_CreateWindow || error.request_code == X_CreatePixmap ||
+           error.request_code == X_CreateGC;
+}
+
+// The error policy: an error saying that a window another client destroyed, or its backing
+// pixmap, does not exist is absorbed, and the window is closed in the loop; so is one on what
+// the server refused to make on such a window. Any other error goes to Xlib's handler, which
+// reports it and ends the program.
+int AbsorbVanishedResourceErrors(Display* connection, XErrorEvent* error) {
+    if (!SaysResourceIsMissing(*error)) {
+        return XlibErrorHandler(connection, error);
+    }
+    if (WinManager.MarkVanished(error->resourceid) || AbsorbsErrorsOn(error->resourceid)) {
+        AbsorbErrorsOn(error->resourceid);
+        if (IsCreation(*error)) {
+            RefusedCreationSerial = error->serial;
+        }
+        return 0;
+    }
+    if (RefusedCreationSerial != 0 &&
+        error->serial - RefusedCreationSerial <= RequestsUsingARefusedResource) {
+        if (IsCreation(*error)) {
+            RefusedCreationSerial = error->serial;
+        }
+        return 0;
+    }
+    return XlibErrorHandler(connection, error);
+}
+
 } // namespace
 
 WindowManager& WinManager = Slot.Manager;
@@ -126,10 +169,20 @@ int main() {
         HintNoWindowAfterApiMain();
     }
     while (lastResult != 0 && WinManager.Empty() == 0) {
-        if (!WinManager.DispatchNext(AnyEvent, lastResult)) {
+        // Each pass dispatches what was queued when it began, then polls the timers: the
+        // queue stays bounded whatever a timer callback makes the server send.
+        int queued = XEventsQueued(display, QueuedAfterReading);
+        if (queued == 0) {
             WinManager.WaitForEventOrTimer();
+            queued = XEventsQueued(display, QueuedAfterReading);
         }
-        WinManager.CheckTimers();
+        for (; queued > 0 && lastResult != 0 && WinManager.Empty() == 0; --queued) {
+            WinManager.DispatchNext(AnyEvent, lastResult);
+        }
+        WinManager.CloseVanishedWindows(lastResult);
+        if (lastResult != 0) {
+            WinManager.CheckTimers();
+        }
     }
     return ToolkitGaveUp() ? 1 : 0;
 }
@@ -142,6 +195,7 @@ WindowManager::WindowManager()
         ExplainMissingDisplay();
         std::exit(1);
     }
+    XlibErrorHandler = XSetErrorHandler(AbsorbVanishedResourceErrors);
     ScreenNbr = DefaultScreen(display);
     // The screen is taken to be 29 cm wide whatever its size; at least 1 pixel a centimetre.
     PixelsPerCentimeter = floorf(static_cast<float>(DisplayWidth(display, ScreenNbr)) / 29.0f);
@@ -300,6 +354,10 @@ void WindowManager::DescribeContents() const {
 
 void WindowManager::CheckEvents() {
     static int Entered = 0;
+    // Before main there is no connection, and no window to pump for.
+    if (display == nullptr) {
+        return;
+    }
     XFlush(display);
     if (Entered == 1) {
         return;
@@ -313,6 +371,8 @@ void WindowManager::CheckEvents() {
         while (DispatchNext(StructureOrClientMessage, result)) {
         }
     }
+    int result = 1;
+    CloseVanishedWindows(result);
     CheckTimers();
     Entered = 0;
 }
@@ -410,12 +470,24 @@ int WindowManager::DispatchMessage(XEvent& event, SimpleWindow* window) {
         window->MouseDragEvent(Position(d_to_l(event.xmotion.x), d_to_l(event.xmotion.y)));
         return result;
     }
-    case DestroyNotify:
+    case DestroyNotify: {
+        // Only a notification about the window itself closes it; the one Terminate sends
+        // names no window.
+        const XDestroyWindowEvent& destroyed = event.xdestroywindow;
+        if (destroyed.window != window->WindowId &&
+            !(destroyed.send_event && destroyed.window == 0)) {
+            return 2;
+        }
         // A real notification means another client destroyed the window: it is gone.
-        if (!event.xdestroywindow.send_event && event.xdestroywindow.window == window->WindowId) {
+        if (!destroyed.send_event) {
             window->WindowDestroyed = true;
+            AbsorbErrorsOn(window->WindowId);
         }
         return CloseAWindow(window);
+    }
+    case ReparentNotify:
+        window->Reparented = true;
+        return 1;
     case ConfigureNotify:
         window->ConfigureEvent(event);
         return 1;
@@ -426,6 +498,37 @@ int WindowManager::DispatchMessage(XEvent& event, SimpleWindow* window) {
         return 2;
     default:
         return 2;
+    }
+}
+
+bool WindowManager::MarkVanished(unsigned long resource) {
+    for (DispatchListEntry* entry = Head; entry != nullptr; entry = entry->Next) {
+        SimpleWindow* window = entry->Window;
+        if (window->WindowId == resource) {
+            window->WindowDestroyed = true;
+        } else if (window->BackingPixmap == resource) {
+            window->PixmapLost = true;
+        } else {
+            continue;
+        }
+        VanishedPending = true;
+        return true;
+    }
+    return false;
+}
+
+void WindowManager::CloseVanishedWindows(int& result) {
+    while (VanishedPending) {
+        VanishedPending = false;
+        for (DispatchListEntry* entry = Head; entry != nullptr; entry = entry->Next) {
+            SimpleWindow* window = entry->Window;
+            if (window->WindowDestroyed || window->PixmapLost) {
+                // The quit callback may close other windows: look again from the start.
+                VanishedPending = true;
+                result = CloseAWindow(window);
+                break;
+            }
+        }
     }
 }
 

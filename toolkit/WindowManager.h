@@ -84,6 +84,14 @@ public:
     // whichever is first; returns at once when a timer is already due.
     void WaitForEventOrTimer() const;
 
+    // For the protocol error handler: marks the registered window whose X window or backing
+    // pixmap is this resource as vanished, to be closed by CloseVanishedWindows. False when no
+    // registered window has it.
+    bool MarkVanished(unsigned long resource);
+    // Closes, through CloseAWindow, the windows whose resources another client destroyed;
+    // stores the result of the last close.
+    void CloseVanishedWindows(int& result);
+
 private:
     // Milliseconds until the earliest active timer of a registered window is due, or -1
     // when no timer is active.
@@ -94,6 +102,7 @@ private:
     int ApiMainCompleted;
     int WindowCount;
     DispatchListEntry* Head;
+    bool VanishedPending = false;
 };
 
 extern WindowManager& WinManager;
@@ -116,7 +125,7 @@ public:
     // Only a closed window is opened; any other status is returned unchanged.
     int Open();
     // Unregisters and destroys the window: WindowClosed, or WindowFailure when the window
-    // was not registered.
+    // was not registered. WindowClosed too when the pump, run on the way, closed it.
     int Close();
     int GetStatus() const;
 
@@ -136,6 +145,8 @@ public:
     int StartTimer(int milliseconds);
     void StopTimer();
 
+    // The place on the screen, asked of the server when the window manager has reparented
+    // the window.
     float GetXPosition() const;
     float GetYPosition() const;
     float GetWidth() const;
@@ -199,7 +210,7 @@ private:
 
     void PumpIfStarting() const;
     // True while there is a live X window to make requests on.
-    bool HasLiveWindow() const { return Status == WindowOpen && !WindowDestroyed; }
+    bool HasLiveWindow() const { return Status == WindowOpen && !WindowDestroyed && !PixmapLost; }
     void SelectButtonEvents() const;
     // The events the key and drag callbacks add to every selection; 0 when neither is set.
     long KeyAndDragMask() const;
@@ -255,6 +266,13 @@ private:
     bool WantsButtonEvents;
     // Set when the window first opens.
     bool WasOpened = false;
+    // Set when another client freed the backing pixmap: closing it makes no request on it.
+    bool PixmapLost = false;
+    // Set once the window has been reparented: the stored place is then relative to a frame,
+    // or stale, and the place on the screen is asked of the server.
+    bool Reparented = false;
+    // Where the window's outer corner is on the screen, in pixels.
+    void PlaceOnScreen(int& x, int& y) const;
 };
 
 #endif

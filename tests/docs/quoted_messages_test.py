@@ -133,6 +133,15 @@ def without_line_numbers(text):
     return re.sub(r"(\w+\.cpp):\(\.text\+0x[0-9a-f]+\):", r"\1:(.text+0x…):", text)
 
 
+def without_header_lines(text):
+    """A compiler's or linker's message with the toolkit's line numbers, and the numbers of
+    the header lines it shows, made alike: they move whenever the toolkit is edited, while the
+    message a beginner reads stays the same."""
+    text = re.sub(r"(quillby(?:/\w+)?\.h):\d+(?::\d+)?", r"\1:…", text)
+    text = re.sub(r"(…/toolkit/\w+\.cpp):\d+:", r"\1:…:", text)
+    return re.sub(r"^( *)\d+( \|)", r"\1…\2", text, flags=re.MULTILINE)
+
+
 def snap_command(guide, program):
     """The guide's quillby-snap command line for the program, with the tool of this tree."""
     with open(guide) as page:
@@ -223,7 +232,8 @@ def run_case(case, guide, options, compiler, libraries):
 def main():
     options, compiler, libraries = blocks.command_line(sys.argv[1:])
     guide = options.markdown
-    quoted = [without_times(without_changing_names(text)) for text in text_blocks(guide)]
+    quoted = [without_header_lines(without_times(without_changing_names(text)))
+              for text in text_blocks(guide)]
     failures = 0
     for case in CASES:
         what = f"{case[0][0]} ({case[1]})"
@@ -232,7 +242,7 @@ def main():
             print(f"{what}: {ended}")
             failures += 1
             continue
-        printed = without_times(without_changing_names(printed))
+        printed = without_header_lines(without_times(without_changing_names(printed)))
         candidates = quoted
         if case[1] == "link" and "…/toolkit/" not in printed:
             print(f"{what}: the library has no line information; its lines are not compared")

@@ -452,4 +452,52 @@ TEST_F(CallbackAlert, NoButtonFont_the_button_shows_its_face_without_a_label) {
               "callback\nalert done\nApiEnd\n");
 }
 
+// Other clients: the alert destroyed under it, forged presses, close requests mid-click.
+class AlertDestroyed : public AlertBox, public testing::WithParamInterface<int> {};
+
+TEST_P(AlertDestroyed, an_alert_destroyed_by_another_client_ends_as_if_closed) {
+    auto program = Start("callback");
+    const Window box = Client.WaitForWindow("With callback");
+    ASSERT_NE(box, 0u);
+    SleepMs(GetParam());
+    Client.DestroyWindow(box);
+    ASSERT_TRUE(program->WaitForOutput("alert done\n")) << program->Errors();
+    EXPECT_EQ(program->Output(), "ready\ncallback\nalert done\n");
+    CloseWindowTitled("Hello Quillby");
+    ExpectCleanExit(*program);
+}
+
+INSTANTIATE_TEST_SUITE_P(Delays, AlertDestroyed, testing::Values(0, 5, 50));
+
+TEST_F(AlertBox, a_forged_press_of_button_nine_leaves_o_k_working) {
+    auto program = Start("callback");
+    const Alert alert = WaitForAlert("With callback");
+    ASSERT_NE(alert.window, 0u);
+    XEvent press = {};
+    press.xbutton.type = ButtonPress;
+    press.xbutton.window = alert.button;
+    press.xbutton.button = 9;
+    press.xbutton.x = 37;
+    press.xbutton.y = 17;
+    XSendEvent(Client.Connection(), alert.button, 0, ButtonPressMask, &press);
+    Client.Sync();
+    ClickOk(alert);
+    ASSERT_TRUE(program->WaitForOutput("alert done\n")) << program->Output();
+    CloseWindowTitled("Hello Quillby");
+    ExpectCleanExit(*program);
+}
+
+TEST_F(AlertBox, a_close_request_ends_the_alert_while_o_k_is_held_down) {
+    auto program = Start("callback");
+    const Alert alert = WaitForAlert("With callback");
+    ASSERT_NE(alert.window, 0u);
+    PointAt(alert.button, 37, 17);
+    Client.Press(1);
+    Client.SendCloseRequest(alert.window);
+    ASSERT_TRUE(program->WaitForOutput("alert done\n")) << program->Output();
+    Client.Release(1);
+    CloseWindowTitled("Hello Quillby");
+    ExpectCleanExit(*program);
+}
+
 } // namespace

@@ -263,6 +263,9 @@ TEST_F(KeysTest, a_replaced_callback_takes_the_keys_and_a_cleared_one_stops_them
 TEST_F(KeysTest, without_key_or_drag_callbacks_the_selection_and_requests_are_unchanged) {
     const Window window = OpenWithKeyboard();
     EXPECT_EQ(SelectedEvents(window), CreationEvents);
+    // What the window manager sent is dispatched first: under a reparenting one, checking a
+    // configure notification may ask the server where the window is.
+    SyncAndPump();
     const unsigned long before = NextRequestSerial();
     Target.SetKeyCallback(nullptr);
     Target.SetMouseDragCallback(nullptr);

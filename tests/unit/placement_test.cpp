@@ -87,4 +87,17 @@ TEST(Placement, the_backing_copy_grows_by_half_or_to_the_need_and_never_past_the
     }
 }
 
+TEST(Placement, a_polygon_is_closed_back_to_its_first_corner_on_the_wire) {
+    const Position points[] = {Position(1.0f, 0.5f), Position(1e9f, -1e9f), Position(-0.5f, 2.0f)};
+    const std::vector<WirePoint> closed = ClosedPolygon(points, 3);
+    ASSERT_EQ(closed.size(), 4u);
+    const short expected[][2] = {{44, 22}, {32767, -32768}, {-22, 88}, {44, 22}};
+    for (size_t i = 0; i < closed.size(); ++i) {
+        EXPECT_EQ(closed[i].X, expected[i][0]) << i;
+        EXPECT_EQ(closed[i].Y, expected[i][1]) << i;
+    }
+    EXPECT_TRUE(ClosedPolygon(points, 0).empty());
+    EXPECT_TRUE(ClosedPolygon(nullptr, 3).empty());
+}
+
 } // namespace

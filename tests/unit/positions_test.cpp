@@ -96,6 +96,31 @@ TEST(PositionArithmetic, pixel_points_compare_both_coordinates) {
     EXPECT_FALSE(GraphicPosition(1, 2) != GraphicPosition(1, 2));
 }
 
+struct ExtremeSum {
+    int left;
+    int right;
+    int sum;
+    int difference;
+};
+
+TEST(PositionArithmetic, pixel_sums_and_differences_stop_at_the_ints_limits) {
+    const ExtremeSum cases[] = {
+        {INT_MAX, 1, INT_MAX, INT_MAX - 1},
+        {INT_MAX, INT_MAX, INT_MAX, 0},
+        {INT_MIN, -1, INT_MIN, INT_MIN + 1},
+        {INT_MIN, INT_MIN, INT_MIN, 0},
+        {INT_MIN, INT_MAX, -1, INT_MIN},
+        {INT_MAX, INT_MIN, -1, INT_MAX},
+        {-5, 3, -2, -8},
+    };
+    for (const ExtremeSum& c : cases) {
+        const GraphicPosition sum = GraphicPosition(c.left, 0) + GraphicPosition(c.right, 0);
+        const GraphicPosition difference = GraphicPosition(0, c.left) - GraphicPosition(0, c.right);
+        EXPECT_EQ(sum.GetXCoordinate(), c.sum) << c.left << " + " << c.right;
+        EXPECT_EQ(difference.GetYCoordinate(), c.difference) << c.left << " - " << c.right;
+    }
+}
+
 TEST(PositionArithmetic, a_setter_changes_its_own_coordinate_exactly_and_leaves_the_other) {
     Position logical(1, 2);
     logical.SetXDistance(-1.5f);
