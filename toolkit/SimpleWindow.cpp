@@ -19,11 +19,10 @@ SimpleWindow::SimpleWindow(const std::string& title, float width, float height,
                            const Position& position)
     : WindowId(0), BackingPixmap(0), CopyWidth(0), CopyHeight(0), Title(title),
       Status(WindowClosed), RefreshCallback(nullptr), QuitCallback(nullptr), TimerCallback(nullptr),
-      MouseClickCallback(nullptr), KeyCallback(nullptr), MouseDragCallback(nullptr),
-      TimerActive(0), TimerInterval(0), LastTimerTick(0), DeviceX(0), DeviceY(0), DeviceWidth(0),
-      DeviceHeight(0), LogicalX(position.GetXDistance()), LogicalY(position.GetYDistance()),
-      LogicalWidth(width), LogicalHeight(height), WindowDestroyed(false),
-      WantsButtonEvents(false) {
+      MouseClickCallback(nullptr), KeyCallback(nullptr), MouseDragCallback(nullptr), TimerActive(0),
+      TimerInterval(0), LastTimerTick(0), DeviceX(0), DeviceY(0), DeviceWidth(0), DeviceHeight(0),
+      LogicalX(position.GetXDistance()), LogicalY(position.GetYDistance()), LogicalWidth(width),
+      LogicalHeight(height), WindowDestroyed(false), WantsButtonEvents(false) {
     HintIfNotFinite("SimpleWindow",
                     {width, height, position.GetXDistance(), position.GetYDistance()});
     HintIfNegative("SimpleWindow", width, height);

@@ -5,26 +5,15 @@
 
 #include "WindowManager.h"
 
-#include <X11/Xlib-xcb.h>
-#include <X11/keysym.h>
-
-#include <algorithm>
 #include <climits>
 #include <cmath>
-#include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <iostream>
 #include <new>
 #include <vector>
 
-#include <X11/Xproto.h>
-
-#include "Alert.h"
 #include "End.h"
-#include "Graphic.h"
 #include "Hints.h"
-#include "Placement.h"
 
 namespace {
 
@@ -62,91 +51,6 @@ int StructureOrClientMessage(Display*, XEvent* event, XPointer) {
     default:
         return XFalse;
     }
-}
-
-// Matches the motion events of one window queued before its next button press or release, so
-// that compressing a drag never joins it to the next one.
-struct MotionSearch {
-    Window Target;
-    bool PastAButton;
-};
-int MotionBeforeNextButton(Display*, XEvent* event, XPointer argument) {
-    MotionSearch& search = *reinterpret_cast<MotionSearch*>(argument);
-    if (event->xany.window != search.Target) {
-        return XFalse;
-    }
-    if (event->type == ButtonPress || event->type == ButtonRelease) {
-        search.PastAButton = true;
-    }
-    return event->type == MotionNotify && !search.PastAButton ? XTrue : XFalse;
-}
-
-// Replaces the motion event by the latest one of the same drag already queued.
-void TakeLatestMotion(XEvent& event) {
-    MotionSearch search = {event.xmotion.window, false};
-    XEvent later;
-    while (XCheckIfEvent(display, &later, MotionBeforeNextButton,
-                         reinterpret_cast<XPointer>(&search))) {
-        event = later;
-        search.PastAButton = false;
-    }
-}
-
-// The key's one printable ASCII character when it types one, else its keysym's name; empty
-// for a modifier alone and for a key with no keysym.
-std::string KeyName(XKeyEvent& key) {
-    char text[8];
-    KeySym keysym = NoSymbol;
-    const int length = XLookupString(&key, text, sizeof text, &keysym, nullptr);
-    if (keysym == NoSymbol || IsModifierKey(keysym)) {
-        return std::string();
-    }
-    if (length == 1 && text[0] >= ' ' && text[0] <= '~') {
-        return std::string(1, text[0]);
-    }
-    const char* name = XKeysymToString(keysym);
-    return name != nullptr ? std::string(name) : std::string();
-}
-
-XErrorHandler XlibErrorHandler = nullptr;
-// The request after which a window, pixmap or graphics context made on a vanished window was
-// refused: the requests that use what was not made, sent right after, fail too.
-unsigned long RefusedCreationSerial = 0;
-constexpr unsigned long RequestsUsingARefusedResource = 64;
-
-bool SaysResourceIsMissing(const XErrorEvent& error) {
-    return error.error_code == BadWindow || error.error_code == BadDrawable ||
-           error.error_code == BadPixmap || error.error_code == BadGC;
-}
-
-bool IsCreation(const XErrorEvent& error) {
-    return error.request_code == X_CreateWindow || error.request_code == X_CreatePixmap ||
-           error.request_code == X_CreateGC;
-}
-
-// The error policy: an error saying that a window another client destroyed, or its backing
-// pixmap, does not exist is absorbed, and the window is closed in the loop; so is one on what
-// the server refused to make on such a window. Any other error goes to Xlib's handler, which
-// reports it and ends the program.
-int AbsorbVanishedResourceErrors(Display* connection, XErrorEvent* error) {
-    if (!SaysResourceIsMissing(*error)) {
-        return XlibErrorHandler(connection, error);
-    }
-    if (WinManager.MarkVanished(error->resourceid) || AbsorbsErrorsOn(error->resourceid)) {
-        AbsorbErrorsOn(error->resourceid);
-        if (IsCreation(*error)) {
-            RefusedCreationSerial = error->serial;
-        }
-        return 0;
-    }
-    if (RefusedCreationSerial != 0 &&
-        error->serial - RefusedCreationSerial <= RequestsUsingARefusedResource) {
-        if (IsCreation(*error)) {
-            RefusedCreationSerial = error->serial;
-        }
-        return 0;
-    }
-    return XlibErrorHandler(connection, error);
 }
 
 } // namespace
@@ -195,7 +99,7 @@ WindowManager::WindowManager()
         ExplainMissingDisplay();
         std::exit(1);
     }
-    XlibErrorHandler = XSetErrorHandler(AbsorbVanishedResourceErrors);
+    InstallErrorPolicy();
     ScreenNbr = DefaultScreen(display);
     // The screen is taken to be 29 cm wide whatever its size; at least 1 pixel a centimetre.
     PixelsPerCentimeter = floorf(static_cast<float>(DisplayWidth(display, ScreenNbr)) / 29.0f);
@@ -227,57 +131,6 @@ WindowManager::~WindowManager() {
         XCloseDisplay(display);
         display = nullptr;
     }
-}
-
-int WindowManager::InitializeColors(const char** names, const char** secondNames,
-                                    unsigned long* pixels, int count) {
-    const Colormap colormap = DefaultColormap(display, ScreenNbr);
-    // On a TrueColor screen a colour's pixel follows from its name alone, whatever was
-    // allocated before: ask for every first choice at once and read the replies in one round
-    // trip. Elsewhere each allocation can change what the next one gets: one at a time.
-    xcb_connection_t* connection = nullptr;
-    std::vector<xcb_alloc_named_color_cookie_t> asked;
-    if (DefaultVisual(display, ScreenNbr)->c_class == TrueColor) {
-        connection = XGetXCBConnection(display);
-        for (int i = 0; i < count; ++i) {
-            const size_t length = std::min<size_t>(std::strlen(names[i]), UINT16_MAX);
-            asked.push_back(xcb_alloc_named_color(connection, static_cast<xcb_colormap_t>(colormap),
-                                                  static_cast<uint16_t>(length), names[i]));
-        }
-    }
-    for (int i = 0; i < count; ++i) {
-        XColor screenColor;
-        XColor exactColor;
-        bool obtained = false;
-        if (connection != nullptr) {
-            xcb_generic_error_t* error = nullptr;
-            xcb_alloc_named_color_reply_t* reply =
-                xcb_alloc_named_color_reply(connection, asked[static_cast<size_t>(i)], &error);
-            if (reply != nullptr) {
-                screenColor.pixel = reply->pixel;
-                obtained = true;
-            }
-            std::free(reply);
-            std::free(error);
-        } else {
-            obtained =
-                XAllocNamedColor(display, colormap, names[i], &screenColor, &exactColor) != 0;
-        }
-        if (!obtained &&
-            XAllocNamedColor(display, colormap, secondNames[i], &screenColor, &exactColor) == 0) {
-            for (size_t later = static_cast<size_t>(i) + 1; later < asked.size(); ++later) {
-                xcb_discard_reply(connection, asked[later].sequence);
-            }
-            std::cerr << "In function: WindowManager\n"
-                      << "\tFailed to find a color match for colors: " << names[i] << " and "
-                      << secondNames[i]
-                      << ".\n\tClose down any applications that might be using\n\t"
-                      << "these colors and try again.\n";
-            return 0;
-        }
-        pixels[i] = screenColor.pixel;
-    }
-    return 1;
 }
 
 int WindowManager::Register(SimpleWindow* window) {
@@ -443,95 +296,6 @@ void WindowManager::WaitForEventOrTimer() const {
         untilTimer < 0 ? -1 : static_cast<int>(untilTimer > INT_MAX ? INT_MAX : untilTimer));
 }
 
-int WindowManager::DispatchMessage(XEvent& event, SimpleWindow* window) {
-    switch (event.type) {
-    case ButtonPress:
-        return 1;
-    case ButtonRelease: {
-        const Position pointer(d_to_l(event.xbutton.x), d_to_l(event.xbutton.y));
-        window->MouseClickEvent(pointer);
-        return 1;
-    }
-    case Expose:
-        window->RefreshEvent();
-        return 1;
-    case KeyPress: {
-        // Decided before the callback, which may close or even delete the window.
-        const int result = window->KeyCallback != nullptr ? 1 : 2;
-        const std::string key = KeyName(event.xkey);
-        if (!key.empty()) {
-            window->KeyEvent(key);
-        }
-        return result;
-    }
-    case MotionNotify: {
-        const int result = window->MouseDragCallback != nullptr ? 1 : 2;
-        TakeLatestMotion(event);
-        window->MouseDragEvent(Position(d_to_l(event.xmotion.x), d_to_l(event.xmotion.y)));
-        return result;
-    }
-    case DestroyNotify: {
-        // Only a notification about the window itself closes it; the one Terminate sends
-        // names no window.
-        const XDestroyWindowEvent& destroyed = event.xdestroywindow;
-        if (destroyed.window != window->WindowId &&
-            !(destroyed.send_event && destroyed.window == 0)) {
-            return 2;
-        }
-        // A real notification means another client destroyed the window: it is gone.
-        if (!destroyed.send_event) {
-            window->WindowDestroyed = true;
-            AbsorbErrorsOn(window->WindowId);
-        }
-        return CloseAWindow(window);
-    }
-    case ReparentNotify:
-        window->Reparented = true;
-        return 1;
-    case ConfigureNotify:
-        window->ConfigureEvent(event);
-        return 1;
-    case ClientMessage:
-        if (IsWMCloseWindow(&event.xclient) == 1) {
-            return CloseAWindow(window);
-        }
-        return 2;
-    default:
-        return 2;
-    }
-}
-
-bool WindowManager::MarkVanished(unsigned long resource) {
-    for (DispatchListEntry* entry = Head; entry != nullptr; entry = entry->Next) {
-        SimpleWindow* window = entry->Window;
-        if (window->WindowId == resource) {
-            window->WindowDestroyed = true;
-        } else if (window->BackingPixmap == resource) {
-            window->PixmapLost = true;
-        } else {
-            continue;
-        }
-        VanishedPending = true;
-        return true;
-    }
-    return false;
-}
-
-void WindowManager::CloseVanishedWindows(int& result) {
-    while (VanishedPending) {
-        VanishedPending = false;
-        for (DispatchListEntry* entry = Head; entry != nullptr; entry = entry->Next) {
-            SimpleWindow* window = entry->Window;
-            if (window->WindowDestroyed || window->PixmapLost) {
-                // The quit callback may close other windows: look again from the start.
-                VanishedPending = true;
-                result = CloseAWindow(window);
-                break;
-            }
-        }
-    }
-}
-
 int WindowManager::CloseAWindow(SimpleWindow* window) {
     window->QuitEvent();
     if (window->GetStatus() == WindowOpen && window->Close() == WindowFailure) {
@@ -562,37 +326,4 @@ void WindowManager::Terminate() {
 
 void Terminate() {
     WinManager.Terminate();
-}
-
-int FilterEvent(XEvent* event, const SimpleWindow* window) {
-    if (XFilterEvent(event, XNone)) {
-        return 0;
-    }
-    switch (event->type) {
-    case ConfigureNotify: {
-        const XConfigureEvent& configure = event->xconfigure;
-        return RepeatsGeometry(window->GetXPosition(), window->GetYPosition(), window->GetWidth(),
-                               window->GetHeight(), configure.x, configure.y, configure.width,
-                               configure.height)
-                   ? 0
-                   : 1;
-    }
-    case MappingNotify:
-        XRefreshKeyboardMapping(&event->xmapping);
-        return 0;
-    case Expose:
-        return event->xexpose.count != 0 ? 0 : 1;
-    default:
-        return 1;
-    }
-}
-
-void SendExposeEvent(const unsigned long& window) {
-    XEvent event = {};
-    event.xexpose.type = Expose;
-    event.xexpose.send_event = XTrue;
-    event.xexpose.display = display;
-    event.xexpose.window = window;
-    event.xexpose.count = 0;
-    XSendEvent(display, window, XFalse, ExposureMask, &event);
 }

@@ -93,6 +93,8 @@ public:
     void CloseVanishedWindows(int& result);
 
 private:
+    // Installs the error policy (ErrorPolicy.cpp) on the display just opened.
+    static void InstallErrorPolicy();
     // Milliseconds until the earliest active timer of a registered window is due, or -1
     // when no timer is active.
     long MillisecondsToNextTimer() const;

@@ -129,7 +129,7 @@ def without_changing_names(text):
 def without_line_numbers(text):
     """The linker's message as for a library built without line information, where it gives
     offsets instead of the toolkit's lines."""
-    text = re.sub(r"…/toolkit/(\w+\.cpp):\d+:", r"\1:(.text+0x…):", text)
+    text = re.sub(r"…/toolkit/(\w+\.cpp):(?:\d+|…):", r"\1:(.text+0x…):", text)
     return re.sub(r"(\w+\.cpp):\(\.text\+0x[0-9a-f]+\):", r"\1:(.text+0x…):", text)
 
 

@@ -1,0 +1,87 @@
+// The X error policy: errors on the resources of windows that another client destroyed are
+// absorbed and those windows closed through the usual path; every other error is Xlib's.
+#include "Private.h"
+
+#include "WindowManager.h"
+
+#include <X11/Xproto.h>
+
+namespace {
+
+XErrorHandler XlibErrorHandler = nullptr;
+// The request after which a window, pixmap or graphics context made on a vanished window was
+// refused: the requests that use what was not made, sent right after, fail too.
+unsigned long RefusedCreationSerial = 0;
+constexpr unsigned long RequestsUsingARefusedResource = 64;
+
+bool SaysResourceIsMissing(const XErrorEvent& error) {
+    return error.error_code == BadWindow || error.error_code == BadDrawable ||
+           error.error_code == BadPixmap || error.error_code == BadGC;
+}
+
+bool IsCreation(const XErrorEvent& error) {
+    return error.request_code == X_CreateWindow || error.request_code == X_CreatePixmap ||
+           error.request_code == X_CreateGC;
+}
+
+// The error policy: an error saying that a window another client destroyed, or its backing
+// pixmap, does not exist is absorbed, and the window is closed in the loop; so is one on what
+// the server refused to make on such a window. Any other error goes to Xlib's handler, which
+// reports it and ends the program.
+int AbsorbVanishedResourceErrors(Display* connection, XErrorEvent* error) {
+    if (!SaysResourceIsMissing(*error)) {
+        return XlibErrorHandler(connection, error);
+    }
+    if (WinManager.MarkVanished(error->resourceid) || AbsorbsErrorsOn(error->resourceid)) {
+        AbsorbErrorsOn(error->resourceid);
+        if (IsCreation(*error)) {
+            RefusedCreationSerial = error->serial;
+        }
+        return 0;
+    }
+    if (RefusedCreationSerial != 0 &&
+        error->serial - RefusedCreationSerial <= RequestsUsingARefusedResource) {
+        if (IsCreation(*error)) {
+            RefusedCreationSerial = error->serial;
+        }
+        return 0;
+    }
+    return XlibErrorHandler(connection, error);
+}
+
+} // namespace
+
+void WindowManager::InstallErrorPolicy() {
+    XlibErrorHandler = XSetErrorHandler(AbsorbVanishedResourceErrors);
+}
+
+bool WindowManager::MarkVanished(unsigned long resource) {
+    for (DispatchListEntry* entry = Head; entry != nullptr; entry = entry->Next) {
+        SimpleWindow* window = entry->Window;
+        if (window->WindowId == resource) {
+            window->WindowDestroyed = true;
+        } else if (window->BackingPixmap == resource) {
+            window->PixmapLost = true;
+        } else {
+            continue;
+        }
+        VanishedPending = true;
+        return true;
+    }
+    return false;
+}
+
+void WindowManager::CloseVanishedWindows(int& result) {
+    while (VanishedPending) {
+        VanishedPending = false;
+        for (DispatchListEntry* entry = Head; entry != nullptr; entry = entry->Next) {
+            SimpleWindow* window = entry->Window;
+            if (window->WindowDestroyed || window->PixmapLost) {
+                // The quit callback may close other windows: look again from the start.
+                VanishedPending = true;
+                result = CloseAWindow(window);
+                break;
+            }
+        }
+    }
+}
