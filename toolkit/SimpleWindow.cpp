@@ -5,6 +5,7 @@
 
 #include "Hints.h"
 
+#include <climits>
 #include <iostream>
 
 #include "Alert.h"
@@ -78,8 +79,7 @@ int SimpleWindow::Open() {
         Status = WindowFailure;
         return Status;
     }
-    // One pixel more than the window, for an outline drawn along its right and bottom edges.
-    CoverInCopy(DeviceWidth + 1, DeviceHeight + 1);
+    CoverWindowInCopy();
     SetWMCloseWindow(WindowId);
     Status = WindowOpen;
     WasOpened = true;
@@ -304,8 +304,15 @@ void SimpleWindow::ConfigureEvent(const XEvent& event) {
     LogicalWidth = d_to_l(configure.width);
     LogicalHeight = d_to_l(configure.height);
     if (BackingPixmap != 0) {
-        CoverInCopy(DeviceWidth + 1, DeviceHeight + 1);
+        CoverWindowInCopy();
     }
+}
+
+void SimpleWindow::CoverWindowInCopy() {
+    // One pixel more than the window, for an outline drawn along its right and bottom edges.
+    // The copy never grows past the screen, so a size at the end of int's range saturates.
+    CoverInCopy(DeviceWidth < INT_MAX ? DeviceWidth + 1 : INT_MAX,
+                DeviceHeight < INT_MAX ? DeviceHeight + 1 : INT_MAX);
 }
 
 void SimpleWindow::CoverInCopy(int right, int bottom) {

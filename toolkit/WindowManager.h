@@ -229,6 +229,8 @@ private:
     // Makes the backing pixmap reach right and bottom, as far as the screen does: a larger
     // pixmap holding the old one's pixels, white elsewhere. Makes the first one at Open.
     void CoverInCopy(int right, int bottom);
+    // Makes the backing pixmap cover the whole window and the pixel beyond each far edge.
+    void CoverWindowInCopy();
     // Point is XPoint: a template, defined where it is used, so that this header needs no Xlib.
     template <typename Point>
     void DrawPolygon(std::vector<Point>& points, const color& fill, bool border);

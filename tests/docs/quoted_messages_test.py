@@ -139,6 +139,10 @@ def without_header_lines(text):
     message a beginner reads stays the same."""
     text = re.sub(r"(quillby(?:/\w+)?\.h):\d+(?::\d+)?", r"\1:…", text)
     text = re.sub(r"(…/toolkit/\w+\.cpp):\d+:", r"\1:…:", text)
+    # Where a library built for debugging has templates beside main, the linker names one of
+    # them as the function holding main's definition.
+    text = re.sub(r"(libquillby\.a\(\w+\.cpp\.o\)): in function `[^']*':", r"\1: in function `…':",
+                  text)
     return re.sub(r"^( *)\d+( \|)", r"\1…\2", text, flags=re.MULTILINE)
 
 
