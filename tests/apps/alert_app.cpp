@@ -6,41 +6,21 @@
 
 #include <quillby.h>
 
+#include "Scenario.h"
+
 #include <X11/Xlib.h>
 
 namespace {
 
-void Say(const std::string& line) {
-    std::cout << line << std::endl;
-}
-
 SimpleWindow HelloWindow("Hello Quillby", 10.0f, 4.0f, Position(15.0f, 6.0f));
 SimpleWindow Other("Other", 6.0f, 4.0f, Position(1.0f, 1.0f));
 
-void SayCallback() {
-    Say("callback");
-}
-
-int Tick() {
-    Say("tick");
-    return 0;
-}
-
-int Refresh() {
-    Say("refresh");
-    return 0;
-}
-
+constexpr char TickLine[] = "tick";
 int AlertOnClick(const Position&) {
     Say("alert up");
     AlertWindow alert("Clicked", "Alert from a click", SayCallback);
     Say("alert done");
     return 0;
-}
-
-std::string Scenario() {
-    const char* chosen = std::getenv("QUILLBY_SCENARIO");
-    return chosen == nullptr ? "" : chosen;
 }
 
 } // namespace
@@ -78,8 +58,8 @@ int ApiMain() {
         Say("assigned");
     } else if (scenario == "modal") {
         Other.Open();
-        Other.SetTimerCallback(Tick);
-        Other.SetRefreshCallback(Refresh);
+        Other.SetTimerCallback(SayLine<TickLine>);
+        Other.SetRefreshCallback(SayRefresh);
         Other.StartTimer(100);
         HelloWindow.SetMouseClickCallback(AlertOnClick);
     } else if (scenario == "terminate-first") {

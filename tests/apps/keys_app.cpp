@@ -9,14 +9,12 @@
 
 #include <quillby.h>
 
+#include "Scenario.h"
+
 namespace {
 
 SimpleWindow One("One", 8.0f, 5.0f, Position(1.0f, 1.0f));
 SimpleWindow Two("Two", 8.0f, 5.0f, Position(12.0f, 1.0f));
-
-void Say(const std::string& line) {
-    std::cout << line << std::endl;
-}
 
 int SayKeyOfOne(const std::string& key) {
     Say("One " + key);

@@ -7,42 +7,21 @@
 
 #include <quillby.h>
 
-namespace {
+#include "Scenario.h"
 
-void Say(const std::string& line) {
-    std::cout << line << std::endl;
-}
+namespace {
 
 SimpleWindow One("One", 6.0f, 4.0f, Position(1.0f, 1.0f));
 SimpleWindow Two("Two", 6.0f, 4.0f, Position(10.0f, 1.0f));
 SimpleWindow Three("Three", 6.0f, 4.0f, Position(19.0f, 1.0f));
 
-int QuitOne() {
-    Say("quit One");
-    return 0;
-}
-int QuitTwo() {
-    Say("quit Two");
-    return 0;
-}
-int QuitThree() {
-    Say("quit Three");
-    return 0;
-}
-
-int SayClick(const Position& where) {
-    std::cout << "click " << where.GetXDistance() << " " << where.GetYDistance() << std::endl;
-    return 0;
-}
+constexpr char QuitOneLine[] = "quit One";
+constexpr char QuitTwoLine[] = "quit Two";
+constexpr char QuitThreeLine[] = "quit Three";
 
 int ExitOnClick(const Position&) {
     Say("exiting");
     std::exit(0);
-}
-
-int SayRefresh() {
-    Say("refresh");
-    return 0;
 }
 
 int TerminateOnce() {
@@ -68,7 +47,7 @@ int SayGeometryWhenItChanges() {
 
 void OpenWithQuitCallbacks(int count) {
     SimpleWindow* windows[] = {&One, &Two, &Three};
-    int (*quits[])() = {QuitOne, QuitTwo, QuitThree};
+    int (*quits[])() = {SayLine<QuitOneLine>, SayLine<QuitTwoLine>, SayLine<QuitThreeLine>};
     for (int i = 0; i < count; ++i) {
         windows[i]->Open();
         windows[i]->SetQuitCallback(quits[i]);
@@ -109,8 +88,7 @@ struct OrderWitness {
 } // namespace
 
 int ApiMain() {
-    const char* chosen = std::getenv("QUILLBY_SCENARIO");
-    const std::string scenario = chosen == nullptr ? "" : chosen;
+    const std::string scenario = Scenario();
     Say("ApiMain " + scenario);
     if (std::getenv("QUILLBY_REPORT_SCALE") != nullptr) {
         Say("scale " + std::to_string(static_cast<int>(PixelsPerCentimeter)));
@@ -119,9 +97,9 @@ int ApiMain() {
         OpenWithQuitCallbacks(2);
     } else if (scenario == "click") {
         One.Open();
-        One.SetMouseClickCallback(SayClick);
+        One.SetMouseClickCallback(SayClickAt);
     } else if (scenario == "click-before-open") {
-        One.SetMouseClickCallback(SayClick);
+        One.SetMouseClickCallback(SayClickAt);
         One.Open();
     } else if (scenario == "offscreen") {
         SimpleWindow far("Far", 4.0f, 4.0f, Position(200.0f, 200.0f));

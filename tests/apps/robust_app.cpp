@@ -20,44 +20,15 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 
 #include <quillby.h>
 
+#include "Scenario.h"
+
 namespace {
-
-void Say(const std::string& line) {
-    std::cout << line << std::endl;
-}
-
-std::string Scenario() {
-    const char* chosen = std::getenv("QUILLBY_SCENARIO");
-    return chosen == nullptr ? "" : chosen;
-}
 
 SimpleWindow One("One", 6.0f, 4.0f, Position(1.0f, 1.0f));
 SimpleWindow Two("Two", 6.0f, 4.0f, Position(10.0f, 1.0f));
 
-int QuitOne() {
-    Say("quit One");
-    return 0;
-}
-
-int QuitTwo() {
-    Say("quit Two");
-    return 0;
-}
-
-int SayClick(const Position& where) {
-    std::cout << "click " << where.GetXDistance() << " " << where.GetYDistance() << std::endl;
-    return 0;
-}
-
-int SayRefresh() {
-    Say("refresh");
-    return 0;
-}
-
-void SayCallback() {
-    Say("callback");
-}
-
+constexpr char QuitOneLine[] = "quit One";
+constexpr char QuitTwoLine[] = "quit Two";
 void DrawEverything(SimpleWindow& window) {
     static int frame = 0;
     const float shift = static_cast<float>(++frame % 20) * 0.1f;
@@ -82,8 +53,8 @@ int DoNothing() {
 // Opens One with its quit callback, a click callback and a drawing timer of 1 ms.
 void OpenDrawingOne() {
     One.Open();
-    One.SetQuitCallback(QuitOne);
-    One.SetMouseClickCallback(SayClick);
+    One.SetQuitCallback(SayLine<QuitOneLine>);
+    One.SetMouseClickCallback(SayClickAt);
     One.SetTimerCallback(DrawOne);
     One.StartTimer(1);
 }
@@ -198,7 +169,7 @@ int ApiMain() {
         Say("ready");
     } else if (scenario == "draw-in-ApiMain") {
         One.Open();
-        One.SetQuitCallback(QuitOne);
+        One.SetQuitCallback(SayLine<QuitOneLine>);
         Say("ready");
         const uint32_t started = GetMonotonicMilliseconds();
         while (One.GetStatus() == WindowOpen && GetMonotonicMilliseconds() - started < 10000) {
@@ -207,18 +178,18 @@ int ApiMain() {
         Say("ApiMain done");
     } else if (scenario == "alert") {
         One.Open();
-        One.SetQuitCallback(QuitOne);
-        One.SetMouseClickCallback(SayClick);
+        One.SetQuitCallback(SayLine<QuitOneLine>);
+        One.SetMouseClickCallback(SayClickAt);
         Say("ready");
         AlertWindow alert("Alert", "Destroy me", SayCallback);
         Say("alert done");
     } else if (scenario == "click") {
         One.Open();
-        One.SetQuitCallback(QuitOne);
-        One.SetMouseClickCallback(SayClick);
+        One.SetQuitCallback(SayLine<QuitOneLine>);
+        One.SetMouseClickCallback(SayClickAt);
         Two.Open();
-        Two.SetQuitCallback(QuitTwo);
-        Two.SetMouseClickCallback(SayClick);
+        Two.SetQuitCallback(SayLine<QuitTwoLine>);
+        Two.SetMouseClickCallback(SayClickAt);
         Say("ready");
     } else if (scenario == "churn") {
         One.Open();

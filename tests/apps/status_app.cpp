@@ -9,6 +9,8 @@
 
 #include <quillby.h>
 
+#include "Scenario.h"
+
 namespace {
 
 // Not called Status: Xlib, included here, makes that name a macro.
@@ -17,8 +19,7 @@ SimpleWindow Shown("Status", 6.0f, 4.0f, Position(1.0f, 1.0f));
 } // namespace
 
 int ApiMain() {
-    const char* chosen = std::getenv("QUILLBY_SCENARIO");
-    const std::string scenario = chosen == nullptr ? "" : chosen;
+    const std::string scenario = Scenario();
     if (scenario == "mistakes") {
         // A window never opened, an unknown colour, and no window left when ApiMain returns.
         Shown.RenderRectangle(Position(1.0f, 1.0f), Position(2.0f, 2.0f), color(9), false);
