@@ -96,8 +96,9 @@ void Pixmaps(std::istream& arguments) {
     unsigned long total = 0;
     for (long i = 0; i < count; ++i) {
         if (XResGetClientPid(&ids[i]) == pid) {
+            const auto& [asked, length, value] = ids[i];
             unsigned long bytes = 0;
-            XResQueryClientPixmapBytes(display, ids[i].spec.client, &bytes);
+            XResQueryClientPixmapBytes(display, asked.client, &bytes);
             total += bytes;
         }
     }

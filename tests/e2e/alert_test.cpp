@@ -473,13 +473,7 @@ TEST_F(AlertBox, a_forged_press_of_button_nine_leaves_o_k_working) {
     auto program = Start("callback");
     const Alert alert = WaitForAlert("With callback");
     ASSERT_NE(alert.window, 0u);
-    XEvent press = {};
-    press.xbutton.type = ButtonPress;
-    press.xbutton.window = alert.button;
-    press.xbutton.button = 9;
-    press.xbutton.x = 37;
-    press.xbutton.y = 17;
-    XSendEvent(Client.Connection(), alert.button, 0, ButtonPressMask, &press);
+    Client.SendButton(alert.button, ButtonPress, 9, 37, 17);
     Client.Sync();
     ClickOk(alert);
     ASSERT_TRUE(program->WaitForOutput("alert done\n")) << program->Output();

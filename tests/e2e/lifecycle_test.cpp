@@ -113,11 +113,7 @@ TEST_F(Program, a_series_of_exposures_refreshes_once) {
     auto program = Start("refresh");
     const Window one = Client.WaitForWindow("One");
     for (int count : {2, 1, 0}) {
-        XEvent event = {};
-        event.xexpose.type = Expose;
-        event.xexpose.window = one;
-        event.xexpose.count = count;
-        XSendEvent(Client.Connection(), one, 0, ExposureMask, &event);
+        Client.SendExpose(one, count);
     }
     Client.Sync();
     ASSERT_TRUE(program->WaitForOutput("refresh\n"));

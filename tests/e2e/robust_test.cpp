@@ -120,11 +120,7 @@ TEST_F(OtherClients, a_destroy_notification_naming_another_window_closes_nothing
     const Window one = Client.WaitForWindow("One");
     const Window two = Client.WaitForWindow("Two");
     ASSERT_NE(one, 0u);
-    XEvent destroyed = {};
-    destroyed.xdestroywindow.type = DestroyNotify;
-    destroyed.xdestroywindow.event = one;
-    destroyed.xdestroywindow.window = two;
-    XSendEvent(Client.Connection(), one, 0, StructureNotifyMask, &destroyed);
+    Client.SendDestroyNotify(one, two);
     Client.Sync();
     ASSERT_TRUE(Client.WaitForEventMask(one, ButtonReleaseMask));
     const Rectangle area = Client.RootGeometry(one);
@@ -320,13 +316,7 @@ TEST_F(OtherClients, a_press_held_on_o_k_takes_no_event_of_another_window) {
     Client.MoveTo(area.x + 37, area.y + 17);
     Client.Press(1);
     for (int type : {ButtonPress, ButtonRelease}) {
-        XEvent event = {};
-        event.xbutton.type = type;
-        event.xbutton.window = one;
-        event.xbutton.button = 1;
-        event.xbutton.x = 35;
-        event.xbutton.y = 35;
-        XSendEvent(Client.Connection(), one, 0, NoEventMask, &event);
+        Client.SendButton(one, type, 1, 35, 35);
     }
     Client.Sync();
     SleepMs(100);

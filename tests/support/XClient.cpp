@@ -443,6 +443,32 @@ const long ToTheWindowManager = SubstructureRedirectMask | SubstructureNotifyMas
 
 } // namespace
 
+void XClient::SendExpose(Window window, int count) const {
+    XEvent event = {};
+    event.xexpose.type = Expose;
+    event.xexpose.window = window;
+    event.xexpose.count = count;
+    XSendEvent(Dpy, window, 0, ExposureMask, &event);
+}
+
+void XClient::SendDestroyNotify(Window window, Window destroyed) const {
+    XEvent event = {};
+    event.xdestroywindow.type = DestroyNotify;
+    event.xdestroywindow.event = window;
+    event.xdestroywindow.window = destroyed;
+    XSendEvent(Dpy, window, 0, StructureNotifyMask, &event);
+}
+
+void XClient::SendButton(Window window, int type, unsigned int button, int x, int y) const {
+    XEvent event = {};
+    event.xbutton.type = type;
+    event.xbutton.window = window;
+    event.xbutton.button = button;
+    event.xbutton.x = x;
+    event.xbutton.y = y;
+    XSendEvent(Dpy, window, 0, NoEventMask, &event);
+}
+
 void XClient::SendCloseRequest(Window window) const {
     SendMessage(Dpy, window, NoEventMask, window, Intern("WM_PROTOCOLS"),
                 {static_cast<long>(Intern("WM_DELETE_WINDOW")), CurrentTime});

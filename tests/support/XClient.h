@@ -101,6 +101,12 @@ public:
     // Pointer position in root coordinates.
     void PointerAt(int& x, int& y) const;
 
+    // Synthetic events sent to the window with XSendEvent, as another client may forge them.
+    void SendExpose(Window window, int count) const;
+    // A destroy notification reported to the window about another (or the same) window.
+    void SendDestroyNotify(Window window, Window destroyed) const;
+    // A button event of the given type at (x, y) in the window, with no event mask.
+    void SendButton(Window window, int type, unsigned int button, int x, int y) const;
     // A WM_DELETE_WINDOW client message, sent exactly as a window manager sends it.
     void SendCloseRequest(Window window) const;
     // Asks the running window manager to close the window (_NET_CLOSE_WINDOW).
