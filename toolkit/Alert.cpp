@@ -169,6 +169,12 @@ XBool IsAlertEvent(Display*, XEvent* event, XPointer argument) {
            event->type == ClientMessage || event->type == DestroyNotify;
 }
 
+// The window manager's close request for the alert box.
+bool AsksToClose(const XEvent& event, unsigned long box) {
+    return event.type == ClientMessage && event.xany.window == box &&
+           IsWMCloseWindow(&event.xclient) == 1;
+}
+
 XEvent NextAlertEvent(AlertEvents alert) {
     XEvent event;
     XIfEvent(display, &event, IsAlertEvent, reinterpret_cast<XPointer>(&alert));
@@ -202,9 +208,7 @@ void AlertWindow::EventHandler() {
             }
             break;
         case ClientMessage:
-            if (IsWMCloseWindow(&event.xclient) == 1 && window == WindowId) {
-                running = 0;
-            }
+            running = AsksToClose(event, WindowId) ? 0 : 1;
             break;
         case DestroyNotify:
             running = EndsOnDestruction(event) ? 0 : 1;
@@ -255,8 +259,7 @@ int AlertWindow::ButtonPressed(int button) {
         if (event.type == ButtonRelease && EndsReleaseWait(event.xbutton, button)) {
             break;
         }
-        if ((event.type == ClientMessage && event.xany.window == WindowId &&
-             IsWMCloseWindow(&event.xclient) == 1) ||
+        if (AsksToClose(event, WindowId) ||
             (event.type == DestroyNotify && EndsOnDestruction(event))) {
             return 0;
         }

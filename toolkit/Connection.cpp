@@ -1,17 +1,17 @@
-// The connection's state that every unit reads, the wait on the connection and the clock.
+// The connection's state that every unit reads, the wait on the connection, the clocks and
+// giving up.
 #include "Private.h"
 
 #include "Connection.h"
 
-#include "Miscellaneous.h"
-
-#include <array>
 #include <cerrno>
 #include <iostream>
 
 #include <poll.h>
 #include <sys/time.h>
 #include <time.h>
+
+#include "Miscellaneous.h"
 
 _XDisplay* display = nullptr;
 int ScreenNbr = 0;
@@ -70,30 +70,4 @@ uint32_t GetMonotonicMilliseconds() {
         return 0;
     }
     return static_cast<uint32_t>(now.tv_sec) * 1000u + static_cast<uint32_t>(now.tv_nsec / 1000000);
-}
-
-namespace {
-
-// Errors on a resource come back some requests after the resource vanished; enough entries
-// for every window and alert that can vanish in that time.
-std::array<unsigned long, 64> AbsorbedResources{};
-size_t NextAbsorbedResource = 0;
-
-} // namespace
-
-void AbsorbErrorsOn(unsigned long resource) {
-    if (resource == 0 || AbsorbsErrorsOn(resource)) {
-        return;
-    }
-    AbsorbedResources[NextAbsorbedResource] = resource;
-    NextAbsorbedResource = (NextAbsorbedResource + 1) % AbsorbedResources.size();
-}
-
-bool AbsorbsErrorsOn(unsigned long resource) {
-    for (unsigned long absorbed : AbsorbedResources) {
-        if (absorbed != 0 && absorbed == resource) {
-            return true;
-        }
-    }
-    return false;
 }

@@ -38,7 +38,8 @@ uint32_t GetMilliseconds();
 uint32_t GetMonotonicMilliseconds();
 
 // Notes a window or pixmap that another client may destroy or has destroyed: a protocol error
-// saying it does not exist is absorbed. The last few such resources are remembered.
+// saying it does not exist is absorbed (ErrorPolicy.cpp). The last few such resources are
+// remembered.
 void AbsorbErrorsOn(unsigned long resource);
 bool AbsorbsErrorsOn(unsigned long resource);
 

@@ -6,6 +6,8 @@
 
 #include <X11/Xproto.h>
 
+#include <array>
+
 namespace {
 
 XErrorHandler XlibErrorHandler = nullptr;
@@ -50,6 +52,32 @@ int AbsorbVanishedResourceErrors(Display* connection, XErrorEvent* error) {
 }
 
 } // namespace
+
+namespace {
+
+// Errors on a resource come back some requests after the resource vanished; enough entries
+// for every window and alert that can vanish in that time.
+std::array<unsigned long, 64> AbsorbedResources{};
+size_t NextAbsorbedResource = 0;
+
+} // namespace
+
+void AbsorbErrorsOn(unsigned long resource) {
+    if (resource == 0 || AbsorbsErrorsOn(resource)) {
+        return;
+    }
+    AbsorbedResources[NextAbsorbedResource] = resource;
+    NextAbsorbedResource = (NextAbsorbedResource + 1) % AbsorbedResources.size();
+}
+
+bool AbsorbsErrorsOn(unsigned long resource) {
+    for (unsigned long absorbed : AbsorbedResources) {
+        if (absorbed != 0 && absorbed == resource) {
+            return true;
+        }
+    }
+    return false;
+}
 
 void WindowManager::InstallErrorPolicy() {
     XlibErrorHandler = XSetErrorHandler(AbsorbVanishedResourceErrors);

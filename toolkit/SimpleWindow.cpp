@@ -3,14 +3,11 @@
 
 #include "WindowManager.h"
 
-#include "Hints.h"
-
 #include <climits>
 #include <iostream>
 
 #include "Alert.h"
-#include "Graphic.h"
-#include "Placement.h"
+#include "Hints.h"
 #include "Placement.h"
 
 SimpleWindow::SimpleWindow(const char* title, float width, float height, const Position& position)

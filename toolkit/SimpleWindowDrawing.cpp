@@ -4,14 +4,12 @@
 
 #include "WindowManager.h"
 
-#include "Hints.h"
-
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 
-#include "Graphic.h"
+#include "Hints.h"
 #include "Placement.h"
 
 namespace {
@@ -116,16 +114,18 @@ void SimpleWindow::RenderEllipse(const Position& upperLeft, const Position& lowe
     PumpIfStarting();
 }
 
-template <typename Point>
-void SimpleWindow::DrawPolygon(std::vector<Point>& points, const color& fill, bool border) {
-    Point* list = points.data();
-    const int count = static_cast<int>(points.size());
+void SimpleWindow::DrawPolygon(const std::vector<WirePoint>& corners, const color& fill,
+                               bool border) {
+    std::vector<XPoint> points;
     int right = 0;
     int bottom = 0;
-    for (const Point& point : points) {
-        right = std::max(right, point.x + 1);
-        bottom = std::max(bottom, point.y + 1);
+    for (const WirePoint& corner : corners) {
+        points.push_back({corner.X, corner.Y});
+        right = std::max(right, corner.X + 1);
+        bottom = std::max(bottom, corner.Y + 1);
     }
+    XPoint* list = points.data();
+    const int count = static_cast<int>(points.size());
     OnWindowAndCopy(
         right, bottom, ColorTable[fill], ColorTable[White], [&](Drawable drawable, GC context) {
             XFillPolygon(display, drawable, context, list, count, Complex, CoordModeOrigin);
@@ -142,11 +142,7 @@ void SimpleWindow::RenderPolygon(const Position* points, int count, const color&
     HintIfNotFinite("RenderPolygon", points, count);
     const bool known = !HintIfUnknownColor("RenderPolygon", fill);
     if (known && HasLiveWindow() && points != nullptr && count >= 1) {
-        std::vector<XPoint> closed;
-        for (const WirePoint& point : ClosedPolygon(points, count)) {
-            closed.push_back({point.X, point.Y});
-        }
-        DrawPolygon(closed, fill, border);
+        DrawPolygon(ClosedPolygon(points, count), fill, border);
     }
     PumpIfStarting();
 }

@@ -11,6 +11,7 @@
 #include "Constants.h"
 #include "GraphicPosition.h"
 #include "Miscellaneous.h"
+#include "Placement.h"
 #include "position.h"
 #include "XForward.h"
 
@@ -231,9 +232,8 @@ private:
     void CoverInCopy(int right, int bottom);
     // Makes the backing pixmap cover the whole window and the pixel beyond each far edge.
     void CoverWindowInCopy();
-    // Point is XPoint: a template, defined where it is used, so that this header needs no Xlib.
-    template <typename Point>
-    void DrawPolygon(std::vector<Point>& points, const color& fill, bool border);
+    // The closed list of corners, as ClosedPolygon gives it.
+    void DrawPolygon(const std::vector<WirePoint>& corners, const color& fill, bool border);
     void DrawText(const Position& centre, const char* text, size_t length, const color& foreground,
                   const color& background);
     // Hints that the operation is drawing on a window that was never opened.
