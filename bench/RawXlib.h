@@ -1,11 +1,14 @@
 // What the raw Xlib benchmarks share: the connection, the toolkit's scale and its conversion,
-// and colours by name.
+// where the greeting starts, and colours by name.
 #ifndef QUILLBY_BENCH_RAW_XLIB_H
 #define QUILLBY_BENCH_RAW_XLIB_H
 
 #include <X11/Xlib.h>
 
 #include <cmath>
+#include <cstring>
+
+#include "Bench.h"
 
 inline Display* display = nullptr;
 inline float scale = 1.0f;
@@ -24,6 +27,15 @@ inline bool OpenDisplay() {
 // The toolkit's conversion: the product truncated toward zero.
 inline int Pixels(float centimetres) {
     return static_cast<int>(static_cast<double>(scale) * centimetres);
+}
+
+// Where the greeting starts, as the toolkit centres it in its box: the middle of the box, the
+// baseline half the font's height below it.
+inline XPoint TextOrigin(XFontStruct* font) {
+    const int x = Pixels((TextFrom.X + TextTo.X) / 2) -
+                  XTextWidth(font, Text, static_cast<int>(std::strlen(Text))) / 2;
+    const int baseline = Pixels((TextFrom.Y + TextTo.Y) / 2) + (font->ascent + font->descent) / 2;
+    return XPoint{static_cast<short>(x), static_cast<short>(baseline)};
 }
 
 inline unsigned long Colour(const char* name) {

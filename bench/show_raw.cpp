@@ -28,10 +28,9 @@ void Draw(Window window) {
     XFillRectangle(display, window, context, x, y, width, height);
     XSetForeground(display, context, black);
     XDrawRectangle(display, window, context, x, y, width, height);
-    const int length = static_cast<int>(std::strlen(Text));
-    const int textX = Pixels((TextFrom.X + TextTo.X) / 2) - XTextWidth(font, Text, length) / 2;
-    const int baseline = Pixels((TextFrom.Y + TextTo.Y) / 2) + (font->ascent + font->descent) / 2;
-    XDrawImageString(display, window, context, textX, baseline, Text, length);
+    const XPoint text = TextOrigin(font);
+    XDrawImageString(display, window, context, text.x, text.y, Text,
+                     static_cast<int>(std::strlen(Text)));
 }
 
 } // namespace
