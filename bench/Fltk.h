@@ -1,24 +1,16 @@
-// What the FLTK benchmarks share: the toolkit's scale and its conversion, and the rectangle.
+// What the FLTK benchmarks share: the display, opened with the toolkit's scale, and the rectangle.
 #ifndef QUILLBY_BENCH_FLTK_H
 #define QUILLBY_BENCH_FLTK_H
 
 #include <FL/Fl.H>
 #include <FL/fl_draw.H>
 
-#include <cmath>
-
 #include "Bench.h"
-
-inline float Scale = 1.0f;
 
 // Opens the display and takes the toolkit's scale from its width.
 inline void OpenDisplay() {
     fl_open_display();
-    Scale = std::floor(static_cast<float>(Fl::w()) / 29.0f);
-}
-
-inline int Pixels(float centimetres) {
-    return static_cast<int>(static_cast<double>(Scale) * centimetres);
+    SetScale(Fl::w());
 }
 
 // The toolkit's filled rectangle with its black border, on the current window.

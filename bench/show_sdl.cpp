@@ -2,7 +2,6 @@
 // are filled with the rectangle on each exposure. SDL2 has no text of its own, so there is none.
 #include <SDL2/SDL.h>
 
-#include <cmath>
 #include <cstdint>
 #include <set>
 #include <vector>
@@ -10,12 +9,6 @@
 #include "Bench.h"
 
 namespace {
-
-float Scale;
-
-int Pixels(float centimetres) {
-    return static_cast<int>(static_cast<double>(Scale) * centimetres);
-}
 
 void Draw(SDL_Window* window) {
     SDL_Surface* surface = SDL_GetWindowSurface(window);
@@ -43,7 +36,7 @@ int main() {
     }
     SDL_DisplayMode mode;
     SDL_GetDesktopDisplayMode(0, &mode);
-    Scale = std::floor(static_cast<float>(mode.w) / 29.0f);
+    SetScale(mode.w);
     const int count = WindowCount();
     for (int i = 0; i < count; ++i) {
         SDL_CreateWindow("Window benchmark", Pixels(WindowCorner.X), Pixels(WindowCorner.Y),
