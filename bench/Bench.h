@@ -31,6 +31,20 @@ inline int Pixels(float centimetres) {
     return static_cast<int>(static_cast<double>(Scale) * centimetres);
 }
 
+struct PixelBox {
+    int X;
+    int Y;
+    int Width;
+    int Height;
+};
+
+// The box between two corners in pixels, each corner converted on its own as the toolkit does.
+inline PixelBox PixelsBetween(const Centimetres& from, const Centimetres& to) {
+    const int x = Pixels(from.X);
+    const int y = Pixels(from.Y);
+    return PixelBox{x, y, Pixels(to.X) - x, Pixels(to.Y) - y};
+}
+
 // The window of the start-up, memory, latency and event-loop benchmarks: 350 x 140 pixels at
 // (35, 35) on a 1024-pixel-wide screen.
 constexpr float WindowWidth = 10.0f;

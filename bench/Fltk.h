@@ -15,12 +15,11 @@ inline void OpenDisplay() {
 
 // The toolkit's filled rectangle with its black border, on the current window.
 inline void DrawBox() {
-    const int x = Pixels(BoxFrom.X);
-    const int y = Pixels(BoxFrom.Y);
+    const PixelBox box = PixelsBetween(BoxFrom, BoxTo);
     fl_color(FL_BLUE);
-    fl_rectf(x, y, Pixels(BoxTo.X) - x, Pixels(BoxTo.Y) - y);
+    fl_rectf(box.X, box.Y, box.Width, box.Height);
     fl_color(FL_BLACK);
-    fl_rect(x, y, Pixels(BoxTo.X) - x, Pixels(BoxTo.Y) - y);
+    fl_rect(box.X, box.Y, box.Width, box.Height);
 }
 
 #endif

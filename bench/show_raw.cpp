@@ -20,14 +20,11 @@ XFontStruct* font;
 unsigned long black, white, blue;
 
 void Draw(Window window) {
-    const int x = Pixels(BoxFrom.X);
-    const int y = Pixels(BoxFrom.Y);
-    const int width = Pixels(BoxTo.X) - x;
-    const int height = Pixels(BoxTo.Y) - y;
+    const PixelBox box = PixelsBetween(BoxFrom, BoxTo);
     XSetForeground(display, context, blue);
-    XFillRectangle(display, window, context, x, y, width, height);
+    XFillRectangle(display, window, context, box.X, box.Y, box.Width, box.Height);
     XSetForeground(display, context, black);
-    XDrawRectangle(display, window, context, x, y, width, height);
+    XDrawRectangle(display, window, context, box.X, box.Y, box.Width, box.Height);
     const XPoint text = TextOrigin(font);
     XDrawImageString(display, window, context, text.x, text.y, Text,
                      static_cast<int>(std::strlen(Text)));

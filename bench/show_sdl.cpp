@@ -14,10 +14,7 @@ void Draw(SDL_Window* window) {
     SDL_Surface* surface = SDL_GetWindowSurface(window);
     const Uint32 black = SDL_MapRGB(surface->format, 0, 0, 0);
     SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 255, 255, 255));
-    const int x = Pixels(BoxFrom.X);
-    const int y = Pixels(BoxFrom.Y);
-    const int width = Pixels(BoxTo.X) - x;
-    const int height = Pixels(BoxTo.Y) - y;
+    const auto [x, y, width, height] = PixelsBetween(BoxFrom, BoxTo);
     const SDL_Rect edges[] = {{x, y, width + 1, 1},
                               {x, y + height, width + 1, 1},
                               {x, y, 1, height + 1},
