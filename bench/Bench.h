@@ -117,11 +117,16 @@ inline void ReportShown() {
     std::fflush(stdout);
 }
 
-// Prints "click NS", NS the monotonic clock in ns, when a click has reached the program.
-inline void ReportClick() {
+// The monotonic clock in ns: the clock of the click latency, on both of its ends.
+inline long long MonotonicNanoseconds() {
     timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
-    std::printf("click %lld\n", static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
+    return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+}
+
+// Prints "click NS", NS the monotonic clock in ns, when a click has reached the program.
+inline void ReportClick() {
+    std::printf("click %lld\n", MonotonicNanoseconds());
     std::fflush(stdout);
 }
 
