@@ -1,10 +1,11 @@
-// What the toolkit benchmarks and their raw Xlib peers share: the shapes they draw, in
-// centimetres, the timing of a drawing call, the timer setting and the lines they print. Free of
-// Xlib, so both sides can include it.
+// What the toolkit benchmarks and their peers share: the shapes they draw, in centimetres, the
+// toolkit's scale and conversion for the peers, the timing of a drawing call, the timer setting
+// and the lines they print. Free of Xlib, so every side can include it.
 #ifndef QUILLBY_BENCH_H
 #define QUILLBY_BENCH_H
 
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,32 @@ struct Centimetres {
     float X;
     float Y;
 };
+
+// The toolkit's scale, whole pixels a centimetre, once SetScale has had the screen's width.
+inline float Scale = 1.0f;
+
+inline void SetScale(int screenWidth) {
+    Scale = std::floor(static_cast<float>(screenWidth) / 29.0f);
+}
+
+// The toolkit's conversion: the product truncated toward zero.
+inline int Pixels(float centimetres) {
+    return static_cast<int>(static_cast<double>(Scale) * centimetres);
+}
+
+struct PixelBox {
+    int X;
+    int Y;
+    int Width;
+    int Height;
+};
+
+// The box between two corners in pixels, each corner converted on its own as the toolkit does.
+inline PixelBox PixelsBetween(const Centimetres& from, const Centimetres& to) {
+    const int x = Pixels(from.X);
+    const int y = Pixels(from.Y);
+    return PixelBox{x, y, Pixels(to.X) - x, Pixels(to.Y) - y};
+}
 
 // The window of the start-up, memory, latency and event-loop benchmarks: 350 x 140 pixels at
 // (35, 35) on a 1024-pixel-wide screen.
@@ -90,11 +117,16 @@ inline void ReportShown() {
     std::fflush(stdout);
 }
 
-// Prints "click NS", NS the monotonic clock in ns, when a click has reached the program.
-inline void ReportClick() {
+// The monotonic clock in ns: the clock of the click latency, on both of its ends.
+inline long long MonotonicNanoseconds() {
     timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
-    std::printf("click %lld\n", static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
+    return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+}
+
+// Prints "click NS", NS the monotonic clock in ns, when a click has reached the program.
+inline void ReportClick() {
+    std::printf("click %lld\n", MonotonicNanoseconds());
     std::fflush(stdout);
 }
 

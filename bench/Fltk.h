@@ -1,34 +1,25 @@
-// What the FLTK benchmarks share: the toolkit's scale and its conversion, and the rectangle.
+// What the FLTK benchmarks share: the display, opened with the toolkit's scale, and the rectangle.
 #ifndef QUILLBY_BENCH_FLTK_H
 #define QUILLBY_BENCH_FLTK_H
 
 #include <FL/Fl.H>
 #include <FL/fl_draw.H>
 
-#include <cmath>
-
 #include "Bench.h"
-
-inline float Scale = 1.0f;
 
 // Opens the display and takes the toolkit's scale from its width.
 inline void OpenDisplay() {
     fl_open_display();
-    Scale = std::floor(static_cast<float>(Fl::w()) / 29.0f);
-}
-
-inline int Pixels(float centimetres) {
-    return static_cast<int>(static_cast<double>(Scale) * centimetres);
+    SetScale(Fl::w());
 }
 
 // The toolkit's filled rectangle with its black border, on the current window.
 inline void DrawBox() {
-    const int x = Pixels(BoxFrom.X);
-    const int y = Pixels(BoxFrom.Y);
+    const PixelBox box = PixelsBetween(BoxFrom, BoxTo);
     fl_color(FL_BLUE);
-    fl_rectf(x, y, Pixels(BoxTo.X) - x, Pixels(BoxTo.Y) - y);
+    fl_rectf(box.X, box.Y, box.Width, box.Height);
     fl_color(FL_BLACK);
-    fl_rect(x, y, Pixels(BoxTo.X) - x, Pixels(BoxTo.Y) - y);
+    fl_rect(box.X, box.Y, box.Width, box.Height);
 }
 
 #endif

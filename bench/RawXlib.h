@@ -1,14 +1,15 @@
-// What the raw Xlib benchmarks share: the connection, the toolkit's scale and its conversion,
-// and colours by name.
+// What the raw Xlib benchmarks share: the connection, opened with the toolkit's scale, where the
+// greeting starts, and colours by name.
 #ifndef QUILLBY_BENCH_RAW_XLIB_H
 #define QUILLBY_BENCH_RAW_XLIB_H
 
 #include <X11/Xlib.h>
 
-#include <cmath>
+#include <cstring>
+
+#include "Bench.h"
 
 inline Display* display = nullptr;
-inline float scale = 1.0f;
 
 // Opens the display named by the environment and takes the toolkit's scale from its width;
 // false without a display.
@@ -17,13 +18,17 @@ inline bool OpenDisplay() {
     if (display == nullptr) {
         return false;
     }
-    scale = std::floor(static_cast<float>(DisplayWidth(display, DefaultScreen(display))) / 29.0f);
+    SetScale(DisplayWidth(display, DefaultScreen(display)));
     return true;
 }
 
-// The toolkit's conversion: the product truncated toward zero.
-inline int Pixels(float centimetres) {
-    return static_cast<int>(static_cast<double>(scale) * centimetres);
+// Where the greeting starts, as the toolkit centres it in its box: the middle of the box, the
+// baseline half the font's height below it.
+inline XPoint TextOrigin(XFontStruct* font) {
+    const int x = Pixels((TextFrom.X + TextTo.X) / 2) -
+                  XTextWidth(font, Text, static_cast<int>(std::strlen(Text))) / 2;
+    const int baseline = Pixels((TextFrom.Y + TextTo.Y) / 2) + (font->ascent + font->descent) / 2;
+    return XPoint{static_cast<short>(x), static_cast<short>(baseline)};
 }
 
 inline unsigned long Colour(const char* name) {

@@ -10,14 +10,11 @@ namespace {
 
 void DrawText() {
     fl_color(FL_WHITE);
-    const int x = Pixels(TextFrom.X);
-    const int y = Pixels(TextFrom.Y);
-    const int width = Pixels(TextTo.X) - x;
-    const int height = Pixels(TextTo.Y) - y;
-    fl_rectf(x, y, width, height);
+    const PixelBox box = PixelsBetween(TextFrom, TextTo);
+    fl_rectf(box.X, box.Y, box.Width, box.Height);
     fl_color(FL_BLACK);
     fl_font(FL_COURIER, 15);
-    fl_draw(Text, x, y, width, height, FL_ALIGN_CENTER);
+    fl_draw(Text, box.X, box.Y, box.Width, box.Height, FL_ALIGN_CENTER);
 }
 
 void Sync() {

@@ -108,12 +108,10 @@ void DrawPolygon() {
 
 void DrawText() {
     const int length = static_cast<int>(std::strlen(Text));
-    // Centred on the middle of the box, the baseline half the font's height below it.
-    const int x = Pixels((TextFrom.X + TextTo.X) / 2) - XTextWidth(font, Text, length) / 2;
-    const int baseline = Pixels((TextFrom.Y + TextTo.Y) / 2) + (font->ascent + font->descent) / 2;
+    const XPoint origin = TextOrigin(font);
     OnWindowAndPixmap(black, white, [&](Drawable drawable, GC context) {
         XSetFont(display, context, font->fid);
-        XDrawImageString(display, drawable, context, x, baseline, Text, length);
+        XDrawImageString(display, drawable, context, origin.x, origin.y, Text, length);
     });
 }
 

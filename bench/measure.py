@@ -8,6 +8,7 @@ measure.py report RESULTS BASELINE DOC PLOT: writes the Markdown tables (medians
 ratios) to DOC and the chart to PLOT; BASELINE holds the figures the goals are set against.
 """
 
+import contextlib
 import json
 import os
 import selectors
@@ -98,10 +99,6 @@ def start(command, environment):
                             stderr=subprocess.DEVNULL, env=environment, start_new_session=True)
 
 
-def finish(process):
-    xrun.stop(process)
-
-
 def resident_kib(pid):
     with open(f"/proc/{pid}/status") as status:
         for line in status:
@@ -172,22 +169,23 @@ def show(command, count, probe_command, record):
                     if took != "-":
                         record("repaint after an exposure", int(took) / 1e6)
         finally:
-            finish(program)
+            xrun.stop(program)
             probe.stdin.close()
-            finish(probe)
+            xrun.stop(probe)
 
 
 def loops(commands, interval, record):
     """Runs every program with one window side by side, each on a server of its own, for
     LOOP_SECONDS; records the CPU time each used and the lateness of its timer ticks."""
     label = "idle window" if interval == 0 else f"{interval} ms timer"
-    servers = {name: Server().__enter__() for name in commands}
-    programs = {}
-    try:
+    with contextlib.ExitStack() as stack:
+        servers = {name: stack.enter_context(Server()) for name in commands}
+        programs = {}
         for name, command in commands.items():
             environment = dict(servers[name].environment, BENCH_TIMER_MS=str(interval))
-            programs[name] = (start(command, environment), None)
-            programs[name] = (programs[name][0], Lines(programs[name][0].stdout))
+            program = start(command, environment)
+            stack.callback(xrun.stop, program)
+            programs[name] = (program, Lines(program.stdout))
         for name, (program, lines) in programs.items():
             if lines.next() != "shown":
                 raise RuntimeError(f"{name} did not show its window")
@@ -200,11 +198,6 @@ def loops(commands, interval, record):
             if late:
                 record(name, f"lateness, {label}, median", statistics.median(late))
                 record(name, f"lateness, {label}, max", max(late))
-    finally:
-        for program, _ in programs.values():
-            finish(program)
-        for server in servers.values():
-            server.__exit__()
 
 
 def calls_per_second(program, environment, primitive):

@@ -11,22 +11,16 @@
 #include <X11/extensions/XRes.h>
 #include <X11/extensions/XTest.h>
 
-#include <time.h>
-
 #include <cstdio>
 #include <iostream>
 #include <sstream>
 #include <string>
 
+#include "Bench.h"
+
 namespace {
 
 Display* display;
-
-long long Now() {
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
-}
 
 unsigned long PixelAt(int x, int y) {
     XImage* image = XGetImage(display, DefaultRootWindow(display), x, y, 1, 1, AllPlanes, ZPixmap);
@@ -37,9 +31,9 @@ unsigned long PixelAt(int x, int y) {
 
 // Polls the pixel until it is (or, with want false, is no longer) the colour; false after 2 s.
 bool WaitForPixel(int x, int y, unsigned long colour, bool want) {
-    const long long deadline = Now() + 2000000000LL;
+    const long long deadline = MonotonicNanoseconds() + 2000000000LL;
     while ((PixelAt(x, y) == colour) != want) {
-        if (Now() > deadline) {
+        if (MonotonicNanoseconds() > deadline) {
             return false;
         }
     }
@@ -53,7 +47,7 @@ void Click(std::istream& arguments) {
     XTestFakeMotionEvent(display, 0, x, y, CurrentTime);
     XTestFakeButtonEvent(display, 1, True, CurrentTime);
     XSync(display, False);
-    const long long sent = Now();
+    const long long sent = MonotonicNanoseconds();
     XTestFakeButtonEvent(display, 1, False, CurrentTime);
     XFlush(display);
     std::printf("%lld\n", sent);
@@ -76,11 +70,11 @@ void Uncover(std::istream& arguments, unsigned long blue) {
         XDestroyWindow(display, cover);
         return;
     }
-    const long long start = Now();
+    const long long start = MonotonicNanoseconds();
     XDestroyWindow(display, cover);
     XFlush(display);
     if (WaitForPixel(pixelX, pixelY, blue, true)) {
-        std::printf("%lld\n", Now() - start);
+        std::printf("%lld\n", MonotonicNanoseconds() - start);
     } else {
         std::printf("-\n");
     }

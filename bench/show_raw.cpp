@@ -20,18 +20,14 @@ XFontStruct* font;
 unsigned long black, white, blue;
 
 void Draw(Window window) {
-    const int x = Pixels(BoxFrom.X);
-    const int y = Pixels(BoxFrom.Y);
-    const int width = Pixels(BoxTo.X) - x;
-    const int height = Pixels(BoxTo.Y) - y;
+    const PixelBox box = PixelsBetween(BoxFrom, BoxTo);
     XSetForeground(display, context, blue);
-    XFillRectangle(display, window, context, x, y, width, height);
+    XFillRectangle(display, window, context, box.X, box.Y, box.Width, box.Height);
     XSetForeground(display, context, black);
-    XDrawRectangle(display, window, context, x, y, width, height);
-    const int length = static_cast<int>(std::strlen(Text));
-    const int textX = Pixels((TextFrom.X + TextTo.X) / 2) - XTextWidth(font, Text, length) / 2;
-    const int baseline = Pixels((TextFrom.Y + TextTo.Y) / 2) + (font->ascent + font->descent) / 2;
-    XDrawImageString(display, window, context, textX, baseline, Text, length);
+    XDrawRectangle(display, window, context, box.X, box.Y, box.Width, box.Height);
+    const XPoint text = TextOrigin(font);
+    XDrawImageString(display, window, context, text.x, text.y, Text,
+                     static_cast<int>(std::strlen(Text)));
 }
 
 } // namespace

@@ -2,7 +2,6 @@
 // are filled with the rectangle on each exposure. SDL2 has no text of its own, so there is none.
 #include <SDL2/SDL.h>
 
-#include <cmath>
 #include <cstdint>
 #include <set>
 #include <vector>
@@ -11,20 +10,11 @@
 
 namespace {
 
-float Scale;
-
-int Pixels(float centimetres) {
-    return static_cast<int>(static_cast<double>(Scale) * centimetres);
-}
-
 void Draw(SDL_Window* window) {
     SDL_Surface* surface = SDL_GetWindowSurface(window);
     const Uint32 black = SDL_MapRGB(surface->format, 0, 0, 0);
     SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 255, 255, 255));
-    const int x = Pixels(BoxFrom.X);
-    const int y = Pixels(BoxFrom.Y);
-    const int width = Pixels(BoxTo.X) - x;
-    const int height = Pixels(BoxTo.Y) - y;
+    const auto [x, y, width, height] = PixelsBetween(BoxFrom, BoxTo);
     const SDL_Rect edges[] = {{x, y, width + 1, 1},
                               {x, y + height, width + 1, 1},
                               {x, y, 1, height + 1},
@@ -43,7 +33,7 @@ int main() {
     }
     SDL_DisplayMode mode;
     SDL_GetDesktopDisplayMode(0, &mode);
-    Scale = std::floor(static_cast<float>(mode.w) / 29.0f);
+    SetScale(mode.w);
     const int count = WindowCount();
     for (int i = 0; i < count; ++i) {
         SDL_CreateWindow("Window benchmark", Pixels(WindowCorner.X), Pixels(WindowCorner.Y),
