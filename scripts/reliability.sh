@@ -1,18 +1,20 @@
 #!/bin/sh
-# Runs the fault suite on the plain build and writes what it measured to docs/reliability.md:
+# Runs the fault suite on a plain build and writes what it measured to docs/reliability.md:
 # forged events sent, faults survived, cycles and resource counts before and after, the fuzz
 # runs. Usage: scripts/reliability.sh [fuzz seconds per target, default 5]
+# A build folder of its own: the fuzz time set here stays in CMake's cache, and in build/ it
+# would lengthen every later scripts/test.sh run.
 set -eu
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 unset DISPLAY
 seconds=${1:-5}
-cmake -S . -B build -DQUILLBY_WERROR=ON -DQUILLBY_FUZZ_SECONDS="$seconds" >/dev/null
-cmake --build build -j "$(nproc)" >/dev/null
+cmake -S . -B build-reliability -DQUILLBY_WERROR=ON -DQUILLBY_FUZZ_SECONDS="$seconds" >/dev/null
+cmake --build build-reliability -j "$(nproc)" >/dev/null
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
-rm -f build/tests/fuzz/*.log
-if ! ctest --test-dir build -V -j 6 \
+rm -f build-reliability/tests/fuzz/*.log
+if ! ctest --test-dir build-reliability -V -j 6 \
     -R '^(other_clients|alert|window_manager_killed_and_restarted|server_killed|position_under_.*|api_fuzz|memcheck|.*_fuzz)$' \
     >"$log" 2>&1; then
     grep -E "FAILED|Failure" "$log" >&2 || true
@@ -56,7 +58,7 @@ api = lines(r"calls (\d+), callbacks (\d+)")
 fuzz_runs = {}
 for name in ["conversions_fuzz", "placement_fuzz", "polygon_fuzz", "graphic_list_fuzz"]:
     try:
-        fuzz_log = open(f"build/tests/fuzz/{name}.log", errors="replace").read()
+        fuzz_log = open(f"build-reliability/tests/fuzz/{name}.log", errors="replace").read()
         executed = re.search(r"number_of_executed_units: (\d+)", fuzz_log)
         fuzz_runs[name] = executed.group(1) if executed else "?"
     except OSError:

@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <iostream>
 #include <string>
 
@@ -57,8 +56,7 @@ int SlowDrag(const Position& place) {
 } // namespace
 
 int ApiMain() {
-    const char* chosen = std::getenv("QUILLBY_SCENARIO");
-    const std::string scenario = chosen != nullptr ? chosen : "";
+    const std::string scenario = Scenario();
     if (scenario == "two") {
         One.SetKeyCallback(SayKeyOfOne);
         Two.SetKeyCallback(SayKeyOfTwo);

@@ -13,11 +13,7 @@ protected:
     std::unique_ptr<ChildProcess> Run(const std::string& program, const std::string& scenario) {
         return Launch(scenario, {{"QUILLBY_MEMCHECK_PROGRAM", program}});
     }
-    void ExpectNoErrors(ChildProcess& program) {
-        ASSERT_TRUE(program.WaitForExit(Patience)) << program.Output();
-        EXPECT_EQ(program.ExitStatus(), 0);
-        EXPECT_EQ(program.Errors(), "");
-    }
+    void ExpectNoErrors(ChildProcess& program) { ExpectExit(program, 0, Patience); }
 };
 
 TEST_F(Memcheck, the_greeting_from_start_to_close) {

@@ -7,10 +7,6 @@
 #include "InProcess.h"
 #include "Toolkit.h"
 
-int ApiMain() {
-    RunTestsAndExit();
-}
-
 namespace {
 
 const float NaN = std::numeric_limits<float>::quiet_NaN();

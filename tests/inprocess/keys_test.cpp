@@ -6,10 +6,6 @@
 #include "Input.h"
 #include "Toolkit.h"
 
-int ApiMain() {
-    RunTestsAndExit();
-}
-
 namespace {
 
 std::vector<std::string> Keys;

@@ -32,8 +32,8 @@ protected:
     void ExpectCleanExit(ChildProcess& program) { ExpectExit(program, 0); }
     // The same for a program the toolkit gave up on, after saying why on standard output.
     void ExpectGaveUp(ChildProcess& program) { ExpectExit(program, 1); }
-    void ExpectExit(ChildProcess& program, int status) {
-        ASSERT_TRUE(program.WaitForExit(5000)) << program.Output();
+    void ExpectExit(ChildProcess& program, int status, int timeoutMs = 5000) {
+        ASSERT_TRUE(program.WaitForExit(timeoutMs)) << program.Output();
         EXPECT_EQ(program.ExitStatus(), status);
         EXPECT_EQ(program.Errors(), "");
     }
