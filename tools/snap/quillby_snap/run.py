@@ -124,10 +124,14 @@ class Run:
         mask = X.ButtonPressMask | X.ButtonReleaseMask
         self.wait_for(lambda: self.screen.takes(window, mask), timeout=min(1.0, self.timeout))
 
+    def subject(self, title):
+        """The window a picture is taken of; None, the whole screen, for "-"."""
+        return None if title == "-" else self.window(title)
+
     def picture(self, title):
         """A picture of the window (the screen for "-") once two looks 100 ms apart agree,
         or after a second, so that drawing just begun is finished."""
-        window = None if title == "-" else self.window(title)
+        window = self.subject(title)
         latest = self.screen.capture(window)
         deadline = time.monotonic() + 1.0
         while latest is not None and time.monotonic() < deadline:
@@ -183,7 +187,7 @@ class Run:
         pictures.save_png(self.picture(step.title), self.path(step.arguments[1]))
 
     def do_record(self, step):
-        window = None if step.title == "-" else self.window(step.title)
+        window = self.subject(step.title)
         frames, times = [], []
         start = time.monotonic()
         end = start + step.milliseconds / 1000

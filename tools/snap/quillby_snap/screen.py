@@ -86,11 +86,16 @@ class Screen:
         except error.XError:
             return []
 
-    def _viewable(self, window):
+    def _attributes(self, window):
+        """The window's attributes; None once it is gone."""
         try:
-            return window.get_attributes().map_state == X.IsViewable
+            return window.get_attributes()
         except error.XError:
-            return False
+            return None
+
+    def _viewable(self, window):
+        attributes = self._attributes(window)
+        return attributes is not None and attributes.map_state == X.IsViewable
 
     def top_levels(self):
         """(window, title) of every named client window, bottom-most first; a window manager's
@@ -133,11 +138,7 @@ class Screen:
         return sorted({t for _, t in self.poll()})
 
     def exists(self, window):
-        try:
-            window.get_attributes()
-            return True
-        except error.XError:
-            return False
+        return self._attributes(window) is not None
 
     def geometry(self, window):
         """Inner corner in root coordinates, width and height; None once it is gone."""
@@ -149,10 +150,8 @@ class Screen:
         return corner.x, corner.y, size.width, size.height
 
     def listens(self, window, mask):
-        try:
-            return window.get_attributes().all_event_masks & mask == mask
-        except error.XError:
-            return False
+        attributes = self._attributes(window)
+        return attributes is not None and attributes.all_event_masks & mask == mask
 
     def takes(self, window, mask):
         """Whether the window or one of its children listens for the events."""
