@@ -85,8 +85,7 @@ class Server:
     """A private Xvfb for one measurement; its environment names it."""
 
     def __enter__(self):
-        self.process, name = xrun.start_xvfb(SCREEN, xrun.MISC_FONTS + ",built-ins",
-                                             time.monotonic() + 20)
+        self.process, name = xrun.start_xvfb(SCREEN, 20, xrun.MISC_FONTS + ",built-ins")
         self.environment = dict(os.environ, DISPLAY=name)
         return self
 

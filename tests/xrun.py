@@ -6,11 +6,13 @@ is bounded; the servers are stopped whatever happens."""
 import argparse
 import os
 import shutil
-import signal
 import subprocess
 import sys
 import tempfile
-import time
+
+# The server is started and stopped as quillby-snap does it.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools", "snap"))
+from quillby_snap.xserver import start_xvfb, stop  # noqa: E402
 
 MISC_FONTS = "/usr/share/fonts/X11/misc"
 WINDOW_MANAGERS = {
@@ -44,44 +46,6 @@ def font_path_without(names, workdir):
     return folder + ",built-ins"
 
 
-def start_xvfb(screen, font_path, deadline):
-    read_end, write_end = os.pipe()
-    command = ["Xvfb", "-displayfd", str(write_end), "-screen", "0", screen,
-               "-nolisten", "tcp", "-noreset", "-fp", font_path]
-    server = subprocess.Popen(command, pass_fds=(write_end,), stdout=subprocess.DEVNULL,
-                              stderr=subprocess.DEVNULL, start_new_session=True)
-    os.close(write_end)
-    number = b""
-    os.set_blocking(read_end, False)
-    while not number.endswith(b"\n"):
-        if time.monotonic() > deadline or server.poll() is not None:
-            os.close(read_end)
-            raise RuntimeError("Xvfb did not start")
-        try:
-            chunk = os.read(read_end, 16)
-            if not chunk:
-                time.sleep(0.01)
-            number += chunk
-        except BlockingIOError:
-            time.sleep(0.01)
-    os.close(read_end)
-    return server, ":" + number.decode().strip()
-
-
-def stop(process):
-    if process is None or process.poll() is not None:
-        return
-    try:
-        os.killpg(process.pid, signal.SIGTERM)
-        process.wait(timeout=3)
-    except (subprocess.TimeoutExpired, ProcessLookupError):
-        try:
-            os.killpg(process.pid, signal.SIGKILL)
-        except ProcessLookupError:
-            pass
-        process.wait()
-
-
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--screen", default="1024x768x24", help="WxHxD of screen 0")
@@ -97,14 +61,13 @@ def main():
     if not command:
         parser.error("no command")
 
-    deadline = time.monotonic() + 20
     server = window_manager = None
     workdir = tempfile.mkdtemp(prefix="quillby-x-")
     try:
         font_path = MISC_FONTS + ",built-ins"
         if options.without_font:
             font_path = font_path_without(set(options.without_font), workdir)
-        server, name = start_xvfb(options.screen, font_path, deadline)
+        server, name = start_xvfb(options.screen, 20, font_path)
         environment = dict(os.environ, DISPLAY=name, QUILLBY_TEST_SCREEN=options.screen)
         # For a test that kills the server.
         environment["QUILLBY_TEST_XVFB_PID"] = str(server.pid)

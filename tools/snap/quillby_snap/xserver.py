@@ -30,6 +30,43 @@ def stop(process, grace=3.0):
     process.wait()
 
 
+def start_xvfb(size, timeout, font_path=None):
+    """Starts Xvfb with one screen of WxHxD (and the given font path) in a session of its own;
+    returns the process and the display name the server chose. StartError when it refuses or
+    has not started within the timeout."""
+    if shutil.which("Xvfb") is None:
+        raise StartError("Xvfb is not installed (Debian: apt-get install xvfb)")
+    read_end, write_end = os.pipe()
+    command = ["Xvfb", "-displayfd", str(write_end), "-screen", "0", size,
+               "-nolisten", "tcp", "-noreset"]
+    if font_path:
+        command += ["-fp", font_path]
+    server = subprocess.Popen(command, pass_fds=(write_end,), stdin=subprocess.DEVNULL,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                              start_new_session=True)
+    os.close(write_end)
+    deadline = time.monotonic() + timeout
+    number = b""
+    os.set_blocking(read_end, False)
+    try:
+        while not number.endswith(b"\n"):
+            if server.poll() is not None:
+                raise StartError(f"Xvfb refused to start a {size} screen")
+            if time.monotonic() > deadline:
+                stop(server)
+                raise StartError(f"Xvfb did not start within {timeout:g} s")
+            try:
+                chunk = os.read(read_end, 16)
+            except BlockingIOError:
+                chunk = b""
+            if not chunk:
+                time.sleep(0.01)
+            number += chunk
+    finally:
+        os.close(read_end)
+    return server, ":" + number.decode().strip()
+
+
 class VirtualScreen:
     """Xvfb of the given WxHxD with, when asked, a window manager; a context manager."""
 
@@ -61,34 +98,8 @@ class VirtualScreen:
         return False
 
     def _start_server(self):
-        if shutil.which("Xvfb") is None:
-            raise StartError("Xvfb is not installed (Debian: apt-get install xvfb)")
-        read_end, write_end = os.pipe()
-        command = ["Xvfb", "-displayfd", str(write_end), "-screen", "0", self.size,
-                   "-nolisten", "tcp", "-noreset"]
-        self.server = subprocess.Popen(command, pass_fds=(write_end,), stdin=subprocess.DEVNULL,
-                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                                       start_new_session=True)
-        os.close(write_end)
-        deadline = time.monotonic() + self.timeout
-        number = b""
-        os.set_blocking(read_end, False)
-        try:
-            while not number.endswith(b"\n"):
-                if self.server.poll() is not None:
-                    raise StartError(f"Xvfb refused to start a {self.size} screen")
-                if time.monotonic() > deadline:
-                    raise StartError(f"Xvfb did not start within {self.timeout:g} s")
-                try:
-                    chunk = os.read(read_end, 16)
-                except BlockingIOError:
-                    chunk = b""
-                if not chunk:
-                    time.sleep(0.01)
-                number += chunk
-        finally:
-            os.close(read_end)
-        return ":" + number.decode().strip()
+        self.server, name = start_xvfb(self.size, self.timeout)
+        return name
 
     def _start_window_manager(self):
         if shutil.which("openbox") is None:
