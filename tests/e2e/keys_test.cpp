@@ -58,9 +58,14 @@ TEST_F(Keys, keys_queued_behind_an_alert_arrive_after_it) {
     const Window one = WaitForListeningWindow(Client, "One", KeyPressMask);
     ASSERT_NE(one, 0u);
     ASSERT_TRUE(WaitForKeyboard(Client, one));
+    // With the server held, all three keys reach the window before the first one can bring the
+    // alert up: a key typed once the alert holds the pointer would go to the alert instead.
+    XGrabServer(Client.Connection());
     for (const char* key : {"a", "b", "c"}) {
         ASSERT_TRUE(TypeKeysym(Client, key));
     }
+    XUngrabServer(Client.Connection());
+    Client.Sync();
     ASSERT_TRUE(program->WaitForOutput("One a\n")) << program->Output();
     Window button = 0;
     ASSERT_TRUE(WaitUntil(
