@@ -7,7 +7,7 @@
 set -eu
 cd "$(dirname "$0")/.."
 rounds=${BENCH_ROUNDS:-5}
-scripts/setup.sh libfltk1.3-dev libsdl2-dev libxres-dev python3-tk python3-matplotlib
+scripts/setup.sh bench
 unset DISPLAY
 # Debian's own Python, which the packages above are for.
 python=/usr/bin/python3

@@ -7,7 +7,7 @@ QUILLBY_SOURCE=$(pwd)
 QUILLBY_OUTPUT=${1:-build-apidocs}
 case $QUILLBY_OUTPUT in /*) ;; *) QUILLBY_OUTPUT="$QUILLBY_SOURCE/$QUILLBY_OUTPUT" ;; esac
 export QUILLBY_SOURCE QUILLBY_OUTPUT
-command -v doxygen >/dev/null || scripts/setup.sh
+command -v doxygen >/dev/null || scripts/setup.sh test
 mkdir -p "$QUILLBY_OUTPUT"
 doxygen docs/api/Doxyfile
 echo "API reference: $QUILLBY_OUTPUT/html/index.html"

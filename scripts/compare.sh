@@ -5,7 +5,7 @@
 # each one's lines of code (not blank, not comments).
 set -eu
 cd "$(dirname "$0")/.."
-scripts/setup.sh
+scripts/setup.sh test
 for package in libfltk1.3-dev libsdl2-dev python3-tk; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
         DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$package"

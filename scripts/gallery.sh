@@ -7,7 +7,7 @@ set -eu
 cd "$(dirname "$0")/.."
 output=${1:-docs/gallery}
 case $output in /*) ;; *) output="$(pwd)/$output" ;; esac
-scripts/setup.sh
+scripts/setup.sh test
 cmake -S . -B build-gallery -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build-gallery -j 6 >/dev/null
 mkdir -p "$output"

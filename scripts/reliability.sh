@@ -6,7 +6,7 @@
 # would lengthen every later scripts/test.sh run.
 set -eu
 cd "$(dirname "$0")/.."
-scripts/setup.sh
+scripts/setup.sh test
 unset DISPLAY
 seconds=${1:-5}
 cmake -S . -B build-reliability -DQUILLBY_WERROR=ON -DQUILLBY_FUZZ_SECONDS="$seconds" >/dev/null

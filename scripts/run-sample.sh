@@ -6,9 +6,10 @@ set -eu
 cd "$(dirname "$0")/.."
 output=${1:-greeting.png}
 case $output in /*) ;; *) output="$(pwd)/$output" ;; esac
-scripts/setup.sh
+scripts/setup.sh run
 # A build folder of its own: the tests' folders have settings of their own.
-cmake -S . -B build-sample -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build-sample -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLBY_TESTS=OFF \
+    -DQUILLBY_BENCHMARKS=OFF >/dev/null
 cmake --build build-sample --target sample2A -j "$(nproc)" >/dev/null
 
 if [ -n "${DISPLAY:-}" ]; then

@@ -1,12 +1,35 @@
 #!/bin/sh
-# Installs the Debian packages that building, running and testing Quillby need, if any are
-# missing: with apt-get as root, through sudo otherwise. Packages named as arguments are
-# installed too.
+# Installs the Debian packages that one of Quillby's commands needs, if any are missing: with
+# apt-get as root, through sudo otherwise. Usage: setup.sh [run|test|bench] [PACKAGE...]
+#   run    building and running a program, headless too (scripts/run-sample.sh)
+#   test   run's set and what the tests need on top of it (scripts/test.sh)
+#   bench  test's set and the peers the benchmarks measure against (bench/run.sh)
+# Packages named after the set are installed too. Each set is listed here and nowhere else.
 set -eu
 
-packages="g++ cmake make pkg-config python3 libx11-dev libx11-xcb-dev libxtst-dev libgtest-dev
-xvfb xfonts-base openbox metacity icewm libxres-dev valgrind clang-14 libclang-rt-14-dev
-python3-xlib python3-pil doxygen $*"
+# Building a program (compiler, CMake, Xlib, pkg-config), its fonts, and the headless run:
+# Xvfb and quillby-snap, which photographs the greeting, with what the tool imports and runs.
+run_packages="g++ cmake make pkg-config libx11-dev libx11-xcb-dev xfonts-base xvfb
+python3 python3-xlib python3-pil"
+# The tests: XTest input, GoogleTest, window managers, X-Resource counts, memcheck, the
+# fuzzers' clang, and the API reference's doxygen.
+test_packages="libxtst-dev libgtest-dev openbox metacity icewm libxres-dev valgrind clang-14
+libclang-rt-14-dev doxygen"
+# The benchmarks' peers (FLTK 1.3, SDL2, tkinter) and the chart.
+bench_packages="libfltk1.3-dev libsdl2-dev python3-tk python3-matplotlib"
+
+set_name=${1:-test}
+case $set_name in
+run) packages=$run_packages ;;
+test) packages="$run_packages $test_packages" ;;
+bench) packages="$run_packages $test_packages $bench_packages" ;;
+*)
+    echo "usage: setup.sh [run|test|bench] [PACKAGE...]" >&2
+    exit 2
+    ;;
+esac
+[ $# -gt 0 ] && shift
+packages="$packages $*"
 
 missing=""
 for package in $packages; do

@@ -6,7 +6,7 @@
 # would lengthen every later scripts/test.sh run.
 set -eu
 cd "$(dirname "$0")/.."
-scripts/setup.sh
+scripts/setup.sh test
 unset DISPLAY
 repeats=${1:-50}
 cmake -S . -B build-soak -DQUILLBY_WERROR=ON -DQUILLBY_FUZZ_SECONDS=60 >/dev/null

@@ -4,7 +4,7 @@
 # virtual X server (and window manager where it needs one); your display is never used.
 set -eu
 cd "$(dirname "$0")/.."
-scripts/setup.sh
+scripts/setup.sh test
 jobs=$(nproc)
 unset DISPLAY
 
