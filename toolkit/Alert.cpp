@@ -109,6 +109,10 @@ int AlertWindow::SetLocationAndSize() {
 }
 
 int AlertWindow::Open() {
+    // The windows behind the alert show what was drawn before it, while it waits for the user.
+    if (ShowPendingDrawing != nullptr) {
+        ShowPendingDrawing();
+    }
     if (CreateWindow(WindowId, Title, DeviceX, DeviceY, DeviceWidth, DeviceHeight, 0) == 0) {
         std::cout << "Unable to open the Alert box.\n";
         GiveUp();

@@ -38,6 +38,8 @@ void WaitForConnection(int milliseconds) {
     }
 }
 
+void (*ShowPendingDrawing)() = nullptr;
+
 namespace {
 bool GaveUp = false;
 } // namespace

@@ -108,6 +108,7 @@ void WindowManager::CloseVanishedWindows(int& result) {
                 // The quit callback may close other windows: look again from the start.
                 VanishedPending = true;
                 result = CloseAWindow(window);
+                ShowDrawing();
                 break;
             }
         }

@@ -33,7 +33,10 @@ XFontStruct* KeptFont = nullptr;
 
 GC WindowContext() {
     if (KeptContext == nullptr) {
-        KeptContext = XCreateGC(display, RootWindow(display, ScreenNbr), 0, nullptr);
+        XGCValues values;
+        values.graphics_exposures = XFalse;
+        KeptContext =
+            XCreateGC(display, RootWindow(display, ScreenNbr), GCGraphicsExposures, &values);
     }
     return KeptContext;
 }

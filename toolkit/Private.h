@@ -12,9 +12,14 @@ void GiveUp();
 // True once GiveUp() has been called.
 bool ToolkitGaveUp();
 
+// Set by the window manager when it opens the display: shows what windows drew into their
+// backing copies and do not show yet. A modal wait calls it first; null without a manager.
+extern void (*ShowPendingDrawing)();
+
 // The one context that windows draw with, on their X windows and backing pixmaps: made at the
-// first call and kept while the display is open. It keeps whatever the last drawing set, so
-// each drawing sets every field it uses.
+// first call and kept while the display is open, without graphics exposures, so that a copy
+// from a backing pixmap queues no event. It keeps whatever the last drawing set, so each
+// drawing sets every field it uses.
 GC WindowContext();
 // WindowFont, loaded at the first call that can load it and then kept while the display is
 // open; null while it cannot be loaded, and then each call reports it again as LoadFont does.

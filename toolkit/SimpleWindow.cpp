@@ -63,6 +63,9 @@ int SimpleWindow::Open() {
     if (Status != WindowClosed) {
         return Status;
     }
+    // Another client sees what was drawn before the new window appears, as it was drawn.
+    WinManager.ShowDrawing();
+    DrawsOnWindow = false;
     if (CreateWindow(WindowId, Title, DeviceX, DeviceY, DeviceWidth, DeviceHeight, 0) == 0) {
         Status = WindowFailure;
         return Status;
@@ -98,6 +101,8 @@ int SimpleWindow::Close() {
     if (wasOpen && Status == WindowClosed) {
         return Status;
     }
+    WinManager.ShowDrawing();
+    DamageLeft = DamageTop = DamageRight = DamageBottom = 0;
     if (WinManager.Unregister(WindowId) == 1) {
         if (!WindowDestroyed) {
             XDestroyWindow(display, WindowId);
@@ -326,12 +331,9 @@ void SimpleWindow::CoverInCopy(int right, int bottom) {
     XSetForeground(display, context, ColorTable[White]);
     XSetBackground(display, context, ColorTable[White]);
     if (BackingPixmap != 0) {
-        // The old pixmap lies wholly inside the new one: no exposure event to ask for.
-        XSetGraphicsExposures(display, context, XFalse);
         XCopyArea(display, BackingPixmap, grown, context, 0, 0,
                   static_cast<unsigned int>(CopyWidth), static_cast<unsigned int>(CopyHeight), 0,
                   0);
-        XSetGraphicsExposures(display, context, XTrue);
         XFreePixmap(display, BackingPixmap);
     }
     // The rest: the strip right of the old pixels, then the one below them.
@@ -368,5 +370,9 @@ int SimpleWindow::RefreshEvent() {
     XCopyArea(display, BackingPixmap, WindowId, WindowContext(), 0, 0,
               static_cast<unsigned int>(DeviceWidth), static_cast<unsigned int>(DeviceHeight), 0,
               0);
+    // The whole window now shows its copy.
+    if (DamageRight <= DeviceWidth && DamageBottom <= DeviceHeight) {
+        DamageLeft = DamageTop = DamageRight = DamageBottom = 0;
+    }
     return 0;
 }

@@ -1,5 +1,6 @@
-// SimpleWindow's drawing and text: each primitive draws on the window and the same into its
-// backing pixmap, grown first if the drawing reaches beyond it, then pumps.
+// SimpleWindow's drawing and text: each primitive draws into the window's backing pixmap, grown
+// first if the drawing reaches beyond it, and marks its box to be shown, then pumps; the box
+// reaches the window with one copy when the toolkit hands control back.
 #include "Private.h"
 
 #include "WindowManager.h"
@@ -65,16 +66,61 @@ void SimpleWindow::HintIfNeverOpened(const char* operation) const {
 }
 
 template <typename Draw>
-void SimpleWindow::OnWindowAndCopy(int right, int bottom, unsigned long foreground,
-                                   unsigned long background, Draw draw) {
+void SimpleWindow::OnWindowAndCopy(int left, int top, int right, int bottom,
+                                   unsigned long foreground, unsigned long background, Draw draw) {
     CoverInCopy(right, bottom);
     GC context = WindowContext();
-    for (const unsigned long drawable : {WindowId, BackingPixmap}) {
+    // A program that draws on the window itself sees the toolkit's drawing there in the order
+    // it was made, as the seed drew it.
+    if (DrawsOnWindow) {
+        ShowDamage();
         XSetForeground(display, context, foreground);
         XSetBackground(display, context, background);
         XSetLineAttributes(display, context, 0, LineSolid, CapButt, JoinMiter);
-        draw(drawable, context);
+        draw(WindowId, context);
     }
+    XSetForeground(display, context, foreground);
+    XSetBackground(display, context, background);
+    XSetLineAttributes(display, context, 0, LineSolid, CapButt, JoinMiter);
+    draw(BackingPixmap, context);
+    if (DrawsOnWindow) {
+        return;
+    }
+    if (DamageRight <= DamageLeft) {
+        DamageLeft = left;
+        DamageTop = top;
+        DamageRight = right;
+        DamageBottom = bottom;
+    } else {
+        DamageLeft = std::min(DamageLeft, left);
+        DamageTop = std::min(DamageTop, top);
+        DamageRight = std::max(DamageRight, right);
+        DamageBottom = std::max(DamageBottom, bottom);
+    }
+    WinManager.DrawingPending = true;
+}
+
+template <typename Draw>
+void SimpleWindow::OnWindowAndCopy(int right, int bottom, unsigned long foreground,
+                                   unsigned long background, Draw draw) {
+    OnWindowAndCopy(0, 0, right, bottom, foreground, background, draw);
+}
+
+bool SimpleWindow::ShowDamage() const {
+    // Within the copy, which covers the window; the server clips what lies beyond the window.
+    const int right = std::min(DamageRight, CopyWidth);
+    const int bottom = std::min(DamageBottom, CopyHeight);
+    const int left = std::max(DamageLeft, 0);
+    const int top = std::max(DamageTop, 0);
+    const bool damaged = DamageRight > DamageLeft;
+    DamageLeft = DamageTop = DamageRight = DamageBottom = 0;
+    if (!damaged || right <= left || bottom <= top || !HasLiveWindow()) {
+        return damaged;
+    }
+    XCopyArea(display, BackingPixmap, WindowId, WindowContext(), left, top,
+              static_cast<unsigned int>(right - left), static_cast<unsigned int>(bottom - top),
+              left, top);
+    return true;
 }
 
 void SimpleWindow::RenderRectangle(const Position& upperLeft, const Position& lowerRight,
@@ -83,7 +129,7 @@ void SimpleWindow::RenderRectangle(const Position& upperLeft, const Position& lo
     if (CheckShape("RenderRectangle", upperLeft, lowerRight, fill) && HasLiveWindow()) {
         const XRectangle box = BoxBetween(upperLeft, lowerRight);
         OnWindowAndCopy(
-            ReachRight(box), ReachBottom(box), ColorTable[fill], ColorTable[White],
+            box.x, box.y, ReachRight(box), ReachBottom(box), ColorTable[fill], ColorTable[White],
             [&](Drawable drawable, GC context) {
                 XFillRectangle(display, drawable, context, box.x, box.y, box.width, box.height);
                 if (border) {
@@ -100,8 +146,8 @@ void SimpleWindow::RenderEllipse(const Position& upperLeft, const Position& lowe
     HintIfNeverOpened("RenderEllipse");
     if (CheckShape("RenderEllipse", upperLeft, lowerRight, fill) && HasLiveWindow()) {
         const XRectangle box = BoxBetween(upperLeft, lowerRight);
-        OnWindowAndCopy(ReachRight(box), ReachBottom(box), ColorTable[fill], ColorTable[White],
-                        [&](Drawable drawable, GC context) {
+        OnWindowAndCopy(box.x, box.y, ReachRight(box), ReachBottom(box), ColorTable[fill],
+                        ColorTable[White], [&](Drawable drawable, GC context) {
                             XFillArc(display, drawable, context, box.x, box.y, box.width,
                                      box.height, 0, FullCircle);
                             if (border) {
@@ -117,23 +163,28 @@ void SimpleWindow::RenderEllipse(const Position& upperLeft, const Position& lowe
 void SimpleWindow::DrawPolygon(const std::vector<WirePoint>& corners, const color& fill,
                                bool border) {
     std::vector<XPoint> points;
+    int left = INT_MAX;
+    int top = INT_MAX;
     int right = 0;
     int bottom = 0;
     for (const WirePoint& corner : corners) {
         points.push_back({corner.X, corner.Y});
+        left = std::min<int>(left, corner.X);
+        top = std::min<int>(top, corner.Y);
         right = std::max(right, corner.X + 1);
         bottom = std::max(bottom, corner.Y + 1);
     }
     XPoint* list = points.data();
     const int count = static_cast<int>(points.size());
-    OnWindowAndCopy(
-        right, bottom, ColorTable[fill], ColorTable[White], [&](Drawable drawable, GC context) {
-            XFillPolygon(display, drawable, context, list, count, Complex, CoordModeOrigin);
-            if (border) {
-                XSetForeground(display, context, ColorTable[Black]);
-            }
-            XDrawLines(display, drawable, context, list, count, CoordModeOrigin);
-        });
+    OnWindowAndCopy(left, top, right, bottom, ColorTable[fill], ColorTable[White],
+                    [&](Drawable drawable, GC context) {
+                        XFillPolygon(display, drawable, context, list, count, Complex,
+                                     CoordModeOrigin);
+                        if (border) {
+                            XSetForeground(display, context, ColorTable[Black]);
+                        }
+                        XDrawLines(display, drawable, context, list, count, CoordModeOrigin);
+                    });
 }
 
 void SimpleWindow::RenderPolygon(const Position* points, int count, const color& fill,
@@ -168,7 +219,8 @@ void SimpleWindow::RenderLine(const Position& start, const Position& end, const 
         // Round caps and joins reach half the width beyond the ends; a whole width is safe.
         const int reach = static_cast<int>(width) + 1;
         // Both pixels are the line's colour, so the double dashes make one unbroken line.
-        OnWindowAndCopy(std::max(x1, x2) + reach, std::max(y1, y2) + reach, ColorTable[colour],
+        OnWindowAndCopy(std::min(x1, x2) - reach, std::min(y1, y2) - reach,
+                        std::max(x1, x2) + reach, std::max(y1, y2) + reach, ColorTable[colour],
                         ColorTable[colour], [&](Drawable drawable, GC context) {
                             XSetLineAttributes(display, context, width, LineDoubleDash, CapRound,
                                                JoinRound);
@@ -201,7 +253,7 @@ void SimpleWindow::DrawBitMap(const unsigned long& pixmap, const Position& upper
         const unsigned int width = WireSize(l_to_d(size.GetXDistance()));
         const unsigned int height = WireSize(l_to_d(size.GetYDistance()));
         OnWindowAndCopy(
-            x + static_cast<int>(width), y + static_cast<int>(height),
+            x, y, x + static_cast<int>(width), y + static_cast<int>(height),
             BlackPixel(display, ScreenNbr), ColorTable[White], [&](Drawable drawable, GC context) {
                 XCopyArea(display, pixmap, drawable, context, 0, 0, width, height, x, y);
             });
@@ -232,9 +284,11 @@ void SimpleWindow::DrawText(const Position& centre, const char* text, size_t len
     const int x = WireCoordinate(start.X);
     const int baseline = WireCoordinate(start.Y);
     // The background block, and glyphs that may stand out of their cells.
+    const int left = x + std::min<int>(0, font->min_bounds.lbearing);
+    const int top = baseline - std::max<int>(font->ascent, font->max_bounds.ascent);
     const int right = x + width + std::max<int>(0, font->max_bounds.rbearing);
     const int bottom = baseline + std::max<int>(font->descent, font->max_bounds.descent) + 1;
-    OnWindowAndCopy(right, bottom, ColorTable[foreground], ColorTable[background],
+    OnWindowAndCopy(left, top, right, bottom, ColorTable[foreground], ColorTable[background],
                     [&](Drawable drawable, GC context) {
                         XSetFont(display, context, font->fid);
                         XDrawImageString(display, drawable, context, x, baseline, text, count);

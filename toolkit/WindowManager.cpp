@@ -77,6 +77,7 @@ int main() {
         // queue stays bounded whatever a timer callback makes the server send.
         int queued = XEventsQueued(display, QueuedAfterReading);
         if (queued == 0) {
+            WinManager.ShowDrawing();
             WinManager.WaitForEventOrTimer();
             queued = XEventsQueued(display, QueuedAfterReading);
         }
@@ -86,6 +87,7 @@ int main() {
         WinManager.CloseVanishedWindows(lastResult);
         if (lastResult != 0) {
             WinManager.CheckTimers();
+            WinManager.ShowDrawing();
         }
     }
     return ToolkitGaveUp() ? 1 : 0;
@@ -100,6 +102,7 @@ WindowManager::WindowManager()
         std::exit(1);
     }
     InstallErrorPolicy();
+    ShowPendingDrawing = [] { WinManager.ShowDrawing(); };
     ScreenNbr = DefaultScreen(display);
     // The screen is taken to be 29 cm wide whatever its size; at least 1 pixel a centimetre.
     PixelsPerCentimeter = floorf(static_cast<float>(DisplayWidth(display, ScreenNbr)) / 29.0f);
@@ -186,7 +189,14 @@ SimpleWindow* WindowManager::GetWindow(const XEvent& event) const {
 }
 
 unsigned long WindowManager::GetWindow(const SimpleWindow* window) const {
-    return window == nullptr ? 0 : window->WindowId;
+    if (window == nullptr) {
+        return 0;
+    }
+    if (!window->DrawsOnWindow) {
+        window->ShowDamage();
+        window->DrawsOnWindow = true;
+    }
+    return window->WindowId;
 }
 
 bool WindowManager::IsRegistered(const SimpleWindow* window) const {
@@ -211,10 +221,13 @@ void WindowManager::CheckEvents() {
     if (display == nullptr) {
         return;
     }
-    XFlush(display);
+    // A callback's drawing is shown when its dispatch ends, so that its frame comes whole.
     if (Entered == 1) {
+        XFlush(display);
         return;
     }
+    ShowDrawing();
+    XFlush(display);
     Entered = 1;
     // The flush has already read what the server sent into the queue: when nothing is queued
     // there is nothing to take, and no reason to look at the connection once more. The pump
@@ -227,6 +240,10 @@ void WindowManager::CheckEvents() {
     int result = 1;
     CloseVanishedWindows(result);
     CheckTimers();
+    // What the timers drew reaches the screen now, not at the next pump.
+    if (ShowDrawing()) {
+        XFlush(display);
+    }
     Entered = 0;
 }
 
@@ -242,8 +259,21 @@ bool WindowManager::DispatchNext(EventPredicate matches, int& result) {
     }
     if (window != nullptr && FilterEvent(&event, window) == 1) {
         result = DispatchMessage(event, window);
+        ShowDrawing();
     }
     return true;
+}
+
+bool WindowManager::ShowDrawing() {
+    if (!DrawingPending) {
+        return false;
+    }
+    DrawingPending = false;
+    bool shown = false;
+    for (DispatchListEntry* entry = Head; entry != nullptr; entry = entry->Next) {
+        shown = entry->Window->ShowDamage() || shown;
+    }
+    return shown;
 }
 
 void WindowManager::CheckTimers() {

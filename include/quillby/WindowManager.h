@@ -58,7 +58,9 @@ public:
     int Unregister(const unsigned long& id);
     SimpleWindow* GetWindow(const unsigned long& id) const;
     SimpleWindow* GetWindow(const _XEvent& event) const;
-    // The window's X identifier, without consulting the registry; 0 for null.
+    // The window's X identifier, without consulting the registry; 0 for null. The program may
+    // now draw on the window itself: what the window drew is shown first, and its drawing
+    // goes onto the window at once from then on, until it is closed, so both keep their order.
     unsigned long GetWindow(const SimpleWindow* window) const;
     int Empty() const { return WindowCount == 0 ? 1 : 0; }
     void DescribeContents() const;
@@ -73,6 +75,10 @@ public:
     // and dispatch, storing the dispatch result when a window took it. False when none matched.
     bool DispatchNext(EventPredicate matches, int& result);
     void CheckTimers();
+    // Shows on each window what was drawn into its backing copy since the last show, with one
+    // copy a window; true when anything was shown. The loops call it whenever they hand control
+    // back: after each dispatch, at each pump and before every wait.
+    bool ShowDrawing();
     // Returns 0 when the registry has become empty, 1 when handled, 2 when not handled.
     int DispatchMessage(_XEvent& event, SimpleWindow* window);
     // Runs the window's quit event and closes it; returns as DispatchMessage does.
@@ -100,12 +106,15 @@ private:
     // when no timer is active.
     long MillisecondsToNextTimer() const;
     bool IsRegistered(const SimpleWindow* window) const;
+    friend class SimpleWindow;
 
     int ColorsObtainedFlag;
     int ApiMainCompleted;
     int WindowCount;
     DispatchListEntry* Head;
     bool VanishedPending = false;
+    // Set when a window drew into its copy: some window may have drawing to show.
+    bool DrawingPending = false;
 };
 
 extern WindowManager& WinManager;
@@ -162,7 +171,8 @@ public:
     // open.
     void Message(const std::string& text);
 
-    // Drawing, on the window and identically into its backing copy; then a pump. Positions
+    // Drawing into the backing copy, shown on the window when the toolkit hands control back
+    // (at the end of the callback, at the pump while ApiMain runs); then a pump. Positions
     // are centimetres from the window's upper-left corner; a shape with border false is
     // outlined in its own colour. Nothing is drawn on a window that is not open.
     void RenderRectangle(const Position& upperLeft, const Position& lowerRight, const color& fill,
@@ -222,11 +232,19 @@ private:
     // After a key or drag callback changed: selects again if the events did, then pumps.
     void SelectInputIfChanged(long before);
     // The drawing pattern: grow the backing pixmap to reach right and bottom (pixels, one past
-    // the drawing's last), then draw on the window and the same on the pixmap, each time with
-    // the kept context set to the two pixels and a thin solid line.
+    // the drawing's last), then draw on the pixmap with the kept context set to the two pixels
+    // and a thin solid line, and mark the box from left and top as waiting to be shown. Once
+    // the program has the window's identifier, draw the same on the window first instead.
+    template <typename Draw>
+    void OnWindowAndCopy(int left, int top, int right, int bottom, unsigned long foreground,
+                         unsigned long background, Draw draw);
+    // The same for a drawing known to reach right and bottom only.
     template <typename Draw>
     void OnWindowAndCopy(int right, int bottom, unsigned long foreground, unsigned long background,
                          Draw draw);
+    // Copies the box waiting to be shown from the backing pixmap onto the window; true when
+    // there was one.
+    bool ShowDamage() const;
     // Makes the backing pixmap reach right and bottom, as far as the screen does: a larger
     // pixmap holding the old one's pixels, white elsewhere. Makes the first one at Open.
     void CoverInCopy(int right, int bottom);
@@ -272,6 +290,14 @@ private:
     bool WasOpened = false;
     // Set when another client freed the backing pixmap: closing it makes no request on it.
     bool PixmapLost = false;
+    // The box of the copy, in pixels (right and bottom one past), that the window does not
+    // show yet; empty when right is not beyond left.
+    mutable int DamageLeft = 0;
+    mutable int DamageTop = 0;
+    mutable int DamageRight = 0;
+    mutable int DamageBottom = 0;
+    // Set once the program has the window's X identifier and may draw on the window itself.
+    mutable bool DrawsOnWindow = false;
     // Set once the window has been reparented: the stored place is then relative to a frame,
     // or stale, and the place on the screen is asked of the server.
     bool Reparented = false;
