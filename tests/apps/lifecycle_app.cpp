@@ -85,6 +85,22 @@ struct OrderWitness {
     bool DisplayOpenAtStart;
 } Witness;
 
+// A frame of many stripes, all in one colour, the colour changing from frame to frame: more
+// requests than Xlib's buffer holds, so a frame drawn straight on the window would reach the
+// screen in parts.
+int DrawStripedFrame() {
+    static int frame = 0;
+    const color colour = frame++ % 2 == 0 ? Red : Blue;
+    for (int pass = 0; pass < 40; ++pass) {
+        for (int stripe = 0; stripe < 14; ++stripe) {
+            const float top = static_cast<float>(stripe) * 4.0f / 14.0f;
+            One.RenderRectangle(Position(0.0f, top), Position(6.0f, top + 4.0f / 14.0f), colour,
+                                false);
+        }
+    }
+    return 0;
+}
+
 } // namespace
 
 int ApiMain() {
@@ -123,6 +139,11 @@ int ApiMain() {
     } else if (scenario == "exit-with-three") {
         OpenWithQuitCallbacks(3);
         Three.SetMouseClickCallback(ExitOnClick);
+    } else if (scenario == "animation") {
+        OpenWithQuitCallbacks(1);
+        DrawStripedFrame();
+        One.SetTimerCallback(DrawStripedFrame);
+        One.StartTimer(5);
     } else if (scenario == "close-during-ApiMain") {
         OpenWithQuitCallbacks(1);
         Say("waiting");

@@ -182,6 +182,32 @@ TEST_F(Program, a_click_callback_set_before_opening_still_gets_clicks) {
     ExpectEnd(*program, "ApiMain click-before-open\nready\nclick 1 2\nApiEnd\n");
 }
 
+TEST_F(Program, a_frame_drawn_by_a_timer_callback_reaches_the_window_whole) {
+    auto program = Start("animation");
+    const Window one = Client.WaitForWindow("One");
+    ASSERT_NE(one, 0u);
+    const unsigned long red = Client.NamedPixel("red1");
+    const unsigned long blue = Client.NamedPixel("blue1");
+    int redFrames = 0;
+    int blueFrames = 0;
+    int mixed = 0;
+    for (int photo = 0; photo < 500; ++photo) {
+        const Image image = Client.Capture(one);
+        const int redPixels = image.Count(red);
+        const int bluePixels = image.Count(blue);
+        redFrames += redPixels == image.width * image.height ? 1 : 0;
+        blueFrames += bluePixels == image.width * image.height ? 1 : 0;
+        mixed += redPixels != 0 && bluePixels != 0 ? 1 : 0;
+    }
+    EXPECT_EQ(mixed, 0);
+    EXPECT_EQ(redFrames + blueFrames, 500);
+    // The photographs caught the animation running, not one frame 500 times.
+    EXPECT_GT(redFrames, 0);
+    EXPECT_GT(blueFrames, 0);
+    Client.SendCloseRequest(one);
+    ExpectCleanExit(*program);
+}
+
 // Run with openbox; the test client's construction has waited until it manages the screen.
 class WithWindowManager : public Program {};
 

@@ -3,6 +3,7 @@
 // otherwise; the Scale37 cases run on a 1073-pixel screen, the NoFont cases on a server
 // without the font "9x15".
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include "InProcess.h"
@@ -16,7 +17,7 @@ protected:
     void SetUp() override {
         DiscardToolkitEvents();
         ASSERT_EQ(Canvas.Open(), WindowOpen);
-        CanvasId = WinManager.GetWindow(&Canvas);
+        CanvasId = WindowTitled(Client, "Canvas");
         FlushToolkit();
         CopyId = BackingPixmapOf(Client, CanvasId);
         ASSERT_NE(CopyId, 0u);
@@ -383,6 +384,115 @@ struct TextBlock {
     int baseline;
     int width;
 };
+
+// The same window, with a step run from a timer callback, as the pump dispatches it: what a
+// callback draws is shown when its dispatch ends.
+class DrawingFromACallback : public DrawingWindow {
+protected:
+    void RunInCallback(std::function<void()> step) {
+        Step = std::move(step);
+        Canvas.SetTimerCallback(RunStep);
+        Canvas.StartTimer(0);
+        SyncAndPump();
+        EXPECT_FALSE(Step) << "the callback did not run";
+    }
+    // The canvas's pixel at (x, y), as the server has it after every toolkit request.
+    unsigned long Shown(int x, int y) {
+        FlushToolkit();
+        return Client.PixelAt(CanvasId, x, y);
+    }
+    static int RunStep() {
+        Timed->StopTimer();
+        const std::function<void()> step = std::move(Step);
+        Step = nullptr;
+        step();
+        return 0;
+    }
+    void SetUp() override {
+        DrawingWindow::SetUp();
+        Timed = &Canvas;
+    }
+    static inline std::function<void()> Step;
+    static inline SimpleWindow* Timed = nullptr;
+};
+
+TEST_F(DrawingFromACallback, what_a_callback_draws_reaches_the_window_when_its_dispatch_ends) {
+    int duringCallback = -1;
+    RunInCallback([&] {
+        Canvas.RenderRectangle(Position(1.0f, 2.0f), Position(3.0f, 3.0f), Red, false);
+        Canvas.RenderEllipse(Position(5.0f, 5.0f), Position(8.0f, 7.0f), Blue, true);
+        duringCallback = OnWindow().Count(ColorTable[Red]);
+        EXPECT_EQ(InCopy().Count(ColorTable[Red]), 71 * 36);
+    });
+    EXPECT_EQ(duringCallback, 0);
+    const Image image = Drawn();
+    EXPECT_EQ(image.Count(ColorTable[Red]), 71 * 36);
+    EXPECT_GT(image.Count(ColorTable[Blue]), 0);
+}
+
+TEST_F(DrawingFromACallback, a_window_opened_by_a_callback_comes_after_what_it_drew_before) {
+    SimpleWindow second("Second", 3.0f, 3.0f, Position(12.0f, 1.0f));
+    unsigned long beforeOpen = 0;
+    RunInCallback([&] {
+        Canvas.RenderRectangle(Position(1.0f, 2.0f), Position(3.0f, 3.0f), Red, false);
+        ASSERT_EQ(second.Open(), WindowOpen);
+        beforeOpen = Shown(50, 80);
+        second.Close();
+    });
+    EXPECT_EQ(beforeOpen, ColorTable[Red]);
+}
+
+// What a program draws on the window with Xlib, once it has asked for the window's identifier,
+// keeps its order with the toolkit's drawing: (x, y), and the colour the window shows there.
+struct Mixed {
+    const char* name;
+    bool identifierFirst;
+    bool xlibFirst;
+    int x;
+    int y;
+    color shown;
+};
+
+class DrawingWithXlibToo : public DrawingFromACallback,
+                           public testing::WithParamInterface<Mixed> {};
+
+TEST_P(DrawingWithXlibToo, keeps_the_order_of_the_programs_own_drawing) {
+    const Mixed& mixed = GetParam();
+    unsigned long window = mixed.identifierFirst ? WinManager.GetWindow(&Canvas) : 0;
+    RunInCallback([&] {
+        // A red ellipse in the box (1, 1) to (5, 5) cm, and a blue square at its centre.
+        const auto toolkit = [&] {
+            Canvas.RenderEllipse(Position(1.0f, 1.0f), Position(5.0f, 5.0f), Red, false);
+        };
+        const auto xlib = [&] {
+            window = WinManager.GetWindow(&Canvas);
+            GC context = GetGraphicsContext(window, ColorTable[Blue], ColorTable[White]);
+            XFillRectangle(display, window, context, 0, 0, 140, 140);
+            XFreeGC(display, context);
+        };
+        if (mixed.xlibFirst) {
+            xlib();
+            toolkit();
+        } else {
+            toolkit();
+            xlib();
+        }
+    });
+    EXPECT_EQ(Shown(mixed.x, mixed.y), ColorTable[mixed.shown]);
+    // The copy holds the toolkit's drawing alone.
+    EXPECT_EQ(InCopy().At(mixed.x, mixed.y),
+              mixed.x > 40 && mixed.y > 40 ? ColorTable[Red] : ColorTable[White]);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DrawingWithXlibToo,
+    testing::Values(Mixed{"xlib_after_the_toolkit_covers_it", false, false, 105, 105, Blue},
+                    Mixed{"xlib_after_with_the_identifier_asked_earlier", true, false, 105, 105,
+                          Blue},
+                    Mixed{"the_toolkit_after_xlib_covers_it", false, true, 105, 105, Red},
+                    Mixed{"beside_the_toolkits_shape_xlib_stays", false, true, 38, 38, Blue},
+                    Mixed{"beside_it_with_the_identifier_asked_earlier", true, true, 38, 38, Blue}),
+    [](const testing::TestParamInfo<Mixed>& one) { return std::string(one.param.name); });
 
 class TextInWindow : public DrawingWindow {
 protected:
