@@ -1,5 +1,5 @@
-// Drawing benchmark, FLTK side: the toolkit's filled rectangle and boxed text drawn with FLTK
-// 1.3 straight on a shown window, which is all FLTK draws (it keeps no copy). Prints
+// Drawing benchmark, FLTK side: the toolkit's filled rectangle, ellipse and boxed text drawn
+// with FLTK 1.3 straight on a shown window, which is all FLTK draws (it keeps no copy). Prints
 // "primitive calls/s" lines as the other sides do.
 #include <FL/Fl_Window.H>
 #include <FL/x.H>
@@ -7,6 +7,15 @@
 #include "Fltk.h"
 
 namespace {
+
+// The toolkit's filled ellipse with its black outline.
+void DrawEllipse() {
+    const PixelBox box = PixelsBetween(BoxFrom, BoxTo);
+    fl_color(FL_BLUE);
+    fl_pie(box.X, box.Y, box.Width, box.Height, 0.0, 360.0);
+    fl_color(FL_BLACK);
+    fl_arc(box.X, box.Y, box.Width, box.Height, 0.0, 360.0);
+}
 
 void DrawText() {
     fl_color(FL_WHITE);
@@ -35,6 +44,7 @@ int main() {
     Fl::flush();
     window.make_current();
     Measure("RenderRectangle", DrawBox, Sync);
+    Measure("RenderEllipse", DrawEllipse, Sync);
     Measure("RenderText (box)", DrawText, Sync);
     return 0;
 }

@@ -1,6 +1,9 @@
 // Drawing benchmark, toolkit side: times each SimpleWindow primitive from inside ApiMain, as an
-// application draws, so every call also pumps events; with BENCH_FROM=callback, from a timer
-// callback after ApiMain has returned, where nothing pumps. Prints "primitive calls/s" lines.
+// application draws, so every call also pumps events and is shown; with BENCH_FROM=callback,
+// from a 0 ms timer after ApiMain has returned, each tick drawing a frame of calls that the
+// toolkit shows when the callback returns. Prints "primitive calls/s" lines.
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -54,10 +57,56 @@ void MeasureAll() {
     Measure("RenderText (box)", DrawText, Sync);
 }
 
+struct Primitive {
+    const char* Name;
+    void (*Draw)();
+};
+
+const Primitive Primitives[] = {{"RenderRectangle", DrawRectangle},
+                                {"RenderEllipse", DrawEllipse},
+                                {"RenderLine", DrawLine},
+                                {"RenderPolygon", DrawPolygon},
+                                {"RenderText (box)", DrawText}};
+
+// The primitive being timed from the timer, when it began and how many calls it has made.
+size_t Current = 0;
+std::chrono::steady_clock::time_point Began;
+long Calls = 0;
+
+bool Wanted(const char* primitive) {
+    const char* wanted = std::getenv("BENCH_PRIMITIVE");
+    return wanted == nullptr || std::strcmp(wanted, primitive) == 0;
+}
+
+// One frame of calls a tick; once a second has passed, sync, so that the server's work and
+// the toolkit's shows are counted, and go on with the next primitive.
 int FromCallback() {
-    Canvas.StopTimer();
-    MeasureAll();
-    Canvas.Close();
+    constexpr int Frame = 100;
+    constexpr size_t Count = sizeof Primitives / sizeof Primitives[0];
+    while (Current < Count && !Wanted(Primitives[Current].Name)) {
+        ++Current;
+    }
+    if (Current == Count) {
+        Canvas.Close();
+        return 0;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (Calls == 0) {
+        Began = now;
+    } else if (now - Began >= std::chrono::seconds(1)) {
+        Sync();
+        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - Began;
+        std::printf("%s %.0f\n", Primitives[Current].Name,
+                    static_cast<double>(Calls) / elapsed.count());
+        std::fflush(stdout);
+        Calls = 0;
+        ++Current;
+        return 0;
+    }
+    for (int i = 0; i < Frame; ++i) {
+        Primitives[Current].Draw();
+    }
+    Calls += Frame;
     return 0;
 }
 
@@ -71,7 +120,7 @@ int ApiMain() {
     const char* from = std::getenv("BENCH_FROM");
     if (from != nullptr && std::strcmp(from, "callback") == 0) {
         Canvas.SetTimerCallback(FromCallback);
-        Canvas.StartTimer(1);
+        Canvas.StartTimer(0);
         return 0;
     }
     MeasureAll();

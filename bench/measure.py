@@ -41,8 +41,16 @@ DRAWERS = (
     ("raw Xlib, window and copy", "bench_draw_raw", {"BENCH_RAW": "copy"}, None),
     ("raw Xlib, flush after each", "bench_draw_raw", {"BENCH_RAW": "flush"}, None),
     ("raw Xlib, window only", "bench_draw_raw", {"BENCH_RAW": "window"}, None),
-    ("FLTK, window only", "bench_draw_fltk", {}, ("RenderRectangle", "RenderText (box)")),
+    ("FLTK, window only", "bench_draw_fltk", {},
+     ("RenderRectangle", "RenderEllipse", "RenderText (box)")),
 )
+# The animation: label, environment; the window photographed, inside its border; photographs.
+ANIMATIONS = (
+    ("from a 5 ms timer's callback", {"BENCH_FROM": "callback"}),
+    ("from a loop in ApiMain, every 5 ms", {}),
+)
+PHOTO_AREA = (SCALE + 5, SCALE + 5, 10 * SCALE - 10, 4 * SCALE - 10)
+PHOTOS = 2000
 TIMEOUT = 30
 # The number of rounds in the results being reported.
 ROUNDS = [0]
@@ -208,8 +216,27 @@ def calls_per_second(program, environment, primitive):
     return float(output.rsplit(maxsplit=1)[1])
 
 
+def animation(program, environment, probe_command):
+    """Runs the animation on a server of its own while another client photographs it PHOTOS
+    times; returns how many photographs showed a half-drawn frame and how many a new frame."""
+    with Server() as server:
+        probe = start(probe_command, server.environment)
+        probe_lines = Lines(probe.stdout)
+        animated = start([program], dict(server.environment, **environment))
+        try:
+            if Lines(animated.stdout).next() != "shown":
+                raise RuntimeError("the animation did not show its window")
+            half, changes = ask(probe, probe_lines,
+                                f"photos {PHOTOS} " + " ".join(map(str, PHOTO_AREA))).split()
+            return int(half), int(changes)
+        finally:
+            xrun.stop(animated)
+            probe.stdin.close()
+            xrun.stop(probe)
+
+
 def run(binaries, rounds, path):
-    results = {"programs": {}, "drawing": {}}
+    results = {"programs": {}, "drawing": {}, "animation": {}}
 
     def recorder(table, name):
         def record(figure, value):
@@ -232,6 +259,12 @@ def run(binaries, rounds, path):
                 if (only is None or primitive in only) and os.path.exists(executable):
                     rate = calls_per_second(executable, environment, primitive)
                     recorder(results["drawing"], label)(primitive, rate)
+        animate = os.path.join(binaries, "bench_animate")
+        for label, environment in ANIMATIONS:
+            if os.path.exists(animate) and os.path.exists(probe[0]):
+                half, changes = animation(animate, environment, probe)
+                recorder(results["animation"], label)("half-drawn", half)
+                recorder(results["animation"], label)("new frames", changes)
     with open(path, "w") as output:
         json.dump(results, output, indent=1)
 
@@ -324,20 +357,42 @@ def program_rows(results):
     return lines
 
 
+# The drawing table's ratios: (heading, rate, divided by).
+DRAWING_RATIOS = (
+    ("callback ÷ FLTK, window only", "Quillby, from a callback", "FLTK, window only"),
+    ("callback ÷ raw, window only", "Quillby, from a callback", "raw Xlib, window only"),
+    ("ApiMain ÷ raw, flush after each", "Quillby, in ApiMain", "raw Xlib, flush after each"),
+    ("raw, window and copy ÷ raw, window only", "raw Xlib, window and copy",
+     "raw Xlib, window only"),
+)
+
+
 def drawing_rows(results):
     table = results["drawing"]
     labels = [label for label, *_ in DRAWERS]
-    lines = ["| thousand calls a second | " + " | ".join(labels)
-             + " | ApiMain ÷ raw, flush after each | callback ÷ raw, window and copy"
-             " | raw, window and copy ÷ raw, window only |",
-             "|---|" + "---|" * (len(labels) + 3)]
+    lines = ["| thousand calls a second | " + " | ".join(labels) + " | "
+             + " | ".join(heading for heading, *_ in DRAWING_RATIOS) + " |",
+             "|---|" + "---|" * (len(labels) + len(DRAWING_RATIOS))]
     for primitive in PRIMITIVES:
         runs = {label: table.get(primitive, {}).get(label) or [] for label in labels}
         lines.append(f"| `{primitive}` | " + " | ".join(
             [cell([value / 1000 for value in runs[label]], 1) for label in labels]
-            + [ratio(runs[labels[0]], runs[labels[3]]), ratio(runs[labels[1]], runs[labels[2]]),
-               ratio(runs[labels[2]], runs[labels[4]])]) + " |")
+            + [ratio(runs[over], runs[under]) for _, over, under in DRAWING_RATIOS]) + " |")
     return lines
+
+
+def animation_rows(results):
+    table = results.get("animation", {})
+    if not table:
+        return []
+    lines = [f"| animation, photographed {PHOTOS:,} times a round | half-drawn photographs "
+             "| photographs of a new frame |", "|---|---|---|"]
+    for label, _ in ANIMATIONS:
+        runs = table.get(label, {})
+        half, changes = runs.get("half-drawn", []), runs.get("new frames", [])
+        lines.append(f"| Quillby, {label} | {sum(half):,} of {PHOTOS * len(half):,} "
+                     f"| {cell(changes, 0)} |")
+    return lines + [""]
 
 
 def runs_of(results, table, figure, name):
@@ -370,6 +425,15 @@ def goals(results, baseline):
          quotient(program("100 windows: exec until shown"),
                   program("100 windows: exec until shown", "FLTK")), "≤ 1",
          lambda value: value <= 1)
+    for primitive in ("RenderRectangle", "RenderEllipse", "RenderText (box)"):
+        goal(f"`{primitive}` from a callback ÷ FLTK, window only",
+             quotient(drawn(primitive, "Quillby, from a callback"),
+                      drawn(primitive, "FLTK, window only")), "≥ 1",
+             lambda value: value >= 1)
+    half = results.get("animation", {}).get(ANIMATIONS[0][0], {}).get("half-drawn")
+    goal("photographs of a callback's animation showing a whole frame ÷ all",
+         None if not half else 1 - sum(half) / (PHOTOS * len(half)), "≥ 1",
+         lambda value: value >= 1, 4)
     for primitive in PRIMITIVES:
         goal(f"`{primitive}` from a callback ÷ raw Xlib, window and copy",
              quotient(drawn(primitive, "Quillby, from a callback"),
@@ -392,41 +456,95 @@ def goals(results, baseline):
     return rows
 
 
-def plot(results, path):
+def goal_bars(rows):
+    """Each goal as measured ÷ goal, turned so that above 1 is better: (label, value, met)."""
+    bars = []
+    for what, value, target, met in rows:
+        sign, number_text = target.split()
+        measured, wanted = float(value.replace(",", "")), float(number_text)
+        if sign == "≥":
+            relative = measured / wanted if wanted else 1.0
+        else:
+            relative = wanted / measured if measured else 1.0
+        bars.append((f"{what.replace('`', '')}: {value} ({target})", relative, met))
+    return bars
+
+
+def figure_bars(results):
+    """Every figure beside raw Xlib's, turned so that above 1 is better (faster, or less):
+    (label, Quillby's, the best peer's or None)."""
+    bars = []
+    for figure, _, larger, *_ in PROGRAM_FIGURES:
+        runs = results["programs"].get(figure, {})
+        if not median(runs.get("raw Xlib")) or "lateness" in figure:
+            continue
+
+        def better(name):
+            value = quotient(runs.get(name), runs.get("raw Xlib"))
+            if value is None:
+                return None
+            return value if larger else 1 / max(value, 0.01)
+        own = better("Quillby")
+        if own is not None:
+            peers = [better(name) for name in PEERS[1:]]
+            bars.append((figure.replace("1 windows", "1 window") + " ÷ raw Xlib", own,
+                         best(peers, True)))
+    for primitive in PRIMITIVES:
+        for label, raw, peer in (
+                ("Quillby, from a callback", "raw Xlib, window only", "FLTK, window only"),
+                ("Quillby, in ApiMain", "raw Xlib, flush after each", None)):
+            base = runs_of(results, "drawing", primitive, raw)
+            own = quotient(runs_of(results, "drawing", primitive, label), base)
+            if own is not None:
+                other = quotient(runs_of(results, "drawing", primitive, peer), base) if peer \
+                    else None
+                bars.append((f"{primitive}/s {label.split(', ')[1]} ÷ {raw}", own, other))
+    return bars
+
+
+def plot(results, rows, path):
     import matplotlib
     matplotlib.use("Agg")
     import matplotlib.pyplot as pyplot
+    import matplotlib.ticker
 
-    figures, own, peers = [], [], []
-    for figure, _, larger, *_ in PROGRAM_FIGURES:
-        runs = results["programs"].get(figure, {})
-        quillby = quotient(runs.get("Quillby"), runs.get("raw Xlib"))
-        peers_over_raw = [quotient(runs.get(name), runs.get("raw Xlib")) for name in PEERS[1:]]
-        peer = best(peers_over_raw, larger)
-        if quillby is not None and median(runs.get("raw Xlib")) and "lateness" not in figure:
-            figures.append(figure.replace("1 windows", "1 window"))
-            own.append(max(quillby, 0.01))
-            peers.append(max(peer, 0.01) if peer is not None else 0)
-    for primitive in PRIMITIVES:
-        for label in ("Quillby, in ApiMain", "Quillby, from a callback"):
-            raw = runs_of(results, "drawing", primitive, "raw Xlib, window and copy")
-            value = quotient(runs_of(results, "drawing", primitive, label), raw)
-            if value is not None:
-                figures.append(f"{primitive}/s, {label.split(', ')[1]}")
-                own.append(value)
-                fltk = quotient(runs_of(results, "drawing", primitive, "FLTK, window only"), raw)
-                peers.append(fltk or 0)
-    axes = pyplot.figure(figsize=(9, 0.32 * len(figures) + 1.2)).add_subplot()
+    goals_drawn = goal_bars(rows)
+    figures = figure_bars(results)
+    figure, (top, bottom) = pyplot.subplots(
+        2, 1, figsize=(10, 0.3 * (len(goals_drawn) + len(figures)) + 2.4),
+        gridspec_kw={"height_ratios": [len(goals_drawn) + 2, len(figures) + 2]})
+    low = 0.02
+    plain = matplotlib.ticker.FuncFormatter(lambda value, _: f"{value:g}")
+    places = range(len(goals_drawn))
+    values = [max(value, low * 1.2) for _, value, _ in goals_drawn]
+    top.barh(list(places), [value - low for value in values], left=low, height=0.6,
+             color=["#2a9d4b" if met else "#c0392b" for *_, met in goals_drawn])
+    for place in places:
+        top.plot([1, 1], [place - 0.4, place + 0.4], color="black", linewidth=2)
+    top.set_xscale("log")
+    top.set_xlim(low, max(values + [2]) * 1.5)
+    top.xaxis.set_major_formatter(plain)
+    top.set_yticks(list(places), [label for label, *_ in goals_drawn], fontsize=8)
+    top.invert_yaxis()
+    top.set_title("Goals: measured ÷ goal, longer is better; the black mark is the goal "
+                  "(green: met)", fontsize=9)
+
     places = range(len(figures))
-    axes.barh([p - 0.2 for p in places], own, height=0.4, label="Quillby", color="#3060c0")
-    axes.barh([p + 0.2 for p in places], peers, height=0.4, label="best peer",
-              color="#c0c0c0")
-    axes.axvline(1, color="black", linewidth=0.8)
-    axes.set_xscale("log")
-    axes.set_yticks(list(places), figures, fontsize=8)
-    axes.invert_yaxis()
-    axes.set_xlabel("÷ raw Xlib (log scale; rates: above 1 is faster, others: below 1 is less)")
-    axes.legend(loc="lower right", fontsize=8)
+    own = [max(value, low * 1.2) for _, value, _ in figures]
+    peers = [max(peer, low * 1.2) if peer is not None else low for *_, peer in figures]
+    bottom.barh([p - 0.2 for p in places], [value - low for value in own], left=low, height=0.4,
+                label="Quillby", color="#3060c0")
+    bottom.barh([p + 0.2 for p in places], [value - low for value in peers], left=low,
+                height=0.4, label="best peer", color="#c0c0c0")
+    bottom.axvline(1, color="black", linewidth=0.8)
+    bottom.set_xscale("log")
+    bottom.set_xlim(low, max(own + peers + [2]) * 1.5)
+    bottom.xaxis.set_major_formatter(plain)
+    bottom.set_yticks(list(places), [label for label, *_ in figures], fontsize=8)
+    bottom.invert_yaxis()
+    bottom.set_title("Each figure beside raw Xlib's (1), longer is better: faster, or less "
+                     "memory, time or CPU", fontsize=9)
+    bottom.legend(loc="lower right", fontsize=8)
     pyplot.tight_layout()
     pyplot.savefig(path, dpi=80)
 
@@ -451,15 +569,17 @@ def report(path, baseline_path, doc, picture):
             f"{time.strftime('%d %B %Y')}; {machine}; medians of {rounds} rounds, the spread "
             "(lowest–highest) in brackets.", ""]
     body += program_rows(results) + [""] + drawing_rows(results) + [""]
+    body += animation_rows(results)
+    rows = goals(results, baseline)
     body += ["| goal | measured | target | met |", "|---|---|---|---|"]
     body += [f"| {what} | {value} | {target} | {'yes' if met else 'no'} |"
-             for what, value, target, met in goals(results, baseline)]
+             for what, value, target, met in rows]
     body += ["", end]
     before, _, after = text.partition(start)
     _, _, after = after.partition(end)
     with open(doc, "w") as output:
         output.write(before + "\n".join(body) + after)
-    plot(results, picture)
+    plot(results, rows, picture)
 
 
 if __name__ == "__main__":

@@ -6,6 +6,9 @@
 //                       the ns until the screen's pixel at (PX, PY) is blue again ("-" if
 //                       it is not within 2 s)
 //   pixmaps PID         prints the bytes of pixmaps the server holds for the process's clients
+//   photos N X Y W H    photographs the rectangle N times as fast as it can and prints how
+//                       many photographs held more than one colour (a half-drawn frame) and
+//                       how many differed from the one before
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XRes.h>
@@ -100,6 +103,42 @@ void Pixmaps(std::istream& arguments) {
     std::printf("%lu\n", total);
 }
 
+// Whether the photograph holds more than one colour, looking at every pixel of every third row,
+// and its first pixel.
+bool Mixed(XImage* image, unsigned long& first) {
+    first = XGetPixel(image, 0, 0);
+    for (int y = 0; y < image->height; y += 3) {
+        for (int x = 0; x < image->width; ++x) {
+            if (XGetPixel(image, x, y) != first) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+void Photos(std::istream& arguments) {
+    int count = 0, x = 0, y = 0, width = 0, height = 0;
+    arguments >> count >> x >> y >> width >> height;
+    int mixed = 0;
+    int changes = 0;
+    unsigned long previous = 0;
+    for (int i = 0; i < count; ++i) {
+        XImage* image =
+            XGetImage(display, DefaultRootWindow(display), x, y, static_cast<unsigned>(width),
+                      static_cast<unsigned>(height), AllPlanes, ZPixmap);
+        if (image == nullptr) {
+            continue;
+        }
+        unsigned long first = 0;
+        mixed += Mixed(image, first) ? 1 : 0;
+        changes += i > 0 && first != previous ? 1 : 0;
+        previous = first;
+        XDestroyImage(image);
+    }
+    std::printf("%d %d\n", mixed, changes);
+}
+
 } // namespace
 
 int main() {
@@ -122,6 +161,8 @@ int main() {
             Uncover(arguments, blue.pixel);
         } else if (command == "pixmaps") {
             Pixmaps(arguments);
+        } else if (command == "photos") {
+            Photos(arguments);
         } else {
             std::printf("?\n");
         }

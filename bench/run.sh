@@ -13,7 +13,7 @@ unset DISPLAY
 python=/usr/bin/python3
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DQUILLBY_TESTS=OFF >/dev/null
 cmake --build build-bench -j 6 --target bench_show_quillby bench_show_raw bench_show_fltk \
-    bench_show_sdl bench_draw_quillby bench_draw_raw bench_draw_fltk bench_probe >/dev/null
+    bench_show_sdl bench_draw_quillby bench_draw_raw bench_draw_fltk bench_animate bench_probe >/dev/null
 "$python" bench/measure.py run build-bench/bench "$rounds" build-bench/results.json
 [ -f bench/baseline.json ] || cp build-bench/results.json bench/baseline.json
 "$python" bench/measure.py report build-bench/results.json bench/baseline.json \
