@@ -68,8 +68,9 @@ public:
     void ApiMainIsCompleted() { ApiMainCompleted = 1; }
     int IsApiMainCompleted() const { return ApiMainCompleted; }
 
-    // Dispatches pending structure notifications and client messages, then polls the
-    // timers. Never blocks, and does nothing but flush when called from inside itself.
+    // Shows what was drawn, then dispatches pending structure notifications and client
+    // messages and polls the timers. Never blocks, and does nothing but flush when called from
+    // inside itself.
     void CheckEvents();
     // Takes the first queued event the predicate matches and runs it through lookup, filter
     // and dispatch, storing the dispatch result when a window took it. False when none matched.
