@@ -388,8 +388,8 @@ def animation_rows(results):
     lines = [f"| animation, photographed {PHOTOS:,} times a round | half-drawn photographs "
              "| photographs of a new frame |", "|---|---|---|"]
     for label, _ in ANIMATIONS:
-        runs = table.get(label, {})
-        half, changes = runs.get("half-drawn", []), runs.get("new frames", [])
+        half = table.get("half-drawn", {}).get(label, [])
+        changes = table.get("new frames", {}).get(label, [])
         lines.append(f"| Quillby, {label} | {sum(half):,} of {PHOTOS * len(half):,} "
                      f"| {cell(changes, 0)} |")
     return lines + [""]
@@ -430,7 +430,7 @@ def goals(results, baseline):
              quotient(drawn(primitive, "Quillby, from a callback"),
                       drawn(primitive, "FLTK, window only")), "≥ 1",
              lambda value: value >= 1)
-    half = results.get("animation", {}).get(ANIMATIONS[0][0], {}).get("half-drawn")
+    half = results.get("animation", {}).get("half-drawn", {}).get(ANIMATIONS[0][0])
     goal("photographs of a callback's animation showing a whole frame ÷ all",
          None if not half else 1 - sum(half) / (PHOTOS * len(half)), "≥ 1",
          lambda value: value >= 1, 4)
