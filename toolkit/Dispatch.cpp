@@ -9,6 +9,7 @@
 #include <string>
 
 #include "Alert.h"
+#include "ErrorPolicy.h"
 #include "Placement.h"
 
 namespace {

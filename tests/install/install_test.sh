@@ -53,11 +53,12 @@ for program in "$scratch/hello-pkg-config" "$scratch/consumer/hello" "$scratch/f
 done
 echo "pkg-config, find_package and quillby-config builds run"
 
-# Only quillby.h and the quillby/ folder land on the include path, and the toolkit's own
-# headers stay out of it.
+# Only quillby.h and the quillby/ folder land on the include path, the folder exactly as
+# include/quillby holds it, and the toolkit's own headers stay out of it.
 [ "$(ls "$scratch/prefix/include")" = "$(printf 'quillby\nquillby.h')" ]
-for own in X11.h Private.h Hints.h; do
-    [ ! -e "$scratch/prefix/include/quillby/$own" ]
+[ "$(ls "$scratch/prefix/include/quillby")" = "$(ls "$source_dir/include/quillby")" ]
+for own in "$source_dir"/toolkit/*.h; do
+    [ ! -e "$scratch/prefix/include/quillby/$(basename "$own")" ]
 done
 
 # A student's folder with headers of the toolkit's generic names does not disturb it.
