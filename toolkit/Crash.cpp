@@ -200,6 +200,8 @@ void Push(const char* what, const char* title) {
 
 } // namespace
 
+namespace quillby {
+
 void InstallCrashReport() {
     CopyClean(Program, sizeof Program - 4, program_invocation_name);
     int here = 0;
@@ -238,3 +240,5 @@ RunningCallback::RunningCallback(const char* what, const std::string& title) {
 RunningCallback::~RunningCallback() {
     Depth = Depth - 1;
 }
+
+} // namespace quillby

@@ -10,6 +10,7 @@
 
 #include "Alert.h"
 #include "Crash.h"
+#include "ErrorPolicy.h"
 #include "Hints.h"
 #include "Placement.h"
 
