@@ -12,8 +12,6 @@
 #include "Constants.h"
 #include "position.h"
 
-namespace quillby {
-
 // Each check gives its hint when the value is of no use and then returns true.
 bool HintIfNotFinite(const char* operation, std::initializer_list<float> centimetres);
 bool HintIfNotFinite(const char* operation, const Position* points, int count);
@@ -34,6 +32,11 @@ void HintNullText(const char* operation);
 // outside it; the screen's size is given in centimetres too.
 void HintIfOffScreen(const std::string& title, float x, float y, float width, float height,
                      float screenWidth, float screenHeight);
+// Where main's frame is, for DeclaredInAFunction; main notes it first.
+void NoteMainFrame(const char* frame);
+// True for an object in the frame of a function that main called, directly or not: a window
+// declared inside ApiMain, say, rather than outside every function or made with new.
+bool DeclaredInAFunction(const void* object);
 // An open window destroyed because the function that declared it returned.
 void HintWindowDeclaredInAFunction(const std::string& title);
 // The user closed the last window while ApiMain is still running; the hint comes when ApiMain
@@ -58,7 +61,5 @@ public:
 // The second line of the no-display failure, when DISPLAY is unset or empty: how to run the
 // program with a display or a virtual one. Not a hint: QUILLBY_HINTS does not silence it.
 void ExplainMissingDisplay();
-
-} // namespace quillby
 
 #endif
