@@ -7,8 +7,10 @@
 #include <iostream>
 
 #include "Alert.h"
+#include "Crash.h"
 #include "Hints.h"
 #include "Placement.h"
+#include "SimpleWindowDrawing.h"
 
 SimpleWindow::SimpleWindow(const char* title, float width, float height, const Position& position)
     : SimpleWindow(std::string(title == nullptr ? "" : title), width, height, position) {}
@@ -44,6 +46,9 @@ void SimpleWindow::Message(const std::string& text) {
 
 SimpleWindow::~SimpleWindow() {
     if (Status == WindowOpen) {
+        if (DeclaredInAFunction(this)) {
+            HintWindowDeclaredInAFunction(Title);
+        }
         Close();
     }
 }
@@ -63,6 +68,9 @@ int SimpleWindow::Open() {
     if (Status != WindowClosed) {
         return Status;
     }
+    HintIfOffScreen(Title, LogicalX, LogicalY, LogicalWidth, LogicalHeight,
+                    d_to_l(DisplayWidth(display, ScreenNbr)),
+                    d_to_l(DisplayHeight(display, ScreenNbr)));
     // Another client sees what was drawn before the new window appears, as it was drawn.
     WinManager.ShowDrawing();
     DrawsOnWindow = false;
@@ -356,8 +364,14 @@ void SimpleWindow::CheckTimer() {
     if (now - LastTimerTick < static_cast<uint32_t>(TimerInterval)) {
         return;
     }
-    TimerEvent();
-    LastTimerTick = GetMilliseconds();
+    {
+        const RunningCallback running("the timer callback", Title);
+        TimerEvent();
+    }
+    // The callback may have closed this window, or deleted it.
+    if (WinManager.IsRegistered(this)) {
+        LastTimerTick = GetMilliseconds();
+    }
 }
 
 int SimpleWindow::RefreshEvent() {

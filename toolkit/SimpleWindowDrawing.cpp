@@ -1,6 +1,7 @@
 // SimpleWindow's drawing and text: each primitive draws into the window's backing pixmap, grown
 // first if the drawing reaches beyond it, and marks its box to be shown, then pumps; the box
-// reaches the window with one copy when the toolkit hands control back.
+// reaches the window with one copy when the toolkit hands control back. And the context and
+// font they draw with.
 #include "Private.h"
 
 #include "WindowManager.h"
@@ -10,8 +11,53 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Graphic.h"
 #include "Hints.h"
 #include "Placement.h"
+#include "RequestSize.h"
+#include "SimpleWindowDrawing.h"
+#include "Wire.h"
+
+namespace quillby {
+
+namespace {
+
+GC KeptContext = nullptr;
+XFontStruct* KeptFont = nullptr;
+
+} // namespace
+
+GC WindowContext() {
+    if (KeptContext == nullptr) {
+        // Without graphics exposures: every copy would otherwise send a NoExpose event, which
+        // piles up in the queue while ApiMain draws.
+        XGCValues values;
+        values.graphics_exposures = XFalse;
+        KeptContext =
+            XCreateGC(display, RootWindow(display, ScreenNbr), GCGraphicsExposures, &values);
+    }
+    return KeptContext;
+}
+
+XFontStruct* WindowTextFont() {
+    if (KeptFont == nullptr) {
+        LoadFont(&KeptFont, WindowFont);
+    }
+    return KeptFont;
+}
+
+void ReleaseWindowDrawing() {
+    if (KeptContext != nullptr) {
+        XFreeGC(display, KeptContext);
+        KeptContext = nullptr;
+    }
+    if (KeptFont != nullptr) {
+        XFreeFont(display, KeptFont);
+        KeptFont = nullptr;
+    }
+}
+
+} // namespace quillby
 
 namespace {
 
@@ -69,10 +115,18 @@ template <typename Draw>
 void SimpleWindow::OnWindowAndCopy(int left, int top, int right, int bottom,
                                    unsigned long foreground, unsigned long background, Draw draw) {
     CoverInCopy(right, bottom);
+    // The copy stops at the screen's size; a window larger than the screen is drawn on beyond.
+    const bool beyondTheCopy =
+        std::min(right, DeviceWidth) > CopyWidth || std::min(bottom, DeviceHeight) > CopyHeight;
+    if (beyondTheCopy) {
+        HintBeyondTheCopy(Title, d_to_l(DisplayWidth(display, ScreenNbr)),
+                          d_to_l(DisplayHeight(display, ScreenNbr)));
+    }
     GC context = WindowContext();
     // A program that draws on the window itself sees the toolkit's drawing there in the order
-    // it was made, as the seed drew it.
-    if (DrawsOnWindow) {
+    // it was made, as does a drawing that the copy cannot hold all of.
+    const bool onWindow = DrawsOnWindow || beyondTheCopy;
+    if (onWindow) {
         ShowDamage();
         XSetForeground(display, context, foreground);
         XSetBackground(display, context, background);
@@ -83,7 +137,7 @@ void SimpleWindow::OnWindowAndCopy(int left, int top, int right, int bottom,
     XSetBackground(display, context, background);
     XSetLineAttributes(display, context, 0, LineSolid, CapButt, JoinMiter);
     draw(BackingPixmap, context);
-    if (DrawsOnWindow) {
+    if (onWindow) {
         return;
     }
     if (DamageRight <= DamageLeft) {
@@ -160,14 +214,13 @@ void SimpleWindow::RenderEllipse(const Position& upperLeft, const Position& lowe
     PumpIfStarting();
 }
 
-void SimpleWindow::DrawPolygon(const std::vector<WirePoint>& corners, const color& fill,
-                               bool border) {
+void SimpleWindow::DrawPolygon(const Position* corners, int count, const color& fill, bool border) {
     std::vector<XPoint> points;
     int left = INT_MAX;
     int top = INT_MAX;
     int right = 0;
     int bottom = 0;
-    for (const WirePoint& corner : corners) {
+    for (const WirePoint& corner : ClosedPolygon(corners, count)) {
         points.push_back({corner.X, corner.Y});
         left = std::min<int>(left, corner.X);
         top = std::min<int>(top, corner.Y);
@@ -175,15 +228,15 @@ void SimpleWindow::DrawPolygon(const std::vector<WirePoint>& corners, const colo
         bottom = std::max(bottom, corner.Y + 1);
     }
     XPoint* list = points.data();
-    const int count = static_cast<int>(points.size());
+    const int listed = static_cast<int>(points.size());
     OnWindowAndCopy(left, top, right, bottom, ColorTable[fill], ColorTable[White],
                     [&](Drawable drawable, GC context) {
-                        XFillPolygon(display, drawable, context, list, count, Complex,
+                        XFillPolygon(display, drawable, context, list, listed, Complex,
                                      CoordModeOrigin);
                         if (border) {
                             XSetForeground(display, context, ColorTable[Black]);
                         }
-                        XDrawLines(display, drawable, context, list, count, CoordModeOrigin);
+                        XDrawLines(display, drawable, context, list, listed, CoordModeOrigin);
                     });
 }
 
@@ -192,8 +245,12 @@ void SimpleWindow::RenderPolygon(const Position* points, int count, const color&
     HintIfNeverOpened("RenderPolygon");
     HintIfNotFinite("RenderPolygon", points, count);
     const bool known = !HintIfUnknownColor("RenderPolygon", fill);
-    if (known && HasLiveWindow() && points != nullptr && count >= 1) {
-        DrawPolygon(ClosedPolygon(points, count), fill, border);
+    // The corners and the first one again must fit in one request (a filled polygon cannot
+    // be split): 4 bytes each after a 16-byte header.
+    if (known && HasLiveWindow() && points != nullptr && count >= 1 &&
+        !HintIfTooManyCorners("RenderPolygon", static_cast<size_t>(count),
+                              static_cast<size_t>(std::max(MaxRequestUnits() - 4, 2L)) - 1)) {
+        DrawPolygon(points, count, fill, border);
     }
     PumpIfStarting();
 }
@@ -309,6 +366,9 @@ void SimpleWindow::RenderText(const Position& upperLeft, const Position& lowerRi
 
 void SimpleWindow::RenderText(Position centre, const char* text, const color& foreground,
                               const color& background) {
+    if (text == nullptr) {
+        HintNullText("RenderText");
+    }
     const char* characters = text == nullptr ? "" : text;
     DrawText(centre, characters, std::strlen(characters), foreground, background);
 }
