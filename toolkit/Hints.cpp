@@ -14,6 +14,8 @@
 #include "Colours.h"
 #include "Wait.h"
 
+namespace quillby {
+
 namespace {
 
 int QuietDepth = 0;
@@ -234,3 +236,5 @@ void ExplainMissingDisplay() {
                              std::string(program_invocation_name) + "\n";
     std::fputs(line.c_str(), stderr);
 }
+
+} // namespace quillby
