@@ -23,6 +23,13 @@ int AlertOnClick(const Position&) {
     return 0;
 }
 
+int DrawThenAlert(const Position&) {
+    HelloWindow.RenderRectangle(Position(1.0f, 1.0f), Position(3.0f, 3.0f), Red, false);
+    AlertWindow alert("Drawn", "after the red square", SayCallback);
+    Say("alert done");
+    return 0;
+}
+
 } // namespace
 
 int ApiMain() {
@@ -62,6 +69,8 @@ int ApiMain() {
         Other.SetRefreshCallback(SayRefresh);
         Other.StartTimer(100);
         HelloWindow.SetMouseClickCallback(AlertOnClick);
+    } else if (scenario == "draw-then-alert") {
+        HelloWindow.SetMouseClickCallback(DrawThenAlert);
     } else if (scenario == "terminate-first") {
         Other.Open();
         Terminate();

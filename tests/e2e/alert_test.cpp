@@ -386,6 +386,18 @@ TEST_F(AlertBox, other_windows_wait_while_the_alert_is_up_and_catch_up_after) {
     ExpectCleanExit(*program);
 }
 
+TEST_F(AlertBox, what_a_callback_drew_before_its_alert_is_on_the_window_while_the_alert_is_up) {
+    auto program = Start("draw-then-alert");
+    const Window hello = Client.WaitForWindow("Hello Quillby");
+    ASSERT_TRUE(Client.WaitForEventMask(hello, ButtonPressMask | ButtonReleaseMask));
+    const Rectangle area = Client.RootGeometry(hello);
+    Client.Click(area.x + 200, area.y + 20);
+    const Alert alert = WaitForAlert("Drawn");
+    ASSERT_NE(alert.window, 0u);
+    EXPECT_EQ(Client.Capture(hello, 35, 35, 71, 71).Count(Client.NamedPixel("red1")), 71 * 71);
+    FinishWithOk(*program, alert, WithCallbackDone);
+}
+
 TEST_F(AlertBox, windows_asked_to_close_before_an_alert_close_after_it) {
     auto program = Start("terminate-first");
     EndWithOk("After Terminate");
