@@ -145,13 +145,13 @@ void SimpleWindow::OnWindowAndCopy(int left, int top, int right, int bottom,
         DamageTop = top;
         DamageRight = right;
         DamageBottom = bottom;
+        WinManager.Drawn.push_back(this);
     } else {
         DamageLeft = std::min(DamageLeft, left);
         DamageTop = std::min(DamageTop, top);
         DamageRight = std::max(DamageRight, right);
         DamageBottom = std::max(DamageBottom, bottom);
     }
-    WinManager.DrawingPending = true;
 }
 
 template <typename Draw>

@@ -300,14 +300,16 @@ bool WindowManager::DispatchNext(EventPredicate matches, int& result) {
 }
 
 bool WindowManager::ShowDrawing() {
-    if (!DrawingPending) {
+    if (Drawn.empty()) {
         return false;
     }
-    DrawingPending = false;
     bool shown = false;
-    for (DispatchListEntry* entry = Head; entry != nullptr; entry = entry->Next) {
-        shown = entry->Window->ShowDamage() || shown;
+    // A window that was closed or deleted since it drew has left the registry. Showing calls
+    // nothing of the program's, so the list cannot change meanwhile.
+    for (SimpleWindow* window : Drawn) {
+        shown = (IsRegistered(window) && window->ShowDamage()) || shown;
     }
+    Drawn.clear();
     return shown;
 }
 

@@ -121,8 +121,8 @@ private:
     // The registered windows again, to tell in constant time whether one still is.
     std::unordered_set<SimpleWindow*> Registered;
     bool VanishedPending = false;
-    // Set when a window drew into its copy: some window may have drawing to show.
-    bool DrawingPending = false;
+    // The windows that drew into their copies since the last show; some may have left.
+    std::vector<SimpleWindow*> Drawn;
 };
 
 extern WindowManager& WinManager;
