@@ -442,6 +442,17 @@ TEST_F(DrawingFromACallback, a_window_opened_by_a_callback_comes_after_what_it_d
     EXPECT_EQ(beforeOpen, ColorTable[Red]);
 }
 
+TEST_F(DrawingFromACallback, a_window_deleted_after_drawing_is_not_shown_and_others_are) {
+    RunInCallback([&] {
+        SimpleWindow* gone = new SimpleWindow("Gone", 3.0f, 3.0f, Position(12.0f, 1.0f));
+        ASSERT_EQ(gone->Open(), WindowOpen);
+        gone->RenderRectangle(Position(0.0f, 0.0f), Position(2.0f, 2.0f), Blue, false);
+        Canvas.RenderRectangle(Position(1.0f, 2.0f), Position(3.0f, 3.0f), Red, false);
+        delete gone;
+    });
+    EXPECT_EQ(Drawn().Count(ColorTable[Red]), 71 * 36);
+}
+
 // What a program draws on the window with Xlib, once it has asked for the window's identifier,
 // keeps its order with the toolkit's drawing: (x, y), and the colour the window shows there.
 struct Mixed {
