@@ -143,6 +143,16 @@ TEST_F(Faults, a_crash_is_explained_in_one_line_and_ends_the_program_as_before) 
         EXPECT_EQ(program->Signal(), SIGABRT);
         EXPECT_EQ(program->Errors(), c.line);
     }
+    auto program = Start("throw-in-click");
+    const Window clicked = Client.WaitForWindow("Clicked");
+    ASSERT_TRUE(Client.WaitForEventMask(clicked, ButtonReleaseMask));
+    const Rectangle area = Client.RootGeometry(clicked);
+    Client.Click(area.x + 30, area.y + 30);
+    ASSERT_TRUE(program->WaitForExit(10000));
+    EXPECT_EQ(program->Signal(), SIGABRT);
+    EXPECT_EQ(program->Errors(),
+              "Quillby: the program crashed in the click callback of window \"Clicked\": " +
+                  outOfRange + thrown);
 }
 
 TEST_F(Faults, after_api_main_catches_a_timer_s_exception_the_timers_tick_again) {
@@ -239,8 +249,7 @@ TEST_F(Faults, each_silent_mistake_gets_its_hint_once) {
                    "beyond the screen is not kept when the window is covered.\n"},
         {"taller-than-the-screen",
          "Quillby hint: window \"Tall\" is 10 by 30 cm, larger than the screen (29.2571 by "
-         "21.9429 cm): sizes are in centimetres, not pixels; what lies beyond the screen is not "
-         "kept when the window is covered.\n"
+         "21.9429 cm): what lies beyond the screen is not kept when the window is covered.\n"
          "Quillby hint: window \"Tall\" is drawn on beyond 29.2571 cm across or 21.9429 cm "
          "down, the screen's size: the window keeps no copy of that part, so it is lost when "
          "the window is covered; keep windows smaller than the screen.\n"},
