@@ -1,6 +1,8 @@
 """A private virtual X server (Xvfb), and optionally openbox on it, for one run. The server
 picks a free display number itself, so runs side by side never meet; each has a cookie of its
-own and listens on its file-system socket only, so no other client can connect to it."""
+own and no TCP port, so no client without the cookie can connect to it. It keeps its abstract
+socket: holding that name, it leaves no other server a way to take its clients (Xlib tries the
+abstract name first)."""
 
 import ctypes
 import os
@@ -72,7 +74,7 @@ def start_xvfb(size, timeout, font_path=None, *, authority, before_exec=None):
     write_cookie(authority, os.urandom(16))
     read_end, write_end = os.pipe()
     command = ["Xvfb", "-displayfd", str(write_end), "-screen", "0", size, "-auth", authority,
-               "-nolisten", "tcp", "-nolisten", "local", "-noreset"]
+               "-nolisten", "tcp", "-noreset"]
     if font_path:
         command += ["-fp", font_path]
     parent = os.getpid()
