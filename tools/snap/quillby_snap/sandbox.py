@@ -198,7 +198,11 @@ class Program:
         if os.geteuid() == 0:
             # Never root: the program runs as nobody, with the staged files its own.
             self.uid = UNPRIVILEGED
-            hand_over(staging, UNPRIVILEGED)
+            try:
+                hand_over(staging, UNPRIVILEGED)
+            except OSError as problem:
+                raise SandboxError(f"cannot give the program's files to user {UNPRIVILEGED}: "
+                                   f"{problem.strerror}")
             os.chmod(self.workdir, 0o711)
         return staging
 
@@ -280,10 +284,12 @@ class Program:
                                             stdin=subprocess.DEVNULL, stdout=out_write,
                                             stderr=err_write, pass_fds=(report,),
                                             start_new_session=True, preexec_fn=prepare)
-        except OSError as problem:
+        except (OSError, SandboxError, ProgramError) as problem:
             for descriptor in (read_end, out_read, err_read):
                 os.close(descriptor)
-            raise ProgramError(f"cannot start the program: {problem}")
+            if isinstance(problem, OSError):
+                raise ProgramError(f"cannot start the program: {problem}")
+            raise
         finally:
             for descriptor in (report, out_write, err_write):
                 os.close(descriptor)
