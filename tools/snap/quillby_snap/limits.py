@@ -69,17 +69,18 @@ def read_number(path, key=None):
 
 
 class ControlGroups:
-    """A memory and a pids control group (version 1 or 2) below the tool's own, made for one
-    run where the tool may write there; None in place of one it could not make. join() puts
-    the calling process in both; close() removes them once they are empty."""
+    """A memory, a pids and a CPU-accounting control group (version 1 or 2) below the tool's
+    own, made for one run where the tool may write there; None in place of one it could not
+    make. join() puts the calling process in them; close() removes them once they are
+    empty."""
 
     ROOT = "/sys/fs/cgroup"
 
     def __init__(self, memory_bytes, processes):
-        self.memory = self.pids = None
+        self.memory = self.pids = self.cpuacct = None
         name = f"quillby-snap-{os.getpid()}-{time.monotonic_ns()}"
         for controller, files in (("memory", ("memory.limit_in_bytes", "memory.max")),
-                                  ("pids", ("pids.max",))):
+                                  ("pids", ("pids.max",)), ("cpuacct", ("cgroup.procs",))):
             folder = self._make(controller, name, files)
             setattr(self, controller, folder)
         self.version = {}
@@ -117,6 +118,7 @@ class ControlGroups:
         own = self._own(controller)
         if own is None:
             return None
+        self._sweep(own)
         folder = os.path.join(own, name)
         try:
             os.mkdir(folder)
@@ -127,6 +129,21 @@ class ControlGroups:
             os.rmdir(folder)
             return None
         return folder
+
+    @staticmethod
+    def _sweep(own):
+        """Removes the empty groups of tools that were killed before they could."""
+        try:
+            names = [n for n in os.listdir(own) if n.startswith("quillby-snap-")]
+        except OSError:
+            return
+        for name in names:
+            pid = name.split("-")[2]
+            if pid.isdigit() and not os.path.exists(f"/proc/{pid}"):
+                try:
+                    os.rmdir(os.path.join(own, name))
+                except OSError:
+                    pass
 
     def _write(self, folder, name, text):
         try:
@@ -150,7 +167,8 @@ class ControlGroups:
 
     def join(self, memory_only=False):
         """In a child before exec: into both groups, or the memory group only."""
-        for folder in (self.memory, None if memory_only else self.pids):
+        for folder in (self.memory, None if memory_only else self.pids,
+                       None if memory_only else self.cpuacct):
             if folder:
                 with open(os.path.join(folder, "cgroup.procs"), "w") as file:
                     file.write("0")
@@ -171,6 +189,13 @@ class ControlGroups:
         return any(read_number(os.path.join(self.memory, name), "oom_kill")
                    for name in ("memory.oom_control", "memory.events"))
 
+    def cpu_seconds(self):
+        """CPU time of every process that was in the group, or None."""
+        if not self.cpuacct:
+            return None
+        used = read_number(os.path.join(self.cpuacct, "cpuacct.usage"))
+        return None if used is None else used / 1e9
+
     def forks_refused(self):
         if not self.pids:
             return None
@@ -190,7 +215,7 @@ class ControlGroups:
             return []
 
     def close(self):
-        for attribute in ("memory", "pids"):
+        for attribute in ("memory", "pids", "cpuacct"):
             folder = getattr(self, attribute)
             if folder:
                 deadline = time.monotonic() + 2
@@ -251,13 +276,15 @@ class Drain(threading.Thread):
 class Watchdog(threading.Thread):
     """Ends the run, whatever the tool's own thread is doing, once the wall time is over or
     once that thread has made no progress (beat) for `stall` seconds: only an X request can
-    keep it that long, and only a server held by the program makes one wait."""
+    keep it that long, and only a server held by the program makes one wait. Should that
+    thread still make none for as long after the end, unblock() cuts its connection."""
 
-    def __init__(self, wall, stall, end):
+    def __init__(self, wall, stall, end, unblock):
         super().__init__(daemon=True)
         self.wall = wall
         self.stall = stall
         self.end = end
+        self.unblock = unblock
         self.started = time.monotonic()
         self.latest = self.started
         self.reason = None
@@ -267,8 +294,14 @@ class Watchdog(threading.Thread):
         self.latest = time.monotonic()
 
     def run(self):
+        ended = None
         while not self.stopped.wait(0.05):
             now = time.monotonic()
+            if ended is not None:
+                if now - max(self.latest, ended) >= self.stall:
+                    self.unblock()
+                    return
+                continue
             if now - self.started >= self.wall:
                 self.reason = f"wall time limit {self.wall:g} s reached; killed"
             elif now - self.latest >= self.stall:
@@ -276,7 +309,7 @@ class Watchdog(threading.Thread):
             else:
                 continue
             self.end()
-            return
+            ended = time.monotonic()
 
     def stop(self):
         self.stopped.set()

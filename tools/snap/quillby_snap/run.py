@@ -5,6 +5,7 @@ and everything it started are gone."""
 import json
 import os
 import signal
+import socket
 import time
 
 from Xlib import X, error
@@ -309,6 +310,14 @@ class Run:
         self.killed = True
         self.program.kill()
 
+    def cut_connection(self):
+        """The watchdog's last resort, should the server not answer once the program is
+        gone: the tool's own connection is shut, so that its waiting request fails."""
+        try:
+            self.screen.display.display.socket.shutdown(socket.SHUT_RDWR)
+        except OSError:
+            pass
+
     def execute(self):
         self.started = time.monotonic()
         self.program = Program(self.command, self.display, self.authority, self.limits,
@@ -323,7 +332,8 @@ class Run:
             return self.finish(USAGE, str(problem))
         self.drain = Drain(zip(("stdout", "stderr"), streams), self.limits.output * MIB)
         self.drain.start()
-        self.watchdog = Watchdog(self.wall, self.timeout, self.kill_from_watchdog)
+        self.watchdog = Watchdog(self.wall, self.timeout, self.kill_from_watchdog,
+                                 self.cut_connection)
         self.watchdog.start()
         try:
             for self.step_number, step in enumerate(self.steps, 1):
@@ -362,7 +372,8 @@ class Run:
         """What the program used, and which limits stopped it."""
         program, groups = self.program, self.groups
         code = program.returncode
-        measured = {"cpu seconds": round(program.cpu, 3),
+        total = groups.cpu_seconds()
+        measured = {"cpu seconds": round(program.cpu if total is None else total, 3),
                     "peak memory bytes": groups.peak_memory(),
                     "largest process bytes": program.largest,
                     "peak processes": groups.peak_processes(),
@@ -403,7 +414,8 @@ class Run:
                           "address space of each process (RLIMIT_AS)",
                 "processes": "control group" if groups.pids else
                              "processes of the user (RLIMIT_NPROC)",
-                "folder copy left out": {"bytes": left_bytes, "entries": left_entries}}
+                "folder copy left out": {"bytes": left_bytes, "entries": left_entries},
+                "folder holds your home, program copied alone": self.program.holds_home}
 
     def verdict(self):
         self.measured = self.measure()

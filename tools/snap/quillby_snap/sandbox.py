@@ -29,8 +29,9 @@ COPY_ENTRIES = 4096
 UNPRIVILEGED = 65534  # nobody
 
 # Runs inside with python3 -I -S -c: sets the limits, starts the program in a child, waits
-# for it and writes to the status descriptor "started", then "exit N LEFT" or "signal N
-# LEFT", LEFT the processes still running, which the namespace's end then kills.
+# for it and writes to the status descriptor "started", then "exit N LEFT CPU" or "signal N
+# LEFT CPU": LEFT the processes still running, which the namespace's end then kills, CPU the
+# seconds the program and the processes it waited for used.
 SUPERVISOR = r"""
 import os, resource, sys
 report = int(sys.argv[1])
@@ -72,10 +73,12 @@ mine = {1, os.getpid()} if os.getpid() != 1 else {1}
 left = 0
 if sys.argv[6] == "count":
     left = sum(1 for name in os.listdir("/proc") if name.isdigit() and int(name) not in mine)
+usage = resource.getrusage(resource.RUSAGE_CHILDREN)
+cpu = usage.ru_utime + usage.ru_stime
 if os.WIFSIGNALED(status):
-    os.write(report, ("signal %d %d\n" % (os.WTERMSIG(status), left)).encode())
+    os.write(report, ("signal %d %d %.3f\n" % (os.WTERMSIG(status), left, cpu)).encode())
 else:
-    os.write(report, ("exit %d %d\n" % (os.WEXITSTATUS(status), left)).encode())
+    os.write(report, ("exit %d %d %.3f\n" % (os.WEXITSTATUS(status), left, cpu)).encode())
 """
 
 
@@ -94,18 +97,19 @@ def bubblewrap_missing():
     return None
 
 
-def copy_folder(source, target, program, skip):
+def copy_folder(source, target, program, skip, program_only=False):
     """Copies the program's folder: the program itself (through a symbolic link too, since
-    the teacher named it), then the rest breadth first, symbolic links as links, up to
-    COPY_BYTES and COPY_ENTRIES, leaving out the folders in skip and anything that is not a
-    plain file, folder or link. Returns how many bytes and entries were left out."""
+    the teacher named it), then, unless program_only, the rest breadth first, symbolic links
+    as links, up to COPY_BYTES and COPY_ENTRIES, leaving out the folders in skip and
+    anything that is not a plain file, folder or link. Returns how many bytes and entries
+    were left out."""
     os.mkdir(target)
     name = os.path.basename(program)
     shutil.copyfile(program, os.path.join(target, name))
     os.chmod(os.path.join(target, name), 0o755)
     budget, entries = COPY_BYTES, COPY_ENTRIES
     left_out = [0, 0]
-    queue = [("", source)]
+    queue = [] if program_only else [("", source)]
     skip = {os.path.realpath(folder) for folder in skip}
     while queue:
         relative, folder = queue.pop(0)
@@ -176,6 +180,7 @@ class Program:
         self.status = b""
         self.uid = os.geteuid()
         self.copy_left_out = (0, 0)
+        self.holds_home = False
         # The watchdog's thread may end the program while the tool's own one polls it.
         self.lock = threading.RLock()
 
@@ -187,13 +192,12 @@ class Program:
         os.mkdir(staging, 0o700)
         program = self.command[0]
         folder = os.path.dirname(os.path.abspath(program))
+        # A folder that holds your home is not shown: the program alone is copied.
         home = os.path.realpath(os.path.expanduser("~"))
-        if os.path.commonpath([home, os.path.realpath(folder)]) == os.path.realpath(folder):
-            raise ProgramError(f"the program's folder {folder} holds your home folder, which "
-                               f"the sandbox does not show: put the program in a folder of "
-                               f"its own")
+        self.holds_home = os.path.commonpath([home, os.path.realpath(folder)]) == \
+            os.path.realpath(folder)
         self.copy_left_out = copy_folder(folder, os.path.join(staging, "program"), program,
-                                         self.skip + [self.workdir])
+                                         self.skip + [self.workdir], self.holds_home)
         shutil.copyfile(self.authority, os.path.join(staging, "Xauthority"))
         if os.geteuid() == 0:
             # Never root: the program runs as nobody, with the staged files its own.
@@ -362,8 +366,9 @@ class Program:
         code = os.waitstatus_to_exitcode(status)
         for line in self.status.decode(errors="replace").splitlines():
             words = line.split()
-            if len(words) == 3 and words[0] in ("exit", "signal"):
+            if len(words) == 4 and words[0] in ("exit", "signal"):
                 number, self.left = int(words[1]), int(words[2])
+                self.cpu = max(self.cpu, float(words[3]))
                 self.returncode = -number if words[0] == "signal" else number
                 return
         # No word from the supervisor: bubblewrap passes a signal on as 128 + its number.
@@ -404,7 +409,15 @@ class Program:
         """Ends the program and everything it started: the sandbox's namespace goes with
         bubblewrap; without one, the program's process group."""
         with self.lock:
-            if self.process is None or self.poll() is not None:
+            if self.process is None:
+                return
+            if self.poll() is not None:
+                if not self.sandboxed:
+                    # What the program left in its process group goes, as before.
+                    try:
+                        os.killpg(self.process.pid, signal.SIGKILL)
+                    except (ProcessLookupError, PermissionError):
+                        pass
                 return
             self.killed_count = self.running_processes()
             try:
