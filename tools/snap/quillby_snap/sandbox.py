@@ -192,12 +192,16 @@ class Program:
         os.mkdir(staging, 0o700)
         program = self.command[0]
         folder = os.path.dirname(os.path.abspath(program))
-        # A folder that holds your home is not shown: the program alone is copied.
+        # A folder that holds your home is not shown, and a system folder is there anyway:
+        # the program alone is copied.
         home = os.path.realpath(os.path.expanduser("~"))
-        self.holds_home = os.path.commonpath([home, os.path.realpath(folder)]) == \
-            os.path.realpath(folder)
+        real = os.path.realpath(folder)
+        self.holds_home = os.path.commonpath([home, real]) == real
+        system = any(os.path.commonpath([real, os.path.realpath(place)]) ==
+                     os.path.realpath(place) for place in SYSTEM + SYSTEM_LINKS
+                     if os.path.exists(place))
         self.copy_left_out = copy_folder(folder, os.path.join(staging, "program"), program,
-                                         self.skip + [self.workdir], self.holds_home)
+                                         self.skip + [self.workdir], self.holds_home or system)
         shutil.copyfile(self.authority, os.path.join(staging, "Xauthority"))
         if os.geteuid() == 0:
             # Never root: the program runs as nobody, with the staged files its own.
@@ -279,7 +283,7 @@ class Program:
                 staging = self._stage()
                 uid = self.uid
                 command = self._bwrap(staging, report)
-                cwd = None
+                cwd = "/"
             else:
                 command = [sys.executable, "-I", "-S", "-c", SUPERVISOR, str(report)]
                 command += self._limit_arguments(count=False) + ["--"] + self.command
