@@ -170,6 +170,10 @@ SLEEPS_IN_CALLBACK = """#!/bin/sh
 SNAP_TITLE="Hello Quillby" QUILLBY_SCENARIO=sleep-on-click exec ./snap_app
 """
 
+BLANK = """#!/bin/sh
+SNAP_TITLE="Hello Quillby" exec ./snap_app
+"""
+
 MANY_WINDOWS = """#!/bin/sh
 SNAP_TITLE="Hello Quillby" QUILLBY_SCENARIO=windows-500 exec ./snap_app
 """
@@ -413,8 +417,11 @@ class Behaviour(HostileTest):
     def test_hard_ends_are_bounded_and_leave_nothing(self):
         snap_app = os.environ["SNAP_APP"]
         cases = [  # name, program, status, summary
-            ("closed-stdout", CLOSED_STDOUT, 0, "1 step met; ended with status 0"),
-            ("windows", MANY_WINDOWS, 0, "1 step met; ended with status 0"),
+            ("closed-stdout", CLOSED_STDOUT, 0, "1 step met; ended with status 0 ("),
+            ("windows", MANY_WINDOWS, 0, "1 step met; ended with status 0 ("),
+            # The test program's window is plain white.
+            ("blank", BLANK, 0, "1 step met; ended with status 0; window.png is blank: one "
+                                "colour ("),
         ]
         for name, program, status, summary in cases:
             with self.subTest(name):
