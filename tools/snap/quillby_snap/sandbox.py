@@ -69,10 +69,18 @@ while True:
         break
     except InterruptedError:
         pass
-mine = {1, os.getpid()} if os.getpid() != 1 else {1}
+def running(pid):
+    try:
+        with open("/proc/%s/stat" % pid) as stat:
+            return stat.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except (OSError, IndexError):
+        return False
+
+mine = {1, os.getpid()}
 left = 0
 if sys.argv[6] == "count":
-    left = sum(1 for name in os.listdir("/proc") if name.isdigit() and int(name) not in mine)
+    left = sum(1 for name in os.listdir("/proc")
+               if name.isdigit() and int(name) not in mine and running(name))
 usage = resource.getrusage(resource.RUSAGE_CHILDREN)
 cpu = usage.ru_utime + usage.ru_stime
 if os.WIFSIGNALED(status):
@@ -172,6 +180,7 @@ class Program:
         self.workdir = workdir
         self.skip = skip
         self.process = None
+        self.report = None
         self.returncode = None
         self.left = 0
         self.killed_count = 0
@@ -328,6 +337,8 @@ class Program:
     # Running and ending.
 
     def _read_report(self):
+        if self.report is None:
+            return
         try:
             while True:
                 chunk = os.read(self.report, 4096)
@@ -367,6 +378,7 @@ class Program:
             self.largest = usage.ru_maxrss * 1024
         self._read_report()
         os.close(self.report)
+        self.report = None
         code = os.waitstatus_to_exitcode(status)
         for line in self.status.decode(errors="replace").splitlines():
             words = line.split()

@@ -105,19 +105,24 @@ print("left two behind", flush=True)
 os.execv("./sample2A", ["./sample2A"])
 """ % (MARKER, MARKER)
 
-# Forks until refused, at most 2000 times; the children wait.
+# Forks until refused, at most 2000 times, the children waiting; then ends them and shows
+# the greeting.
 FORK_BOMB = r"""#!/usr/bin/python3
-import os, time
-made = refused = 0
+import os, signal, time
+made, refused = [], 0
 for attempt in range(2000):
     try:
-        if os.fork() == 0:
+        child = os.fork()
+        if child == 0:
             time.sleep(30)
             os._exit(0)
-        made += 1
+        made.append(child)
     except OSError:
         refused += 1
-print(f"made {made} refused {refused}", flush=True)
+print(f"made {len(made)} refused {refused}", flush=True)
+for child in made:
+    os.kill(child, signal.SIGKILL)
+    os.waitpid(child, 0)
 os.execv("./sample2A", ["./sample2A"])
 """
 
@@ -180,9 +185,10 @@ SNAP_TITLE="Hello Quillby" QUILLBY_SCENARIO=windows-500 exec ./snap_app
 
 
 def bounded():
-    """The bounds of a run from outside the tool: a sandbox that failed would still end."""
+    """The bounds of a run from outside the tool: a sandbox that failed would still end. The
+    hostile programs bound themselves too (forks, memory, output and file sizes are counted
+    in their loops); no address-space limit here, which the sanitizers' builds cannot bear."""
     resource.setrlimit(resource.RLIMIT_CPU, (120, 120))
-    resource.setrlimit(resource.RLIMIT_AS, (8 << 30, 8 << 30))
     resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
     if os.geteuid() == 0:
         # Counted for the unprivileged user the programs run as; root itself is exempt.
@@ -410,7 +416,6 @@ class Limits(HostileTest):
             self.assertEqual(verdict.status, 5, verdict)
             self.assertIn("fork refused", verdict.said)
             self.assertIn("(limit 32)", verdict.said)
-        self.assertGreater(verdict.record["measured"]["left running at the end"], 0)
 
 
 class Behaviour(HostileTest):

@@ -4,8 +4,10 @@
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <quillby.h>
 
@@ -67,11 +69,13 @@ int SleepOnClick(const Position&) {
 }
 
 // Many more windows, each a small one; they stay open until closed.
+std::vector<std::unique_ptr<SimpleWindow>> Many;
+
 void OpenMany(int count) {
     for (int number = 0; number < count; ++number) {
-        auto* window = new SimpleWindow("Many", 2.0f, 1.0f,
-                                        Position(0.1f * (number % 200), 0.05f * (number % 100)));
-        window->Open();
+        Many.push_back(std::make_unique<SimpleWindow>(
+            "Many", 2.0f, 1.0f, Position(0.1f * (number % 200), 0.05f * (number % 100))));
+        Many.back()->Open();
     }
 }
 
