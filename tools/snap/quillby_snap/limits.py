@@ -3,25 +3,28 @@ for the run's memory and processes where one is writable, the drain that keeps a
 of the program's output, and the watchdog that ends a run which overstays."""
 
 import os
+import selectors
 import threading
 import time
 
 MIB = 1024 * 1024
 
-# option: attribute, unit, default, what it bounds.
+# option: attribute, unit, default (None for --wall: the steps' own bounds, see wall_bound).
 OPTIONS = {
-    "--wall": ("wall", "SECONDS", None, "the whole run; default the steps' own bounds + 10 s"),
-    "--cpu": ("cpu", "SECONDS", 10.0, "CPU time of each of the program's processes"),
-    "--memory": ("memory", "MIB", 512, "memory of the whole run"),
-    "--processes": ("processes", "N", 32, "processes and threads at a time"),
-    "--output": ("output", "MIB", 1, "output kept of each stream; the rest is counted"),
-    "--file-size": ("file_size", "MIB", 16, "each file the program writes"),
+    "--wall": ("wall", "SECONDS", None),
+    "--cpu": ("cpu", "SECONDS", 10.0),
+    "--memory": ("memory", "MIB", 512),
+    "--processes": ("processes", "N", 32),
+    "--output": ("output", "MIB", 1),
+    "--file-size": ("file_size", "MIB", 16),
 }
 
 
 class Limits:
+    """The limits of a run, as the options set them."""
+
     def __init__(self):
-        for attribute, _, default, _ in OPTIONS.values():
+        for attribute, _, default in OPTIONS.values():
             setattr(self, attribute, default)
 
     def as_record(self, wall):
@@ -244,8 +247,6 @@ class Drain(threading.Thread):
         self.total = {name: 0 for name in self.streams}
 
     def run(self):
-        import selectors
-
         selector = selectors.DefaultSelector()
         for name, descriptor in self.streams.items():
             selector.register(descriptor, selectors.EVENT_READ, name)
