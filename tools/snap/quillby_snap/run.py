@@ -505,6 +505,8 @@ class Run:
             return self.finish(USAGE, str(problem))
         except Interrupted as why:
             self.interrupted = why
+            if isinstance(self.program, Program):
+                self.program.kill()
             return self.finish(128 + why.number, f"interrupted ({why}) before the program ran")
         finally:
             self.groups.close()
