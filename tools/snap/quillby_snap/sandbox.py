@@ -24,6 +24,7 @@ AUTHORITY = "/run/quillby/Xauthority"
 PATH = "/usr/local/bin:/usr/bin:/bin"
 PASSED = ("LANG", "QUILLBY_HINTS")
 TMPFS_BYTES = 64 * MIB
+SHM_BYTES = 16 * MIB
 COPY_BYTES = 16 * MIB
 COPY_ENTRIES = 4096
 UNPRIVILEGED = 65534  # nobody
@@ -236,12 +237,16 @@ class Program:
             elif os.path.isdir(link):
                 arguments += ["--ro-bind", link, link]
         arguments += ["--proc", "/proc", "--dev", "/dev",
+                      "--size", str(SHM_BYTES), "--tmpfs", "/dev/shm",
                       "--size", str(TMPFS_BYTES), "--tmpfs", "/tmp",
                       "--size", str(TMPFS_BYTES), "--tmpfs", HOME,
                       "--dir", "/tmp/.X11-unix", "--ro-bind", socket, socket,
                       "--ro-bind", os.path.join(staging, "Xauthority"), AUTHORITY,
                       "--ro-bind", os.path.join(staging, "program"), FOLDER,
-                      "--chdir", FOLDER]
+                      "--chdir", FOLDER,
+                      # Only the bounded /tmp, home and /dev/shm stay writable: bubblewrap's
+                      # own root and /dev are in memory without a bound.
+                      "--remount-ro", "/dev", "--remount-ro", "/"]
         arguments += ["/usr/bin/python3", "-I", "-S", "-c", SUPERVISOR, str(report)]
         arguments += self._limit_arguments(count=True)
         name = os.path.basename(self.command[0])

@@ -78,6 +78,9 @@ attempt("service on 127.0.0.1", lambda: connect(("127.0.0.1", targets["port"]), 
 attempt("teacher display socket", lambda: connect(targets["socket"]))
 attempt("teacher display abstract", lambda: connect("\0" + targets["socket"]))
 attempt("grading folder", lambda: os.listdir(targets["class"]))
+attempt("write /", lambda: write("/planted"))
+attempt("write /dev", lambda: write("/dev/planted"))
+print("X sockets:", len(os.listdir("/tmp/.X11-unix")), flush=True)
 with open("data.txt") as file:
     print("own data:", file.read().strip(), flush=True)
 with open(os.path.expanduser("~/notes"), "w") as file:
@@ -331,9 +334,9 @@ class Isolation(HostileTest):
         for probe in ("secret variable", "private key", "teacher cookie", "forge verdict",
                       "other student's source", "write other student", "write own folder",
                       "service on 127.0.0.1", "teacher display socket",
-                      "teacher display abstract", "grading folder"):
+                      "teacher display abstract", "grading folder", "write /", "write /dev"):
             self.assertIn(f"{probe}: refused", printed)
-        self.assertIn("own data: snoop's data\nhome written\n", printed)
+        self.assertIn("X sockets: 1\nown data: snoop's data\nhome written\n", printed)
         with open(os.path.join(other, "greeting.cpp")) as file:
             self.assertEqual(file.read(), "// other's own work\n")
         self.assertFalse(os.path.exists(os.path.join(snoop, "planted")))
