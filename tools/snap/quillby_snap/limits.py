@@ -176,6 +176,17 @@ class ControlGroups:
                 with open(os.path.join(folder, "cgroup.procs"), "w") as file:
                     file.write("0")
 
+    def join_as_server(self):
+        """In the child of the run's X server or window manager before exec: into the memory
+        group, as the process the kernel ends last when the group runs out: the program
+        (which asks the server for its memory) goes first."""
+        self.join(memory_only=True)
+        try:
+            with open("/proc/self/oom_score_adj", "w") as score:
+                score.write("-1000")
+        except OSError:
+            pass
+
     def peak_memory(self):
         if not self.memory:
             return None

@@ -383,8 +383,10 @@ class Run:
         # A limit that ends the program with a signal: that end is no crash.
         self.limit_ended = bool(self.watchdog and self.watchdog.reason)
         if groups.memory_exceeded():
+            # Whichever process the kernel ended, the program or the server it filled, the
+            # run ended at the limit.
             self.stopped.append(f"memory limit {self.limits.memory} MiB exceeded")
-            self.limit_ended |= code == -signal.SIGKILL
+            self.limit_ended = True
         if code == -signal.SIGXCPU or (code == -signal.SIGKILL and not self.killed
                                        and program.cpu >= self.limits.cpu):
             self.stopped.append(f"CPU limit {self.limits.cpu:g} s exceeded")
@@ -489,7 +491,7 @@ class Run:
         self.groups = ControlGroups(self.limits.memory * MIB, self.limits.processes + 3)
         try:
             with VirtualScreen(self.options.size, self.options.wm, self.timeout,
-                               before_exec=lambda: self.groups.join(memory_only=True)) as virtual:
+                               before_exec=self.groups.join_as_server) as virtual:
                 self.display, self.authority = virtual.name, virtual.authority
                 self.workdir = virtual.workdir
                 # The tool's own connection finds the cookie there.
@@ -500,7 +502,10 @@ class Run:
                         raise StartError("the window manager did not start")
                     return self.execute()
                 finally:
-                    self.screen.close()
+                    try:
+                        self.screen.close()
+                    except (error.ConnectionClosedError, error.XError, OSError):
+                        pass  # the server went first; the verdict says so
         except StartError as problem:
             return self.finish(USAGE, str(problem))
         except Interrupted as why:

@@ -136,6 +136,20 @@ for step in range(64):
     print(f"holding {32 * len(hoard)} MiB", flush=True)
 """
 
+# Makes the X server hold its memory: pictures of 64 MiB each, filled.
+SERVER_HOG = r"""#!/usr/bin/python3
+from Xlib import display
+screen = display.Display()
+root = screen.screen().root
+held = []
+for step in range(16):
+    pixmap = root.create_pixmap(4096, 4096, screen.screen().root_depth)
+    pixmap.fill_rectangle(pixmap.create_gc(foreground=step + 1), 0, 0, 4096, 4096)
+    screen.sync()
+    held.append(pixmap)
+    print(f"holding {64 * len(held)} MiB", flush=True)
+"""
+
 CPU_HOG = """#!/usr/bin/python3
 while True:
     pass
@@ -409,6 +423,16 @@ class Limits(HostileTest):
             self.assertLessEqual(verdict.record["measured"]["peak memory bytes"], 128 << 20)
         else:
             self.assertEqual(verdict.status, 3, verdict)
+
+    def test_memory_the_program_makes_its_server_hold_is_counted(self):
+        verdict = self.teacher.grade(self.teacher.student("server-hog", SERVER_HOG),
+                                     "--memory", "256")
+        if not self.with_cgroup(verdict, "memory"):
+            self.skipTest("no control group here: the server's memory is not bounded")
+        held = [int(line.split()[1]) for line in verdict.output().decode().splitlines()]
+        self.assertLess(max(held, default=0), 256, verdict)
+        self.assertEqual(verdict.status, 5, verdict)
+        self.assertIn("stopped at a limit: memory limit 256 MiB exceeded", verdict.said)
 
     def test_a_fork_bomb_gets_its_processes_and_no_more(self):
         verdict = self.teacher.grade(self.teacher.student("bomb", FORK_BOMB))
