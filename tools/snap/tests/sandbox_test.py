@@ -558,6 +558,42 @@ class NoSandbox(HostileTest):
         self.assertLess(page.index("1 of 1 runs were not sandboxed"), page.index("<table>"))
 
 
+class Servers(unittest.TestCase):
+    """The runs' virtual servers, as the tool, the tests' runner and the benchmarks start
+    them."""
+
+    def test_a_server_takes_only_clients_with_its_own_cookie(self):
+        with tempfile.TemporaryDirectory(prefix="sandbox-test-") as folder:
+            servers = []
+            try:
+                for name in ("first", "second"):
+                    authority = os.path.join(folder, name)
+                    process, display_name = start_xvfb("64x64x24", 20, authority=authority)
+                    servers.append(process)
+                    servers[-1].display_name, servers[-1].authority = display_name, authority
+                first, second = servers
+                cases = [  # server, cookie file, connects
+                    (first, first.authority, True),
+                    (first, second.authority, False),
+                    (first, os.path.join(folder, "none"), False),
+                    (second, second.authority, True),
+                ]
+                for server, cookie, connects in cases:
+                    with self.subTest(display=server.display_name, cookie=cookie):
+                        client = subprocess.run(
+                            [sys.executable, "-c", "from Xlib import display; display.Display()"],
+                            env=dict(os.environ, DISPLAY=server.display_name, XAUTHORITY=cookie),
+                            capture_output=True, text=True, timeout=20)
+                        self.assertEqual(client.returncode == 0, connects, client.stderr)
+                for server in servers:
+                    port = 6000 + int(server.display_name[1:])
+                    with self.assertRaises(ConnectionRefusedError):
+                        socket.create_connection(("127.0.0.1", port), 2).close()
+            finally:
+                for server in servers:
+                    stop(server)
+
+
 class Verdicts(unittest.TestCase):
     """report over folders whose snap.json a program could have forged."""
 
