@@ -449,8 +449,10 @@ class Run:
             summary += f"; {self.failure}"
         written = self.write_pictures()
         blank = [f"{name} is blank: one colour" for name in self.blank]
+        unsandboxed = [] if self.sandboxed else ["not sandboxed"]
         line = f"quillby-snap: {os.path.basename(self.command[0])}: {summary}"
-        line += "".join(f"; {note}" for note in blank + written) + f" ({seconds:.2f} s)"
+        line += "".join(f"; {note}" for note in blank + written + unsandboxed)
+        line += f" ({seconds:.2f} s)"
         print(line, flush=True)
         program = self.program if isinstance(self.program, Program) else None
         record = {"program": self.command, "status": status, "summary": summary,

@@ -553,6 +553,7 @@ class NoSandbox(HostileTest):
         self.assertIn("--no-sandbox runs programs without one", refused.stdout)
         self.assertEqual(unsandboxed.returncode, 0, unsandboxed.stdout + unsandboxed.stderr)
         self.assertIn("--no-sandbox", unsandboxed.stderr)
+        self.assertIn("1 step met; ended with status 0; not sandboxed (", unsandboxed.stdout)
         page = subprocess.run([SNAP, "report", folder + "/run"], capture_output=True, text=True,
                               timeout=60).stdout
         self.assertLess(page.index("1 of 1 runs were not sandboxed"), page.index("<table>"))
