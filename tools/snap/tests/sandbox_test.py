@@ -182,6 +182,14 @@ print("holding the server", flush=True)
 time.sleep(300)
 """
 
+# Ignores SIGTERM and, once its window is closed, stays.
+IGNORES_TERM = """#!/bin/sh
+trap '' TERM
+./sample2A
+exec /usr/bin/python3 -c "import signal, time; signal.signal(signal.SIGTERM, signal.SIG_IGN); \\
+time.sleep(300)" %s
+""" % MARKER
+
 CLOSED_STDOUT = """#!/bin/sh
 exec 1>&-
 echo "stdout is closed" >&2
@@ -451,6 +459,8 @@ class Behaviour(HostileTest):
         cases = [  # name, program, status, summary
             ("closed-stdout", CLOSED_STDOUT, 0, "1 step met; ended with status 0 ("),
             ("windows", MANY_WINDOWS, 0, "1 step met; ended with status 0 ("),
+            ("ignores-term", IGNORES_TERM, 2,
+             "the program did not end within 5 s of being asked to close; killed"),
             # The test program's window is plain white.
             ("blank", BLANK, 0, "1 step met; ended with status 0; window.png is blank: one "
                                 "colour ("),
@@ -463,6 +473,8 @@ class Behaviour(HostileTest):
                 self.assertIn(summary, verdict.said)
         closed = Verdict(os.path.join(self.teacher.classroom, "closed-stdout"), 0, "")
         self.assertEqual(closed.output("stderr"), b"stdout is closed\n")
+        stays = Verdict(os.path.join(self.teacher.classroom, "ignores-term"), 2, "")
+        self.assertEqual(stays.record["measured"]["killed at the end"], 1)
 
     def test_a_sleeping_callback_is_killed_with_everything_it_started(self):
         folder = self.teacher.student("click-sleeps", SLEEPS_IN_CALLBACK, os.environ["SNAP_APP"])
