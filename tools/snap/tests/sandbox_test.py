@@ -540,9 +540,19 @@ class ToolEnds(HostileTest):
         folder, tool = self.start("--wm")
         started = self.descendants(tool.pid)
         self.assertGreaterEqual(len(started), 3)  # Xvfb, openbox, the sandbox
+        workdirs = set()
+        for pid in started:
+            with open(f"/proc/{pid}/cmdline", "rb") as file:
+                words = file.read().decode(errors="replace").split("\0")
+            if "-auth" in words:
+                workdirs.add(os.path.dirname(words[words.index("-auth") + 1]))
         tool.kill()
         tool.communicate(timeout=30)
         self.assertTrue(self.gone(started + runaways()))
+        # The tool could not remove its working folder; a later run would, in an hour.
+        self.assertEqual(len(workdirs), 1)
+        for workdir in workdirs:
+            shutil.rmtree(workdir)
 
 
 class NoSandbox(HostileTest):
