@@ -20,6 +20,8 @@ bool HintIfNegative(const char* operation, float width, float height);
 // An unknown colour also makes the operation draw nothing.
 bool HintIfUnknownColor(const char* operation, const color& colour);
 void HintNeverOpened(const char* operation, const std::string& title);
+// A hint of its own text, once per operation and kind (a picture's hints: once per file).
+void HintOnce(const char* operation, const std::string& kind, const std::string& text);
 
 // Called when a window opens; ApiMain's hint is for programs that never opened one.
 void NoteWindowOpened();
