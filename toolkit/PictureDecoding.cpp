@@ -41,35 +41,97 @@ std::string SizeProblem(unsigned long width, unsigned long height, size_t larges
     return "";
 }
 
+// libpng reads from memory through this, and reports errors by jumping back to ReadPng.
+struct PngSource {
+    const unsigned char* Bytes;
+    size_t Size;
+    size_t Offset;
+    char Message[200];
+};
+
+void ReadPngBytes(png_structp png, png_bytep out, png_size_t length) {
+    PngSource* source = static_cast<PngSource*>(png_get_io_ptr(png));
+    if (length > source->Size - source->Offset) {
+        png_error(png, "the file ends too soon");
+    }
+    std::memcpy(out, source->Bytes + source->Offset, length);
+    source->Offset += length;
+}
+
+[[noreturn]] void PngFail(png_structp png, png_const_charp message) {
+    PngSource* source = static_cast<PngSource*>(png_get_error_ptr(png));
+    std::snprintf(source->Message, sizeof source->Message, "%s", message);
+    png_longjmp(png, 1);
+}
+
+void PngWarn(png_structp, png_const_charp) {}
+
+// The part of the decoding that libpng may jump out of; everything it changes belongs to the
+// caller. The samples are taken as they are stored, with no gamma correction, as browsers do.
+bool ReadPng(png_structp png, png_infop info, size_t largestPixels, DecodedImage* image,
+             std::vector<png_bytep>* rows, std::string* problem) {
+    if (setjmp(png_jmpbuf(png)) != 0) {
+        return false;
+    }
+    png_read_info(png, info);
+    *problem =
+        SizeProblem(png_get_image_width(png, info), png_get_image_height(png, info), largestPixels);
+    if (!problem->empty()) {
+        return false;
+    }
+    // Palettes, grey, transparency, every bit depth and interlacing become 8-bit RGBA.
+    png_set_expand(png);
+    png_set_scale_16(png);
+    png_set_gray_to_rgb(png);
+    png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    const size_t width = png_get_image_width(png, info);
+    const size_t height = png_get_image_height(png, info);
+    if (png_get_rowbytes(png, info) != width * 4) {
+        png_error(png, "unexpected row layout");
+    }
+    image->Argb.resize(width * height);
+    rows->resize(height);
+    for (size_t y = 0; y < height; ++y) {
+        (*rows)[y] = reinterpret_cast<png_bytep>(&image->Argb[y * width]);
+    }
+    png_read_image(png, rows->data());
+    png_read_end(png, nullptr);
+    image->Width = static_cast<int>(width);
+    image->Height = static_cast<int>(height);
+    return true;
+}
+
 bool DecodePng(const unsigned char* bytes, size_t size, size_t largestPixels, DecodedImage& image,
                std::string& problem) {
-    png_image png;
-    std::memset(&png, 0, sizeof png);
-    png.version = PNG_IMAGE_VERSION;
-    if (png_image_begin_read_from_memory(&png, bytes, size) == 0) {
-        problem =
-            std::string("is a damaged or cut-short PNG picture (libpng: ") + png.message + ")";
+    PngSource source = {bytes, size, 0, ""};
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &source, PngFail, PngWarn);
+    if (png == nullptr) {
+        problem = "could not be read: out of memory";
         return false;
     }
-    problem = SizeProblem(png.width, png.height, largestPixels);
-    if (!problem.empty()) {
-        png_image_free(&png);
+    png_infop info = png_create_info_struct(png);
+    std::vector<png_bytep> rows;
+    problem.clear();
+    bool read = false;
+    if (info != nullptr) {
+        png_set_read_fn(png, &source, ReadPngBytes);
+        read = ReadPng(png, info, largestPixels, &image, &rows, &problem);
+    }
+    png_destroy_read_struct(&png, info != nullptr ? &info : nullptr, nullptr);
+    if (!read) {
+        if (problem.empty()) {
+            problem = std::string("is a damaged or cut-short PNG picture (libpng: ") +
+                      source.Message + ")";
+        }
         return false;
     }
-    // libpng expands palettes, grey, every bit depth and interlacing into 8-bit RGBA.
-    png.format = PNG_FORMAT_RGBA;
-    std::vector<png_byte> rgba(PNG_IMAGE_SIZE(png));
-    if (png_image_finish_read(&png, nullptr, rgba.data(), 0, nullptr) == 0) {
-        problem =
-            std::string("is a damaged or cut-short PNG picture (libpng: ") + png.message + ")";
-        return false;
-    }
-    image.Width = static_cast<int>(png.width);
-    image.Height = static_cast<int>(png.height);
-    image.Argb.resize(static_cast<size_t>(image.Width) * static_cast<size_t>(image.Height));
-    for (size_t i = 0; i < image.Argb.size(); ++i) {
-        const png_byte* pixel = &rgba[i * 4];
-        image.Argb[i] = Premultiplied(pixel[0], pixel[1], pixel[2], pixel[3]);
+    // Each pixel's bytes, red, green, blue and alpha, become one premultiplied value.
+    for (uint32_t& pixel : image.Argb) {
+        unsigned char rgba[4];
+        std::memcpy(rgba, &pixel, 4);
+        pixel = Premultiplied(rgba[0], rgba[1], rgba[2], rgba[3]);
     }
     return true;
 }
