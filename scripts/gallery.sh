@@ -15,13 +15,17 @@ unset DISPLAY
 runs=$(mktemp -d)
 trap 'rm -rf "$runs"' EXIT
 
-# Each line: the example, then its steps as quillby-snap takes them.
+# Each line: the example, then its steps as quillby-snap takes them. An example with files of
+# its own (examples/NAME/) runs in their folder, as its user runs it.
+root=$(pwd)
 status=0
 while read -r name steps; do
     [ -n "$name" ] || continue
     echo "$steps" | tr ';' '\n' >"$runs/$name.steps"
-    if tools/snap/quillby-snap --out "$output" --script "$runs/$name.steps" \
-        -- "build-gallery/examples/example-$name" >"$runs/$name.summary"; then
+    folder=$root
+    [ -d "examples/$name" ] && folder="$root/examples/$name"
+    if (cd "$folder" && "$root/tools/snap/quillby-snap" --out "$output" --script "$runs/$name.steps" \
+        -- "$root/build-gallery/examples/example-$name") >"$runs/$name.summary"; then
         echo "$output/$name.png"
     else
         cat "$runs/$name.summary" >&2
@@ -39,5 +43,6 @@ retained click "Retained graphics" 8 4; shot "Retained graphics" retained.png
 catch record "Catch the square" catch.gif 2500; shot "Catch the square" catch.png
 paint_drag drag Paint 2 2 10 7; drag Paint 3 7 11 2; shot Paint paint_drag.png
 arrow_game key "Arrow Game" Right Right Right Down Down; shot "Arrow Game" arrow_game.png
+pairs click Pairs 1.5 2; click Pairs 5 6; click Pairs 4 2; click Pairs 2 6; click Pairs 8 2; shot Pairs pairs.png
 LIST
 exit "$status"
