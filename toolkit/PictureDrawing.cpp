@@ -14,10 +14,13 @@
 #include "PictureData.h"
 
 #include <algorithm>
+#include <array>
 
 #include "Hints.h"
 
 namespace {
+
+int RenderErrorBase = -1;
 
 bool HasRender() {
     static Display* Checked = nullptr;
@@ -28,9 +31,40 @@ bool HasRender() {
         Has = XRenderQueryExtension(display, &event, &error) != 0 &&
               XRenderFindVisualFormat(display, DefaultVisual(display, ScreenNbr)) != nullptr &&
               XRenderFindStandardFormat(display, PictStandardARGB32) != nullptr;
+        RenderErrorBase = Has ? error : -1;
         Checked = display;
     }
     return Has;
+}
+
+struct Target {
+    unsigned long Drawable;
+    unsigned long Picture;
+};
+
+// The kept targets, one for each window and copy drawn on, on the display they were made on.
+std::vector<Target> Targets;
+Display* TargetsOn = nullptr;
+// Targets forgotten lately, whose errors may still be on their way.
+std::array<unsigned long, 16> Forgotten{};
+size_t NextForgotten = 0;
+
+unsigned long TargetFor(unsigned long drawable) {
+    if (TargetsOn != display) {
+        Targets.clear();
+        TargetsOn = display;
+    }
+    for (const Target& target : Targets) {
+        if (target.Drawable == drawable) {
+            return target.Picture;
+        }
+    }
+    XRenderPictureAttributes attributes = {};
+    const unsigned long made = XRenderCreatePicture(
+        display, drawable, XRenderFindVisualFormat(display, DefaultVisual(display, ScreenNbr)), 0,
+        &attributes);
+    Targets.push_back({drawable, made});
+    return made;
 }
 
 int UploadErrors = 0;
@@ -228,11 +262,33 @@ void CompositePicture(const Picture::Pixels& picture, unsigned long drawable, un
         return;
     }
     ScaleTo(picture, width, height);
-    XRenderPictureAttributes attributes = {};
-    const unsigned long target = XRenderCreatePicture(
-        display, drawable, XRenderFindVisualFormat(display, DefaultVisual(display, ScreenNbr)), 0,
-        &attributes);
-    XRenderComposite(display, PictOpOver, picture.UploadedPicture, XNone, target, 0, 0, 0, 0, x, y,
-                     width, height);
-    XRenderFreePicture(display, target);
+    XRenderComposite(display, PictOpOver, picture.UploadedPicture, XNone, TargetFor(drawable), 0, 0,
+                     0, 0, x, y, width, height);
+}
+
+void ForgetPictureTarget(unsigned long drawable, bool exists) {
+    if (TargetsOn != display || display == nullptr) {
+        return;
+    }
+    for (auto target = Targets.begin(); target != Targets.end(); ++target) {
+        if (target->Drawable == drawable) {
+            if (exists) {
+                XRenderFreePicture(display, target->Picture);
+            }
+            Forgotten[NextForgotten] = target->Picture;
+            NextForgotten = (NextForgotten + 1) % Forgotten.size();
+            Targets.erase(target);
+            return;
+        }
+    }
+}
+
+bool IsErrorOnVanishedPictureTarget(int errorCode, unsigned long resource) {
+    if (RenderErrorBase < 0 || errorCode != RenderErrorBase + BadPicture || resource == 0) {
+        return false;
+    }
+    const auto matches = [resource](unsigned long picture) { return picture == resource; };
+    return std::any_of(Forgotten.begin(), Forgotten.end(), matches) ||
+           std::any_of(Targets.begin(), Targets.end(),
+                       [&](const Target& target) { return matches(target.Picture); });
 }

@@ -8,6 +8,7 @@
 
 #include "Alert.h"
 #include "Hints.h"
+#include "PictureData.h"
 #include "Placement.h"
 
 SimpleWindow::SimpleWindow(const char* title, float width, float height, const Position& position)
@@ -99,6 +100,8 @@ int SimpleWindow::Close() {
         return Status;
     }
     if (WinManager.Unregister(WindowId) == 1) {
+        ForgetPictureTarget(WindowId, !WindowDestroyed);
+        ForgetPictureTarget(BackingPixmap, true);
         if (!WindowDestroyed) {
             XDestroyWindow(display, WindowId);
         }
@@ -332,6 +335,7 @@ void SimpleWindow::CoverInCopy(int right, int bottom) {
                   static_cast<unsigned int>(CopyWidth), static_cast<unsigned int>(CopyHeight), 0,
                   0);
         XSetGraphicsExposures(display, context, XTrue);
+        ForgetPictureTarget(BackingPixmap, true);
         XFreePixmap(display, BackingPixmap);
     }
     // The rest: the strip right of the old pixels, then the one below them.
