@@ -5,6 +5,7 @@
 
 #include "PictureData.h"
 #include "WindowManager.h"
+#include "ErrorPolicy.h"
 
 #include <X11/Xproto.h>
 
@@ -59,6 +60,8 @@ int AbsorbVanishedResourceErrors(Display* connection, XErrorEvent* error) {
 
 } // namespace
 
+namespace quillby {
+
 namespace {
 
 // Errors on a resource come back some requests after the resource vanished; enough entries
@@ -84,6 +87,8 @@ bool AbsorbsErrorsOn(unsigned long resource) {
     }
     return false;
 }
+
+} // namespace quillby
 
 void WindowManager::InstallErrorPolicy() {
     XlibErrorHandler = XSetErrorHandler(AbsorbVanishedResourceErrors);

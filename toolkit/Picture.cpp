@@ -1,4 +1,6 @@
 // Pictures: reading the file and saying, in one hint, why one did not load.
+#include "Private.h"
+
 #include "PictureData.h"
 
 #include <cerrno>

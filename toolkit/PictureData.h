@@ -10,6 +10,8 @@
 
 #include "Picture.h"
 
+namespace quillby {
+
 // A decoded image: the pixels row by row as 0xAARRGGBB with the colour premultiplied by the
 // alpha, the form XRender composites.
 struct DecodedImage {
@@ -17,6 +19,8 @@ struct DecodedImage {
     int Height = 0;
     std::vector<uint32_t> Argb;
 };
+
+} // namespace quillby
 
 // A loaded picture, with the server's copy of it, made at its first drawing and kept while the
 // display is open; closing the display frees it.
@@ -27,7 +31,7 @@ struct Picture::Pixels {
     Pixels& operator=(const Pixels&) = delete;
 
     std::string Name;
-    DecodedImage Image;
+    quillby::DecodedImage Image;
     // The display the server's copy was made on, its depth-32 pixmap and picture, and whether
     // making it failed (then it is not tried again).
     mutable void* UploadedOn = nullptr;
@@ -38,6 +42,8 @@ struct Picture::Pixels {
     mutable unsigned int TransformWidth = 0;
     mutable unsigned int TransformHeight = 0;
 };
+
+namespace quillby {
 
 // The largest picture loaded: sides of 16,384 pixels, and 64 Mi pixels in all (256 MiB once
 // decoded), so that a small file claiming a huge image cannot exhaust the memory.
@@ -64,5 +70,7 @@ void ForgetPictureTarget(unsigned long drawable, bool exists);
 // For the error policy: an XRender error saying that a target picture, kept or lately
 // forgotten, does not exist, as happens when another client destroyed its window.
 bool IsErrorOnVanishedPictureTarget(int errorCode, unsigned long resource);
+
+} // namespace quillby
 
 #endif

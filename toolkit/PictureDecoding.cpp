@@ -1,5 +1,7 @@
 // Decoding PNG (libpng) and JPEG (libjpeg-turbo) files held in memory into premultiplied
 // ARGB pixels, refusing what is not whole, not a picture or too large. Needs no display.
+#include "Private.h"
+
 #include "PictureData.h"
 
 #include <csetjmp>
@@ -10,6 +12,8 @@
 #include <png.h>
 
 #include <jerror.h>
+
+namespace quillby {
 
 namespace {
 
@@ -270,3 +274,5 @@ bool DecodePicture(const unsigned char* bytes, size_t size, size_t largestPixels
     }
     return decoded;
 }
+
+} // namespace quillby

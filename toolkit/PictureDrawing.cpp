@@ -17,6 +17,7 @@
 #include <array>
 
 #include "Hints.h"
+#include "SimpleWindowDrawing.h"
 
 namespace {
 
@@ -249,6 +250,8 @@ Picture::Pixels::~Pixels() {
     }
 }
 
+namespace quillby {
+
 void CompositePicture(const Picture::Pixels& picture, unsigned long drawable, unsigned long below,
                       int x, int y, unsigned int width, unsigned int height) {
     if (width == 0 || height == 0) {
@@ -292,3 +295,5 @@ bool IsErrorOnVanishedPictureTarget(int errorCode, unsigned long resource) {
            std::any_of(Targets.begin(), Targets.end(),
                        [&](const Target& target) { return matches(target.Picture); });
 }
+
+} // namespace quillby

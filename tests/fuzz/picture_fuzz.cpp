@@ -7,10 +7,10 @@
 #include "PictureData.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    DecodedImage image;
+    quillby::DecodedImage image;
     std::string problem;
     // A smaller budget than the toolkit's, so that each input takes milliseconds.
-    const bool decoded = DecodePicture(data, size, size_t{1} << 20, image, problem);
+    const bool decoded = quillby::DecodePicture(data, size, size_t{1} << 20, image, problem);
     if (decoded != problem.empty() && decoded) {
         __builtin_trap();
     }
