@@ -30,10 +30,10 @@ def stop(process, grace=3.0):
     process.wait()
 
 
-def start_xvfb(size, timeout, font_path=None, extra_arguments=()):
-    """Starts Xvfb with one screen of WxHxD (and the given font path) in a session of its own;
-    returns the process and the display name the server chose. StartError when it refuses or
-    has not started within the timeout."""
+def start_xvfb(size, timeout, font_path=None, without_extensions=()):
+    """Starts Xvfb with one screen of WxHxD (and the given font path, and without the named
+    extensions) in a session of its own; returns the process and the display name the server
+    chose. StartError when it refuses or has not started within the timeout."""
     if shutil.which("Xvfb") is None:
         raise StartError("Xvfb is not installed (Debian: apt-get install xvfb)")
     read_end, write_end = os.pipe()
@@ -41,7 +41,8 @@ def start_xvfb(size, timeout, font_path=None, extra_arguments=()):
                "-nolisten", "tcp", "-noreset"]
     if font_path:
         command += ["-fp", font_path]
-    command += list(extra_arguments)
+    for extension in without_extensions:
+        command += ["-extension", extension]
     server = subprocess.Popen(command, pass_fds=(write_end,), stdin=subprocess.DEVNULL,
                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                               start_new_session=True)
