@@ -422,6 +422,18 @@ TEST_F(PictureWindow, a_bad_file_loads_as_nothing_with_one_hint_and_draws_nothin
     for (size_t i = 20; i < 60; ++i) {
         garbledJpeg[i] = 0xAB;
     }
+    // A JPEG whose frame header claims 60000 x 60000 pixels: height and width follow the
+    // marker's length and precision.
+    std::vector<uint8_t> hugeJpeg = jpeg;
+    for (size_t i = 2; i + 8 < hugeJpeg.size(); ++i) {
+        if (hugeJpeg[i] == 0xFF && hugeJpeg[i + 1] == 0xC0) {
+            for (const size_t at : {i + 5, i + 7}) {
+                hugeJpeg[at] = 0xEA;
+                hugeJpeg[at + 1] = 0x60;
+            }
+            break;
+        }
+    }
     const std::string text = "Dear teacher, here is my picture.";
     const std::vector<BadFile> cases = {
         {"empty.png", {}, "empty.png is empty."},
@@ -439,6 +451,8 @@ TEST_F(PictureWindow, a_bad_file_loads_as_nothing_with_one_hint_and_draws_nothin
          "bomb.png is 16000 x 16000 pixels, more than the 67108864 pixels a picture may have in "
          "all."},
         {"nothing.png", PngHeaderOnly(0, 0), "nothing.png is a damaged or cut-short PNG picture"},
+        {"huge.jpg", hugeJpeg,
+         "huge.jpg is 60000 x 60000 pixels, more than the 16384 a picture may have on a side."},
     };
     for (const BadFile& bad : cases) {
         const std::string path = InFolder(bad.name);
