@@ -33,6 +33,7 @@ int main() {
     const int y = Pixels(SpriteTop);
     // The first drawing prepares FLTK's own server-side copy, as the others are prepared.
     sprite.draw(x, y);
-    Measure(SpriteRow, [&] { sprite.draw(x, y); }, [] { XSync(fl_display, False); });
+    Measure(
+        SpriteRow, [&] { sprite.draw(x, y); }, [] { XSync(fl_display, False); });
     return 0;
 }

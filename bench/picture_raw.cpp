@@ -18,9 +18,9 @@ int main() {
     const Window root = RootWindow(display, screen);
     const unsigned int width = static_cast<unsigned int>(Pixels(CanvasWidth));
     const unsigned int height = static_cast<unsigned int>(Pixels(CanvasHeight));
-    const Window window = XCreateSimpleWindow(display, root, Pixels(CanvasCorner.X),
-                                              Pixels(CanvasCorner.Y), width, height, 0,
-                                              BlackPixel(display, screen), WhitePixel(display, screen));
+    const Window window =
+        XCreateSimpleWindow(display, root, Pixels(CanvasCorner.X), Pixels(CanvasCorner.Y), width,
+                            height, 0, BlackPixel(display, screen), WhitePixel(display, screen));
     XSelectInput(display, window, ExposureMask);
     XMapWindow(display, window);
     XEvent event;
@@ -36,9 +36,9 @@ int main() {
     }
     const Pixmap spritePixmap = XCreatePixmap(display, root, SpriteSize, SpriteSize, 32);
     GC context = XCreateGC(display, spritePixmap, 0, nullptr);
-    XImage* image = XCreateImage(display, DefaultVisual(display, screen), 32, ZPixmap, 0,
-                                 reinterpret_cast<char*>(pixels.data()), SpriteSize, SpriteSize,
-                                 32, 0);
+    XImage* image =
+        XCreateImage(display, DefaultVisual(display, screen), 32, ZPixmap, 0,
+                     reinterpret_cast<char*>(pixels.data()), SpriteSize, SpriteSize, 32, 0);
     image->byte_order = LSBFirst;
     XPutImage(display, spritePixmap, context, image, 0, 0, 0, 0, SpriteSize, SpriteSize);
     image->data = nullptr;
