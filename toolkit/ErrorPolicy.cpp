@@ -3,9 +3,9 @@
 // pictures that pictures were drawn through on them; every other error is Xlib's.
 #include "Private.h"
 
-#include "PictureData.h"
 #include "WindowManager.h"
 #include "ErrorPolicy.h"
+#include "SimpleWindowDrawing.h"
 
 #include <X11/Xproto.h>
 
@@ -35,7 +35,8 @@ bool IsCreation(const XErrorEvent& error) {
 // reports it and ends the program.
 int AbsorbVanishedResourceErrors(Display* connection, XErrorEvent* error) {
     // A picture drawn on a window that another client destroyed: the server freed its target.
-    if (IsErrorOnVanishedPictureTarget(error->error_code, error->resourceid)) {
+    if (IsErrorOnVanishedPictureTarget != nullptr &&
+        IsErrorOnVanishedPictureTarget(error->error_code, error->resourceid)) {
         return 0;
     }
     if (!SaysResourceIsMissing(*error)) {

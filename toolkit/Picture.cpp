@@ -86,15 +86,12 @@ Picture::Picture(const std::string& fileName) {
     }
     auto pixels = std::make_shared<Pixels>();
     pixels->Name = fileName;
+    pixels->Composite = CompositePicture;
     if (!DecodePicture(bytes.data(), bytes.size(), LargestPicturePixels, pixels->Image, problem)) {
         HintOnce("Picture", fileName, "Picture: " + fileName + " " + problem + ".");
         return;
     }
     Data = std::move(pixels);
-}
-
-bool Picture::IsLoaded() const {
-    return Data != nullptr;
 }
 
 float Picture::GetWidth() const {

@@ -32,6 +32,10 @@ struct Picture::Pixels {
 
     std::string Name;
     quillby::DecodedImage Image;
+    // CompositePicture, reached through the picture, so that a program that loads no picture
+    // links none of the picture code nor the libraries it needs.
+    void (*Composite)(const Pixels& picture, unsigned long drawable, unsigned long below, int x,
+                      int y, unsigned int width, unsigned int height) = nullptr;
     // The display the server's copy was made on, its depth-32 pixmap and picture, and whether
     // making it failed (then it is not tried again).
     mutable void* UploadedOn = nullptr;
@@ -61,15 +65,6 @@ bool DecodePicture(const unsigned char* bytes, size_t size, size_t largestPixels
 // when the server cannot blend.
 void CompositePicture(const Picture::Pixels& picture, unsigned long drawable, unsigned long below,
                       int x, int y, unsigned int width, unsigned int height);
-
-// XRender's picture of each window and backing copy that pictures are drawn on, made at the
-// first drawing there and kept. A window forgets those of its X window and its copy before it
-// destroys or replaces them; exists is false when another client destroyed the drawable,
-// and the server the picture with it.
-void ForgetPictureTarget(unsigned long drawable, bool exists);
-// For the error policy: an XRender error saying that a target picture, kept or lately
-// forgotten, does not exist, as happens when another client destroyed its window.
-bool IsErrorOnVanishedPictureTarget(int errorCode, unsigned long resource);
 
 } // namespace quillby
 

@@ -50,10 +50,39 @@ Display* TargetsOn = nullptr;
 std::array<unsigned long, 16> Forgotten{};
 size_t NextForgotten = 0;
 
+void ForgetTarget(unsigned long drawable, bool exists) {
+    if (TargetsOn != display || display == nullptr) {
+        return;
+    }
+    for (auto target = Targets.begin(); target != Targets.end(); ++target) {
+        if (target->Drawable == drawable) {
+            if (exists) {
+                XRenderFreePicture(display, target->Picture);
+            }
+            Forgotten[NextForgotten] = target->Picture;
+            NextForgotten = (NextForgotten + 1) % Forgotten.size();
+            Targets.erase(target);
+            return;
+        }
+    }
+}
+
+bool IsErrorOnVanishedTarget(int errorCode, unsigned long resource) {
+    if (RenderErrorBase < 0 || errorCode != RenderErrorBase + BadPicture || resource == 0) {
+        return false;
+    }
+    const auto matches = [resource](unsigned long picture) { return picture == resource; };
+    return std::any_of(Forgotten.begin(), Forgotten.end(), matches) ||
+           std::any_of(Targets.begin(), Targets.end(),
+                       [&](const Target& target) { return matches(target.Picture); });
+}
+
 unsigned long TargetFor(unsigned long drawable) {
     if (TargetsOn != display) {
         Targets.clear();
         TargetsOn = display;
+        ForgetPictureTarget = ForgetTarget;
+        IsErrorOnVanishedPictureTarget = IsErrorOnVanishedTarget;
     }
     for (const Target& target : Targets) {
         if (target.Drawable == drawable) {
@@ -267,33 +296,6 @@ void CompositePicture(const Picture::Pixels& picture, unsigned long drawable, un
     ScaleTo(picture, width, height);
     XRenderComposite(display, PictOpOver, picture.UploadedPicture, XNone, TargetFor(drawable), 0, 0,
                      0, 0, x, y, width, height);
-}
-
-void ForgetPictureTarget(unsigned long drawable, bool exists) {
-    if (TargetsOn != display || display == nullptr) {
-        return;
-    }
-    for (auto target = Targets.begin(); target != Targets.end(); ++target) {
-        if (target->Drawable == drawable) {
-            if (exists) {
-                XRenderFreePicture(display, target->Picture);
-            }
-            Forgotten[NextForgotten] = target->Picture;
-            NextForgotten = (NextForgotten + 1) % Forgotten.size();
-            Targets.erase(target);
-            return;
-        }
-    }
-}
-
-bool IsErrorOnVanishedPictureTarget(int errorCode, unsigned long resource) {
-    if (RenderErrorBase < 0 || errorCode != RenderErrorBase + BadPicture || resource == 0) {
-        return false;
-    }
-    const auto matches = [resource](unsigned long picture) { return picture == resource; };
-    return std::any_of(Forgotten.begin(), Forgotten.end(), matches) ||
-           std::any_of(Targets.begin(), Targets.end(),
-                       [&](const Target& target) { return matches(target.Picture); });
 }
 
 } // namespace quillby

@@ -9,7 +9,6 @@
 #include "Alert.h"
 #include "Crash.h"
 #include "Hints.h"
-#include "PictureData.h"
 #include "Placement.h"
 #include "SimpleWindowDrawing.h"
 
@@ -108,8 +107,10 @@ int SimpleWindow::Close() {
         return Status;
     }
     if (WinManager.Unregister(WindowId) == 1) {
-        ForgetPictureTarget(WindowId, !WindowDestroyed);
-        ForgetPictureTarget(BackingPixmap, true);
+        if (ForgetPictureTarget != nullptr) {
+            ForgetPictureTarget(WindowId, !WindowDestroyed);
+            ForgetPictureTarget(BackingPixmap, true);
+        }
         if (!WindowDestroyed) {
             XDestroyWindow(display, WindowId);
         }
@@ -340,7 +341,9 @@ void SimpleWindow::CoverInCopy(int right, int bottom) {
         XCopyArea(display, BackingPixmap, grown, context, 0, 0,
                   static_cast<unsigned int>(CopyWidth), static_cast<unsigned int>(CopyHeight), 0,
                   0);
-        ForgetPictureTarget(BackingPixmap, true);
+        if (ForgetPictureTarget != nullptr) {
+            ForgetPictureTarget(BackingPixmap, true);
+        }
         XFreePixmap(display, BackingPixmap);
     }
     // The rest: the strip right of the old pixels, then the one below them.

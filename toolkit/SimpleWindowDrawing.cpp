@@ -27,6 +27,9 @@ XFontStruct* KeptFont = nullptr;
 
 } // namespace
 
+void (*ForgetPictureTarget)(unsigned long drawable, bool exists) = nullptr;
+bool (*IsErrorOnVanishedPictureTarget)(int errorCode, unsigned long resource) = nullptr;
+
 GC WindowContext() {
     if (KeptContext == nullptr) {
         // Without graphics exposures: every copy would otherwise send a NoExpose event, which
@@ -272,7 +275,7 @@ void SimpleWindow::DrawPictureBox(const Picture& picture, int x, int y, unsigned
     const Picture::Pixels& pixels = *picture.Data;
     OnWindowAndCopy(x + static_cast<int>(width), y + static_cast<int>(height), ColorTable[White],
                     ColorTable[White], [&](Drawable drawable, GC) {
-                        CompositePicture(pixels, drawable, BackingPixmap, x, y, width, height);
+                        pixels.Composite(pixels, drawable, BackingPixmap, x, y, width, height);
                     });
 }
 

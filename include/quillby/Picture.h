@@ -15,7 +15,7 @@ public:
     // Needs no display: a picture may be loaded before any window exists.
     explicit Picture(const std::string& fileName);
 
-    bool IsLoaded() const;
+    bool IsLoaded() const { return Data != nullptr; }
     // The natural size in centimetres, one picture pixel a screen pixel; 0 when not loaded
     // (or before the display is open).
     float GetWidth() const;
