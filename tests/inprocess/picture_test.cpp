@@ -497,6 +497,64 @@ TEST_F(PictureWindow, a_missing_file_says_which_folder_it_was_looked_for_in) {
               std::string::npos);
 }
 
+// On a 16-bit screen (five bits of red and blue, six of green) a picture's colours come out
+// within one step of their own, and a saved window holds exactly what the screen shows.
+class Depth16 : public PictureWindow {
+protected:
+    // The 8-bit value of a channel of a screen pixel, as the toolkit reads it when saving.
+    static unsigned int Channel(unsigned long pixel, unsigned long mask) {
+        int shift = 0;
+        while (((mask >> shift) & 1) == 0) {
+            ++shift;
+        }
+        return static_cast<unsigned int>(((pixel & mask) >> shift) * 255 / (mask >> shift));
+    }
+};
+
+TEST_F(Depth16, colours_come_within_a_step_and_a_saved_window_is_what_the_screen_shows) {
+    const Visual* visual = DefaultVisual(display, ScreenNbr);
+    ASSERT_EQ(DefaultDepth(display, ScreenNbr), 16);
+    const std::string path = InFolder("sixteen.png");
+    ASSERT_TRUE(WritePngRgba(path, 21, 13, [](int x, int y) {
+        Rgba c = Gradient(x, y);
+        c.Alpha = x < 10 ? 255 : 128;
+        return c;
+    }));
+    Canvas.DrawPicture(Picture(path), Position(1.0f, 1.0f));
+    const Image image = Drawn();
+    for (int y = 0; y < 13; ++y) {
+        for (int x = 0; x < 21; ++x) {
+            const Rgba c = Gradient(x, y);
+            const unsigned int alpha = x < 10 ? 255 : 128;
+            const unsigned long shown = image.At(35 + x, 35 + y);
+            // One step of five bits is 255 / 31; the white beneath is exact at any depth.
+            EXPECT_NEAR(Channel(shown, visual->red_mask), Blend(c.Red, alpha, 255), 9.0);
+            EXPECT_NEAR(Channel(shown, visual->green_mask), Blend(c.Green, alpha, 255), 9.0);
+            EXPECT_NEAR(Channel(shown, visual->blue_mask), Blend(c.Blue, alpha, 255), 9.0);
+        }
+    }
+    const std::string saved = InFolder("sixteen-saved.png");
+    ASSERT_TRUE(Canvas.SavePicture(saved));
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgb;
+    ASSERT_TRUE(ReadPngRgb(saved, width, height, rgb));
+    ASSERT_EQ(width, 350);
+    int wrong = 0;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const size_t at = (static_cast<size_t>(y) * 350 + static_cast<size_t>(x)) * 3;
+            const unsigned long shown = image.At(x, y);
+            wrong += rgb[at] != Channel(shown, visual->red_mask) ||
+                             rgb[at + 1] != Channel(shown, visual->green_mask) ||
+                             rgb[at + 2] != Channel(shown, visual->blue_mask)
+                         ? 1
+                         : 0;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
 TEST(NoRender, the_server_offers_no_xrender) {
     int event = 0;
     int error = 0;
