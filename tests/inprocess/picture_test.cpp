@@ -4,6 +4,7 @@
 // the NoRender cases run on a server without XRender, where the toolkit blends by itself.
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include <png.h>
@@ -24,6 +25,12 @@ std::string Folder() {
     }();
     return Made;
 }
+
+// Removes the folder and what the test wrote into it when the program ends.
+struct RemoveFolder {
+    const std::string Path = Folder();
+    ~RemoveFolder() { std::filesystem::remove_all(Path); }
+} Remover;
 
 std::string InFolder(const std::string& name) {
     return Folder() + "/" + name;
@@ -485,6 +492,9 @@ TEST_F(PictureWindow, a_missing_file_says_which_folder_it_was_looked_for_in) {
     const std::string folder = InFolder("a-folder-picture");
     ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
     const std::string saidOfFolder = StderrOf([&] { Picture("a-folder-picture"); });
+    // A named pipe with no writer would hold a reader that waits on it.
+    ASSERT_EQ(mkfifo("pipe.png", 0644), 0);
+    const std::string saidOfPipe = StderrOf([&] { Picture("pipe.png"); });
     ASSERT_EQ(chdir(here), 0);
     EXPECT_TRUE(found.IsLoaded());
     EXPECT_FALSE(missing.IsLoaded());
@@ -492,6 +502,7 @@ TEST_F(PictureWindow, a_missing_file_says_which_folder_it_was_looked_for_in) {
               "Quillby hint: Picture: no such file: cat.png, looked for in " + Folder() + ".\n");
     EXPECT_EQ(saidOfFolder,
               "Quillby hint: Picture: a-folder-picture is a folder, not a picture.\n");
+    EXPECT_EQ(saidOfPipe, "Quillby hint: Picture: pipe.png is not a file but a device or pipe.\n");
     // A name with its folder needs no folder to be looked for in.
     EXPECT_EQ(StderrOf([&] { Picture(InFolder("cat.png")); }).find("looked for in"),
               std::string::npos);
