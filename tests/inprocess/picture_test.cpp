@@ -366,6 +366,22 @@ TEST_F(PictureWindow, save_picture_that_cannot_write_returns_false_with_a_hint) 
     EXPECT_EQ(std::system(("test -z \"$(ls -A " + Folder() + " | grep quillby-save)\"").c_str()),
               0);
     EXPECT_EQ(ReadBytes(kept), (std::vector<uint8_t>{1, 2, 3}));
+    // Nor is a device: saving over /dev/null leaves it a device.
+    said = StderrOf([&] { EXPECT_FALSE(Canvas.SavePicture("/dev/null")); });
+    EXPECT_EQ(said,
+              "Quillby hint: SavePicture could not write /dev/null: it is not a plain file.\n");
+    ASSERT_EQ(stat("/dev/null", &status), 0);
+    EXPECT_TRUE(S_ISCHR(status.st_mode));
+    // A link to a file keeps being a link, to the saved picture, and the file keeps its mode.
+    ASSERT_EQ(chmod(kept.c_str(), 0600), 0);
+    const std::string link = InFolder("link.png");
+    ASSERT_EQ(symlink(kept.c_str(), link.c_str()), 0);
+    ASSERT_TRUE(Canvas.SavePicture(link));
+    ASSERT_EQ(lstat(link.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISLNK(status.st_mode));
+    ASSERT_EQ(stat(kept.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+    EXPECT_TRUE(Picture(kept).IsLoaded());
 
     SimpleWindow closed("Never shown", 3.0f, 3.0f, Position(1.0f, 1.0f));
     said = StderrOf([&] { EXPECT_FALSE(closed.SavePicture(InFolder("closed.png"))); });
