@@ -41,5 +41,6 @@ int main(int argc, char** argv) {
     written = WriteJpeg(folder + "/baseline.jpg", 9, 7, source, false, false) && written;
     written = WriteJpeg(folder + "/progressive.jpg", 9, 7, source, true, false) && written;
     written = WriteJpeg(folder + "/grey.jpg", 9, 7, source, false, true) && written;
+    written = WriteCmykJpeg(folder + "/cmyk.jpg", 9, 7, source) && written;
     return written ? 0 : 1;
 }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <tuple>
 
 #include <png.h>
 #include <sys/stat.h>
@@ -298,6 +299,26 @@ TEST_F(PictureWindow, baseline_progressive_and_grey_jpegs_are_drawn_within_a_sma
             }
         }
         EXPECT_EQ(far, 0) << c.name;
+    }
+}
+
+TEST_F(PictureWindow, a_cmyk_jpeg_shows_its_inks_as_adobe_stores_them) {
+    // Full cyan ink (stored 0) on no black gives (0, 255, 255); half black dims white to grey.
+    const auto source = [](int x, int) {
+        return x < 16 ? Rgba{0, 255, 255, 255} : Rgba{255, 255, 255, 128};
+    };
+    const std::string path = InFolder("cmyk.jpg");
+    ASSERT_TRUE(WriteCmykJpeg(path, 32, 16, source));
+    const Picture picture(path);
+    ASSERT_TRUE(picture.IsLoaded());
+    Canvas.DrawPicture(picture, Position(1.0f, 1.0f));
+    const Image image = Drawn();
+    for (const auto& [x, red, green, blue] :
+         {std::tuple{4, 0u, 255u, 255u}, std::tuple{24, 128u, 128u, 128u}}) {
+        const unsigned long shown = image.At(35 + x, 35 + 8);
+        EXPECT_NEAR(RedOf(shown), red, 6.0) << x;
+        EXPECT_NEAR(GreenOf(shown), green, 6.0) << x;
+        EXPECT_NEAR(BlueOf(shown), blue, 6.0) << x;
     }
 }
 

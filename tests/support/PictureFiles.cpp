@@ -180,6 +180,42 @@ bool WriteJpeg(const std::string& path, int width, int height, const PictureSour
     return std::fclose(file) == 0;
 }
 
+bool WriteCmykJpeg(const std::string& path, int width, int height, const PictureSource& source) {
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        return false;
+    }
+    jpeg_compress_struct info;
+    jpeg_error_mgr errors;
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    jpeg_stdio_dest(&info, file);
+    info.image_width = static_cast<JDIMENSION>(width);
+    info.image_height = static_cast<JDIMENSION>(height);
+    info.input_components = 4;
+    info.in_color_space = JCS_CMYK;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 95, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<JSAMPLE> row(static_cast<size_t>(width) * 4);
+    while (info.next_scanline < info.image_height) {
+        const int y = static_cast<int>(info.next_scanline);
+        for (int x = 0; x < width; ++x) {
+            const Rgba c = source(x, y);
+            JSAMPLE* ink = &row[static_cast<size_t>(x) * 4];
+            ink[0] = static_cast<JSAMPLE>(c.Red);
+            ink[1] = static_cast<JSAMPLE>(c.Green);
+            ink[2] = static_cast<JSAMPLE>(c.Blue);
+            ink[3] = static_cast<JSAMPLE>(c.Alpha);
+        }
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    return std::fclose(file) == 0;
+}
+
 bool ReadPngRgb(const std::string& path, int& width, int& height, std::vector<uint8_t>& rgb) {
     png_image image;
     std::memset(&image, 0, sizeof image);

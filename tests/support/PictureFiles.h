@@ -35,6 +35,10 @@ bool WriteKindOfPng(const std::string& path, int width, int height, const PngKin
 bool WritePngRgba(const std::string& path, int width, int height, const PictureSource& source);
 bool WriteJpeg(const std::string& path, int width, int height, const PictureSource& source,
                bool progressive, bool grey);
+// A CMYK JPEG as Adobe's programs write them, the inks inverted (255: no ink): the source's red,
+// green and blue are stored as the inverted cyan, magenta and yellow, its alpha as the
+// inverted black.
+bool WriteCmykJpeg(const std::string& path, int width, int height, const PictureSource& source);
 
 // The PNG's pixels as 8-bit RGB, row by row; false when it cannot be read.
 bool ReadPngRgb(const std::string& path, int& width, int& height, std::vector<uint8_t>& rgb);
