@@ -11,9 +11,11 @@ DOC.
 
 import json
 import os
+import shutil
 import statistics
 import subprocess
 import sys
+import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests"))
@@ -32,13 +34,17 @@ TIMEOUT = 30
 
 
 def calls_per_second(program):
-    server, name = xrun.start_xvfb(SCREEN, 20, xrun.MISC_FONTS + ",built-ins")
+    folder = tempfile.mkdtemp(prefix="quillby-bench-")
+    authority = os.path.join(folder, "Xauthority")
+    server, name = xrun.start_xvfb(SCREEN, 20, xrun.MISC_FONTS + ",built-ins",
+                                   authority=authority)
     try:
         output = subprocess.run(
             [program], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, check=True,
-            timeout=TIMEOUT, env=dict(os.environ, DISPLAY=name)).stdout
+            timeout=TIMEOUT, env=dict(os.environ, DISPLAY=name, XAUTHORITY=authority)).stdout
     finally:
         xrun.stop(server)
+        shutil.rmtree(folder, ignore_errors=True)
     return float(output.rsplit(maxsplit=1)[1])
 
 

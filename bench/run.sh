@@ -21,4 +21,7 @@ cmake --build build-bench -j 6 --target bench_show_quillby bench_show_raw bench_
     docs/benchmarks.md docs/benchmarks.png
 "$python" bench/pictures.py run build-bench/bench "$rounds" build-bench/pictures.json
 "$python" bench/pictures.py report build-bench/pictures.json docs/benchmarks.md
+# quillby-snap's sandbox against the same tool without it, on the greeting.
+cmake --build build-bench -j 6 --target sample2A >/dev/null
+"$python" bench/snap_sandbox.py build-bench/sample2A "$rounds"
 echo "Figures written to docs/benchmarks.md and docs/benchmarks.png"
