@@ -22,4 +22,15 @@ XFontStruct* WindowTextFont();
 // Frees the kept context and font; the window manager calls it before closing the display.
 void ReleaseWindowDrawing();
 
+class SimpleWindow;
+
+// Asks the server, once for the connection, to repeat only presses while a key is held, so
+// that a held key is let go once. Where the server refuses, the dispatcher drops the release
+// and press pairs that auto-repeat makes.
+void AskForDetectableAutoRepeat();
+// The server's answer: true once it repeats only presses for this connection.
+extern bool RepeatsPressesOnly;
+// The button of the click, press or drag being dispatched to the window; 0 when none is.
+int ButtonInDispatch(const SimpleWindow* window);
+
 #endif
