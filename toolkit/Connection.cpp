@@ -71,3 +71,8 @@ uint32_t GetMonotonicMilliseconds() {
     }
     return static_cast<uint32_t>(now.tv_sec) * 1000u + static_cast<uint32_t>(now.tv_nsec / 1000000);
 }
+
+long MaxRequestUnits() {
+    const long extended = XExtendedMaxRequestSize(display);
+    return extended > 0 ? extended : XMaxRequestSize(display);
+}

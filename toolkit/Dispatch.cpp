@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "Alert.h"
+#include "Crash.h"
+#include "Hints.h"
 #include "Placement.h"
 
 namespace {
@@ -169,10 +171,12 @@ int WindowManager::DispatchMessage(XEvent& event, SimpleWindow* window) {
     case ButtonPress: {
         const unsigned int button = event.xbutton.button;
         if (IsWheel(button) && window->MouseWheelCallback != nullptr) {
+            const RunningCallback running("the wheel callback", window->Title);
             window->MouseWheelEvent(button == Button4 ? 1 : -1);
             return 1;
         }
         const ButtonInCallback pressed(window, static_cast<int>(button));
+        const RunningCallback running("the press callback", window->Title);
         window->MousePressEvent(Position(d_to_l(event.xbutton.x), d_to_l(event.xbutton.y)));
         return 1;
     }
@@ -183,12 +187,15 @@ int WindowManager::DispatchMessage(XEvent& event, SimpleWindow* window) {
         }
         const Position pointer(d_to_l(event.xbutton.x), d_to_l(event.xbutton.y));
         const ButtonInCallback released(window, static_cast<int>(event.xbutton.button));
+        const RunningCallback running("the click callback", window->Title);
         window->MouseClickEvent(pointer);
         return 1;
     }
-    case Expose:
+    case Expose: {
+        const RunningCallback running("the refresh callback", window->Title);
         window->RefreshEvent();
         return 1;
+    }
     case KeyPress: {
         // Decided before the callback, which may close or even delete the window.
         const int result = window->KeyCallback != nullptr || window->WatchesKeys() ? 1 : 2;
@@ -201,6 +208,7 @@ int WindowManager::DispatchMessage(XEvent& event, SimpleWindow* window) {
             window->HeldKeys.push_back({keycode, HeldKeyNames(event.xkey, key)});
         }
         if (!key.empty()) {
+            const RunningCallback running("the key callback", window->Title);
             window->KeyEvent(key);
         }
         return result;
@@ -221,6 +229,7 @@ int WindowManager::DispatchMessage(XEvent& event, SimpleWindow* window) {
         const std::string key = held->Names.front();
         keys.erase(held);
         if (!key.empty()) {
+            const RunningCallback running("the key release callback", window->Title);
             window->KeyReleaseEvent(key);
         }
         return 1;
@@ -239,6 +248,7 @@ int WindowManager::DispatchMessage(XEvent& event, SimpleWindow* window) {
                 break;
             }
             if (!held.Names.front().empty()) {
+                const RunningCallback running("the key release callback", window->Title);
                 window->KeyReleaseEvent(held.Names.front());
             }
         }
@@ -253,9 +263,11 @@ int WindowManager::DispatchMessage(XEvent& event, SimpleWindow* window) {
         TakeLatestMotion(event);
         const Position place(d_to_l(event.xmotion.x), d_to_l(event.xmotion.y));
         if (moving) {
+            const RunningCallback running("the move callback", window->Title);
             window->MouseMoveEvent(place);
         } else if (buttons != 0 || window->MouseMoveCallback == nullptr) {
             const ButtonInCallback dragged(window, ButtonOfState(buttons));
+            const RunningCallback running("the drag callback", window->Title);
             window->MouseDragEvent(place);
         }
         return result;
@@ -283,7 +295,11 @@ int WindowManager::DispatchMessage(XEvent& event, SimpleWindow* window) {
         return 1;
     case ClientMessage:
         if (IsWMCloseWindow(&event.xclient) == 1) {
-            return CloseAWindow(window);
+            const int result = CloseAWindow(window);
+            if (result == 0 && IsApiMainCompleted() == 0) {
+                NoteLastWindowClosedDuringApiMain();
+            }
+            return result;
         }
         return 2;
     default:

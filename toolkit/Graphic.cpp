@@ -33,7 +33,12 @@ XFontStruct* KeptFont = nullptr;
 
 GC WindowContext() {
     if (KeptContext == nullptr) {
-        KeptContext = XCreateGC(display, RootWindow(display, ScreenNbr), 0, nullptr);
+        // Without graphics exposures: every copy would otherwise send a NoExpose event, which
+        // piles up in the queue while ApiMain draws.
+        XGCValues values;
+        values.graphics_exposures = XFalse;
+        KeptContext =
+            XCreateGC(display, RootWindow(display, ScreenNbr), GCGraphicsExposures, &values);
     }
     return KeptContext;
 }

@@ -19,6 +19,13 @@ GC WindowContext();
 // WindowFont, loaded at the first call that can load it and then kept while the display is
 // open; null while it cannot be loaded, and then each call reports it again as LoadFont does.
 XFontStruct* WindowTextFont();
+// The longest request the server takes, in 4-byte units: larger with BIG-REQUESTS.
+long MaxRequestUnits();
+
+// True for an object in the frame of a function that main called, directly or not: a window
+// declared inside ApiMain, say, rather than outside every function or made with new.
+bool DeclaredInAFunction(const void* object);
+
 // Frees the kept context and font; the window manager calls it before closing the display.
 void ReleaseWindowDrawing();
 

@@ -68,6 +68,11 @@ template <typename Draw>
 void SimpleWindow::OnWindowAndCopy(int right, int bottom, unsigned long foreground,
                                    unsigned long background, Draw draw) {
     CoverInCopy(right, bottom);
+    // The copy stops at the screen's size; a window larger than the screen is drawn on beyond.
+    if (std::min(right, DeviceWidth) > CopyWidth || std::min(bottom, DeviceHeight) > CopyHeight) {
+        HintBeyondTheCopy(Title, d_to_l(DisplayWidth(display, ScreenNbr)),
+                          d_to_l(DisplayHeight(display, ScreenNbr)));
+    }
     GC context = WindowContext();
     for (const unsigned long drawable : {WindowId, BackingPixmap}) {
         XSetForeground(display, context, foreground);
@@ -141,7 +146,11 @@ void SimpleWindow::RenderPolygon(const Position* points, int count, const color&
     HintIfNeverOpened("RenderPolygon");
     HintIfNotFinite("RenderPolygon", points, count);
     const bool known = !HintIfUnknownColor("RenderPolygon", fill);
-    if (known && HasLiveWindow() && points != nullptr && count >= 1) {
+    // The corners and the first one again must fit in one request (a filled polygon cannot
+    // be split): 4 bytes each after a 16-byte header.
+    if (known && HasLiveWindow() && points != nullptr && count >= 1 &&
+        !HintIfTooManyCorners("RenderPolygon", static_cast<size_t>(count),
+                              static_cast<size_t>(std::max(MaxRequestUnits() - 4, 2L)) - 1)) {
         DrawPolygon(ClosedPolygon(points, count), fill, border);
     }
     PumpIfStarting();
@@ -255,6 +264,9 @@ void SimpleWindow::RenderText(const Position& upperLeft, const Position& lowerRi
 
 void SimpleWindow::RenderText(Position centre, const char* text, const color& foreground,
                               const color& background) {
+    if (text == nullptr) {
+        HintNullText("RenderText");
+    }
     const char* characters = text == nullptr ? "" : text;
     DrawText(centre, characters, std::strlen(characters), foreground, background);
 }

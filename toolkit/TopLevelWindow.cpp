@@ -65,7 +65,11 @@ int CreateWindow(unsigned long& window, const std::string& title, int x, int y, 
 
 int SetWindowHints(const unsigned long& window, const std::string& title, int x, int y, int width,
                    int height, const int& fixedSize) {
-    std::vector<char> characters(title.begin(), title.end());
+    // Each name is one property request, which may be no longer than the server takes (with
+    // BIG-REQUESTS 16 MB, without 256 kB); a longer title is cut.
+    const size_t room = static_cast<size_t>(std::max(MaxRequestUnits() - 6, 0L)) * 4;
+    std::vector<char> characters(title.begin(),
+                                 title.begin() + static_cast<long>(std::min(title.size(), room)));
     characters.push_back('\0');
     char* names[1] = {characters.data()};
 
