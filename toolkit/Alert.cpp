@@ -177,9 +177,10 @@ int AlertWindow::Open() {
     }
     // Structure notifications tell the alert when another client destroys its window. The keys
     // typed while it is up come to it, to be kept for the window that had the keyboard.
+    // Where a window follows held keys, their releases are kept too, so that none stays down.
     XSelectInput(display, WindowId,
                  ButtonPressMask | ButtonReleaseMask | ExposureMask | StructureNotifyMask |
-                     KeyPressMask);
+                     KeyPressMask | (AnyWindowWatchesKeys() ? KeyReleaseMask : 0));
     SetWMCloseWindow(WindowId);
     if (OkayButton.Open(WindowId, DeviceWidth, DeviceHeight) != WindowOpen) {
         std::cout << "Error setting up the button in function "
@@ -223,6 +224,10 @@ struct AlertEvents {
     bool ButtonsOnly;
 };
 
+bool IsKey(const XEvent& event) {
+    return event.type == KeyPress || event.type == KeyRelease;
+}
+
 XBool IsAlertEvent(Display*, XEvent* event, XPointer argument) {
     const AlertEvents& alert = *reinterpret_cast<const AlertEvents*>(argument);
     const unsigned long window = event->xany.window;
@@ -230,7 +235,7 @@ XBool IsAlertEvent(Display*, XEvent* event, XPointer argument) {
         return XFalse;
     }
     return !alert.ButtonsOnly || event->type == ButtonPress || event->type == ButtonRelease ||
-           event->type == ClientMessage || event->type == DestroyNotify || event->type == KeyPress;
+           event->type == ClientMessage || event->type == DestroyNotify || IsKey(*event);
 }
 
 // The window manager's close request for the alert box.
@@ -244,10 +249,10 @@ XEvent NextAlertEvent(AlertEvents alert) {
     XEvent event;
     do {
         XIfEvent(display, &event, IsAlertEvent, reinterpret_cast<XPointer>(&alert));
-        if (event.type == KeyPress) {
+        if (IsKey(event)) {
             KeptKeys.push_back(event);
         }
-    } while (event.type == KeyPress);
+    } while (IsKey(event));
     return event;
 }
 
@@ -260,7 +265,7 @@ void AlertWindow::DropLeftoverEvents() const {
     AlertEvents ours{WindowId, OkayButton.GetWindow(), false};
     XEvent event;
     while (XCheckIfEvent(display, &event, IsAlertEvent, reinterpret_cast<XPointer>(&ours))) {
-        if (event.type == KeyPress) {
+        if (IsKey(event)) {
             KeptKeys.push_back(event);
         }
     }

@@ -37,6 +37,8 @@ class SimpleWindow;
 void AskForDetectableAutoRepeat();
 // The server's answer: true once it repeats only presses for this connection.
 extern bool RepeatsPressesOnly;
+// Whether a registered window follows the keys held in it.
+bool AnyWindowWatchesKeys();
 // The button of the click, press or drag being dispatched to the window; 0 when none is.
 int ButtonInDispatch(const SimpleWindow* window);
 

@@ -230,6 +230,19 @@ bool WindowManager::IsRegistered(const SimpleWindow* window) const {
     return Registered.count(const_cast<SimpleWindow*>(window)) != 0;
 }
 
+bool WindowManager::WatchesKeys() const {
+    for (DispatchListEntry* entry = Head; entry != nullptr; entry = entry->Next) {
+        if (entry->Window->WatchesKeys()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool AnyWindowWatchesKeys() {
+    return WinManager.WatchesKeys();
+}
+
 void WindowManager::DescribeContents() const {
     std::cout << "The windows manager contains the following elements:\n";
     for (DispatchListEntry* entry = Head; entry != nullptr; entry = entry->Next) {

@@ -93,6 +93,8 @@ public:
     // pixmap is this resource as vanished, to be closed by CloseVanishedWindows. False when no
     // registered window has it.
     bool MarkVanished(unsigned long resource);
+    // Whether a registered window follows the keys held in it.
+    bool WatchesKeys() const;
     // Closes, through CloseAWindow, the windows whose resources another client destroyed;
     // stores the result of the last close.
     void CloseVanishedWindows(int& result);
