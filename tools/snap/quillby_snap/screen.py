@@ -231,6 +231,23 @@ class Screen:
         self._flush()
         return True
 
+    def hold(self, keysym, down):
+        """Presses (down) or lets go the key that gives the keysym, on its own; False if none
+        can."""
+        keycode, _ = self._keycode(keysym)
+        if keycode is None:
+            return False
+        xtest.fake_input(self.display, X.KeyPress if down else X.KeyRelease, keycode)
+        self._flush()
+        return True
+
+    def wheel(self, steps):
+        """Turns the wheel: away from the user (button 4) for steps above 0, towards (5) below."""
+        button = 4 if steps > 0 else 5
+        for _ in range(abs(steps)):
+            self.button(True, button)
+            self.button(False, button)
+
     # Closing, as a window manager asks.
 
     def ask_to_close(self, window, through_window_manager):
