@@ -132,6 +132,9 @@ int SimpleWindow::GetStatus() const {
 }
 
 void SimpleWindow::SelectButtonEvents() const {
+    if (WatchesKeys()) {
+        AskForDetectableAutoRepeat();
+    }
     XSelectInput(display, WindowId,
                  ButtonPressMask | ButtonReleaseMask | ExposureMask | StructureNotifyMask |
                      InputMask());
@@ -161,12 +164,12 @@ long SimpleWindow::InputMask() const {
 }
 
 void SimpleWindow::SelectInput() const {
-    if (WatchesKeys()) {
-        AskForDetectableAutoRepeat();
-    }
     if (WantsButtonEvents) {
         SelectButtonEvents();
     } else {
+        if (WatchesKeys()) {
+            AskForDetectableAutoRepeat();
+        }
         XSelectInput(display, WindowId, ExposureMask | StructureNotifyMask | InputMask());
     }
 }
