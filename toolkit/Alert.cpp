@@ -12,6 +12,7 @@
 #include "MessageGraphic.h"
 #include "Miscellaneous.h"
 #include "Placement.h"
+#include "Wire.h"
 #include "X11BitmapGraphic.h"
 
 // The exclamation mark: rows top to bottom, leftmost pixel in the least significant bit. The

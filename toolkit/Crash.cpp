@@ -14,6 +14,8 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+namespace quillby {
+
 namespace {
 
 constexpr size_t TitleRoom = 60;
@@ -238,3 +240,5 @@ RunningCallback::RunningCallback(const char* what, const std::string& title) {
 RunningCallback::~RunningCallback() {
     Depth = Depth - 1;
 }
+
+} // namespace quillby

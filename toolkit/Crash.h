@@ -7,6 +7,8 @@
 
 #include <string>
 
+namespace quillby {
+
 // Installs the signal handlers (on a stack of their own, so that a stack overflow is explained
 // too) and the handler for an exception that nothing catches. main calls it first.
 void InstallCrashReport();
@@ -21,5 +23,7 @@ public:
     RunningCallback(const RunningCallback&) = delete;
     RunningCallback& operator=(const RunningCallback&) = delete;
 };
+
+} // namespace quillby
 
 #endif

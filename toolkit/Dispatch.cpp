@@ -12,6 +12,7 @@
 
 #include "Alert.h"
 #include "Crash.h"
+#include "ErrorPolicy.h"
 #include "Hints.h"
 #include "Placement.h"
 

@@ -1,4 +1,5 @@
-// The retained-graphic base and node, graphics contexts and fonts for the drawing operations.
+// The retained-graphic base and node, and the graphics-context and font helpers of every
+// drawing operation.
 #include "Private.h"
 
 #include "Graphic.h"
@@ -22,43 +23,6 @@ int LoadFont(XFontStruct** font, const std::string& name) {
         return 0;
     }
     return 1;
-}
-
-namespace {
-
-GC KeptContext = nullptr;
-XFontStruct* KeptFont = nullptr;
-
-} // namespace
-
-GC WindowContext() {
-    if (KeptContext == nullptr) {
-        // Without graphics exposures: every copy would otherwise send a NoExpose event, which
-        // piles up in the queue while ApiMain draws.
-        XGCValues values;
-        values.graphics_exposures = XFalse;
-        KeptContext =
-            XCreateGC(display, RootWindow(display, ScreenNbr), GCGraphicsExposures, &values);
-    }
-    return KeptContext;
-}
-
-XFontStruct* WindowTextFont() {
-    if (KeptFont == nullptr) {
-        LoadFont(&KeptFont, WindowFont);
-    }
-    return KeptFont;
-}
-
-void ReleaseWindowDrawing() {
-    if (KeptContext != nullptr) {
-        XFreeGC(display, KeptContext);
-        KeptContext = nullptr;
-    }
-    if (KeptFont != nullptr) {
-        XFreeFont(display, KeptFont);
-        KeptFont = nullptr;
-    }
 }
 
 Graphic::Graphic(const GraphicType& type)

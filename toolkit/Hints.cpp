@@ -10,6 +10,11 @@
 #include <set>
 #include <sstream>
 
+#include "Colours.h"
+#include "Wait.h"
+
+namespace quillby {
+
 namespace {
 
 int QuietDepth = 0;
@@ -217,3 +222,5 @@ void ExplainMissingDisplay() {
                              std::string(program_invocation_name) + "\n";
     std::fputs(line.c_str(), stderr);
 }
+
+} // namespace quillby

@@ -12,6 +12,8 @@
 #include "Constants.h"
 #include "position.h"
 
+namespace quillby {
+
 // Each check gives its hint when the value is of no use and then returns true.
 bool HintIfNotFinite(const char* operation, std::initializer_list<float> centimetres);
 bool HintIfNotFinite(const char* operation, const Position* points, int count);
@@ -56,5 +58,7 @@ public:
 // The second line of the no-display failure, when DISPLAY is unset or empty: how to run the
 // program with a display or a virtual one. Not a hint: QUILLBY_HINTS does not silence it.
 void ExplainMissingDisplay();
+
+} // namespace quillby
 
 #endif

@@ -9,7 +9,9 @@
 #include "Alert.h"
 #include "Crash.h"
 #include "Hints.h"
+#include "MainFrame.h"
 #include "Placement.h"
+#include "SimpleWindowDrawing.h"
 
 SimpleWindow::SimpleWindow(const char* title, float width, float height, const Position& position)
     : SimpleWindow(std::string(title == nullptr ? "" : title), width, height, position) {}

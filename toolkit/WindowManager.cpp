@@ -18,6 +18,10 @@
 #include "Crash.h"
 #include "End.h"
 #include "Hints.h"
+#include "MainFrame.h"
+#include "SimpleWindowDrawing.h"
+#include "TopLevelWindow.h"
+#include "Wait.h"
 
 namespace {
 
@@ -68,23 +72,13 @@ void OpenClosedStandardStreams() {
     }
 }
 
-// Where main's frame is: a window whose storage lies between it and the destructor's frame
-// was declared in a function.
-const char* MainFrame = nullptr;
-
 } // namespace
 
 WindowManager& WinManager = Slot.Manager;
 
-bool DeclaredInAFunction(const void* object) {
-    const char here = 0;
-    const char* at = static_cast<const char*>(object);
-    return MainFrame != nullptr && at > &here && at < MainFrame;
-}
-
 int main() {
     const char frame = 0;
-    MainFrame = &frame;
+    NoteMainFrame(&frame);
     InstallCrashReport();
     OpenClosedStandardStreams();
     new (&Slot.Manager) WindowManager();
@@ -134,6 +128,8 @@ WindowManager::WindowManager()
         std::exit(1);
     }
     InstallErrorPolicy();
+    InstallTermination(::Terminate);
+    InternWindowManagerAtoms();
     ScreenNbr = DefaultScreen(display);
     // The screen is taken to be 29 cm wide whatever its size; at least 1 pixel a centimetre.
     PixelsPerCentimeter = floorf(static_cast<float>(DisplayWidth(display, ScreenNbr)) / 29.0f);
