@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Connection.h"
+#include "Dispatch.h"
 #include "EllipseGraphic.h"
 #include "MessageGraphic.h"
 #include "Miscellaneous.h"

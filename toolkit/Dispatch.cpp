@@ -12,6 +12,7 @@
 
 #include "Alert.h"
 #include "Crash.h"
+#include "Dispatch.h"
 #include "ErrorPolicy.h"
 #include "Hints.h"
 #include "Placement.h"
@@ -150,6 +151,8 @@ private:
 
 } // namespace
 
+namespace quillby {
+
 bool RepeatsPressesOnly = false;
 
 void AskForDetectableAutoRepeat() {
@@ -166,6 +169,12 @@ void AskForDetectableAutoRepeat() {
 int ButtonInDispatch(const SimpleWindow* window) {
     return window != nullptr && window == ButtonOwner ? ButtonNumber : 0;
 }
+
+bool AnyWindowWatchesKeys() {
+    return WinManager.WatchesKeys();
+}
+
+} // namespace quillby
 
 int WindowManager::DispatchMessage(XEvent& event, SimpleWindow* window) {
     switch (event.type) {

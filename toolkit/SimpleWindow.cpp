@@ -8,6 +8,7 @@
 
 #include "Alert.h"
 #include "Crash.h"
+#include "Dispatch.h"
 #include "Hints.h"
 #include "MainFrame.h"
 #include "Placement.h"

@@ -235,10 +235,6 @@ bool WindowManager::WatchesKeys() const {
     return false;
 }
 
-bool AnyWindowWatchesKeys() {
-    return WinManager.WatchesKeys();
-}
-
 void WindowManager::DescribeContents() const {
     std::cout << "The windows manager contains the following elements:\n";
     for (DispatchListEntry* entry = Head; entry != nullptr; entry = entry->Next) {

@@ -5,9 +5,9 @@
 // manager.
 #include <algorithm>
 
+#include "Dispatch.h"
 #include "InProcess.h"
 #include "Input.h"
-#include "Private.h"
 #include "Toolkit.h"
 
 namespace {
@@ -196,7 +196,7 @@ TEST_P(HeldKeyTest, a_key_held_for_half_a_second_is_let_go_once) {
     OpenWithKeyboard();
     if (!serverRepeatsPressesOnly) {
         XkbSetDetectableAutoRepeat(display, XFalse, nullptr);
-        RepeatsPressesOnly = false;
+        quillby::RepeatsPressesOnly = false;
     }
     ASSERT_TRUE(PressKeysym(Client, "Right", true));
     DispatchFor(500);
@@ -207,7 +207,7 @@ TEST_P(HeldKeyTest, a_key_held_for_half_a_second_is_let_go_once) {
     if (!serverRepeatsPressesOnly) {
         XBool supported = XFalse;
         XkbSetDetectableAutoRepeat(display, XTrue, &supported);
-        RepeatsPressesOnly = supported != XFalse;
+        quillby::RepeatsPressesOnly = supported != XFalse;
     }
 
     // Auto-repeat repeats the press; the one release comes last.
