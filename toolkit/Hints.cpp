@@ -22,6 +22,7 @@ bool AnyWindowOpened = false;
 bool LastWindowClosed = false;
 uint32_t LastWindowClosedAt = 0;
 constexpr uint32_t StillRunningMilliseconds = 1000;
+const char* MainFrame = nullptr;
 
 bool HintsOn() {
     static const bool On = [] {
@@ -107,7 +108,7 @@ bool HintIfNegative(const char* operation, float width, float height) {
 }
 
 bool HintIfUnknownColor(const char* operation, const color& colour) {
-    if (KnownColor(colour)) {
+    if (quillby::KnownColor(colour)) {
         return false;
     }
     Hint(operation, "unknown colour",
@@ -168,6 +169,17 @@ void HintIfOffScreen(const std::string& title, float x, float y, float width, fl
     }
 }
 
+void NoteMainFrame(const char* frame) {
+    MainFrame = frame;
+}
+
+bool DeclaredInAFunction(const void* object) {
+    // The stack grows down: a callee's frame lies below main's.
+    const char here = 0;
+    const char* at = static_cast<const char*>(object);
+    return MainFrame != nullptr && at > &here && at < MainFrame;
+}
+
 void HintWindowDeclaredInAFunction(const std::string& title) {
     Hint("SimpleWindow", "declared in a function",
          "window \"" + title +
@@ -177,12 +189,12 @@ void HintWindowDeclaredInAFunction(const std::string& title) {
 
 void NoteLastWindowClosedDuringApiMain() {
     LastWindowClosed = true;
-    LastWindowClosedAt = GetMonotonicMilliseconds();
+    LastWindowClosedAt = quillby::GetMonotonicMilliseconds();
 }
 
 void HintIfApiMainGoesOnWithoutWindows() {
     if (!LastWindowClosed ||
-        GetMonotonicMilliseconds() - LastWindowClosedAt < StillRunningMilliseconds) {
+        quillby::GetMonotonicMilliseconds() - LastWindowClosedAt < StillRunningMilliseconds) {
         return;
     }
     Hint("ApiMain", "still running",

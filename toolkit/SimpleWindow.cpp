@@ -10,7 +10,6 @@
 #include "Crash.h"
 #include "Dispatch.h"
 #include "Hints.h"
-#include "MainFrame.h"
 #include "Placement.h"
 #include "SimpleWindowDrawing.h"
 

@@ -18,7 +18,6 @@
 #include "Crash.h"
 #include "End.h"
 #include "Hints.h"
-#include "MainFrame.h"
 #include "SimpleWindowDrawing.h"
 #include "TopLevelWindow.h"
 #include "Wait.h"

@@ -204,7 +204,7 @@ TEST_F(Faults, a_message_wider_than_the_screen_leaves_the_alert_s_icon_whole) {
         CloseAndExpectCleanExit(*program, "One");
     }
     EXPECT_GT(icon[0], 100);
-    EXPECT_EQ(icon[1], icon[0]);
+    EXPECT_EQ(icon[1], icon[0]) << "short message " << icon[0] << ", long " << icon[1];
 }
 
 TEST_F(Faults, each_silent_mistake_gets_its_hint_once) {

@@ -30,7 +30,7 @@ def stop(process, grace=3.0):
     process.wait()
 
 
-def start_xvfb(size, timeout, font_path=None, extra_arguments=()):
+def start_xvfb(size, timeout, font_path=None):
     """Starts Xvfb with one screen of WxHxD (and the given font path) in a session of its own;
     returns the process and the display name the server chose. StartError when it refuses or
     has not started within the timeout."""
@@ -41,7 +41,6 @@ def start_xvfb(size, timeout, font_path=None, extra_arguments=()):
                "-nolisten", "tcp", "-noreset"]
     if font_path:
         command += ["-fp", font_path]
-    command += list(extra_arguments)
     server = subprocess.Popen(command, pass_fds=(write_end,), stdin=subprocess.DEVNULL,
                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                               start_new_session=True)
