@@ -109,7 +109,7 @@ constexpr long KeyStateEvents = KeyPressMask | KeyReleaseMask | FocusChangeMask;
 
 // One window, "Game", 10 × 6 cm at (2, 2) cm; the log starts empty.
 class GameInputTest : public testing::Test {
-protected:
+public:
     void SetUp() override {
         DiscardToolkitEvents();
         Log.clear();
@@ -154,6 +154,7 @@ protected:
     // window goes.
     void TakeTheKeyboardAway() {
         const Window other = Client.Cover({600, 500, 100, 100});
+        Thief = other;
         Client.Sync();
         ASSERT_TRUE(WaitUntil([&] { return Client.Viewable(other); }, 3000));
         Window focus = 0;
@@ -163,7 +164,16 @@ protected:
                        focus == PointerRoot ? RevertToPointerRoot : RevertToParent, CurrentTime);
         Client.Sync();
     }
+    // Destroys the window that took the keyboard, which goes back where it was.
+    void GiveTheKeyboardBack() {
+        if (Thief != 0) {
+            Client.DestroyWindow(Thief);
+            Client.Sync();
+            Thief = 0;
+        }
+    }
     XClient Client;
+    Window Thief = 0;
     SimpleWindow Target{"Game", 10.0f, 6.0f, Position(2.0f, 2.0f)};
 };
 
@@ -321,6 +331,90 @@ TEST_F(GameInputTest, closing_the_window_lets_every_held_key_go) {
     OpenWithKeyboard();
     EXPECT_FALSE(Target.IsKeyDown("a"));
     EXPECT_EQ(Log, std::vector<std::string>{});
+}
+
+// A window made with new, which each callback below deletes; the log says which ran.
+SimpleWindow* Doomed = nullptr;
+void DeleteDoomed(const std::string& what) {
+    Log.push_back(what);
+    delete Doomed;
+    Doomed = nullptr;
+}
+int DeleteOnRelease(const std::string& key) {
+    DeleteDoomed("release " + key);
+    return 0;
+}
+int DeleteOnMove(const Position&) {
+    DeleteDoomed("move");
+    return 0;
+}
+int DeleteOnWheel(int) {
+    DeleteDoomed("wheel");
+    return 0;
+}
+int DeleteOnPress(const Position&) {
+    DeleteDoomed("press");
+    return 0;
+}
+
+TEST_F(GameInputTest, each_new_callback_may_delete_its_window) {
+    struct Case {
+        const char* Name;
+        void (*Set)(SimpleWindow&);
+        void (*Act)(GameInputTest&, Window);
+    };
+    const Case cases[] = {
+        {"release", [](SimpleWindow& w) { w.SetKeyReleaseCallback(DeleteOnRelease); },
+         [](GameInputTest& t, Window) {
+             PressKeysym(t.Client, "a", true);
+             PressKeysym(t.Client, "Left", true);
+             EXPECT_TRUE(DispatchUntil([] { return Doomed->IsKeyDown("Left"); }));
+             PressKeysym(t.Client, "a", false);
+         }},
+        // Two keys held when the keyboard goes: the first release deletes the window, and the
+        // second is not reported to it.
+        {"focus", [](SimpleWindow& w) { w.SetKeyReleaseCallback(DeleteOnRelease); },
+         [](GameInputTest& t, Window) {
+             PressKeysym(t.Client, "a", true);
+             PressKeysym(t.Client, "Left", true);
+             EXPECT_TRUE(DispatchUntil([] { return Doomed->IsKeyDown("Left"); }));
+             t.TakeTheKeyboardAway();
+         }},
+        {"move", [](SimpleWindow& w) { w.SetMouseMoveCallback(DeleteOnMove); },
+         [](GameInputTest& t, Window window) { t.MoveInWindow(window, 20, 20); }},
+        {"wheel", [](SimpleWindow& w) { w.SetMouseWheelCallback(DeleteOnWheel); },
+         [](GameInputTest& t, Window) {
+             t.Client.Press(4);
+             t.Client.Release(4);
+         }},
+        {"press", [](SimpleWindow& w) { w.SetMousePressCallback(DeleteOnPress); },
+         [](GameInputTest& t, Window) {
+             t.Client.Press(1);
+             t.Client.Release(1);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Log.clear();
+        Doomed = new SimpleWindow("Doomed", 8.0f, 6.0f, Position(1.0f, 1.0f));
+        ASSERT_EQ(Doomed->Open(), WindowOpen);
+        const Window window = WinManager.GetWindow(Doomed);
+        FlushToolkit();
+        ASSERT_TRUE(WaitForKeyboard(Client, window));
+        DispatchQueued();
+        c.Set(*Doomed);
+        Log.clear();
+        c.Act(*this, window);
+        EXPECT_TRUE(DispatchUntil([] { return Doomed == nullptr; }));
+        DispatchFor(50);
+        EXPECT_EQ(Log.size(), 1u);
+        PressKeysym(Client, "a", false);
+        PressKeysym(Client, "Left", false);
+        DispatchFor(50);
+        delete Doomed;
+        Doomed = nullptr;
+        GiveTheKeyboardBack();
+    }
 }
 
 TEST_F(GameInputTest, is_key_down_alone_watches_the_keys_from_its_first_call) {
