@@ -8,9 +8,11 @@
 
 #include "Connection.h"
 #include "EllipseGraphic.h"
+#include "Hints.h"
 #include "MessageGraphic.h"
 #include "Miscellaneous.h"
 #include "Placement.h"
+#include "TextLine.h"
 #include "X11BitmapGraphic.h"
 
 // The exclamation mark: rows top to bottom, leftmost pixel in the least significant bit. The
@@ -78,7 +80,7 @@ void AlertWindow::AddMessageToList() {
         GiveUp();
         return;
     }
-    const int textWidth = XTextWidth(font, MessageText.data(), TextLength(MessageText.size()));
+    const int textWidth = TextLine(font, MessageText, "AlertWindow").Width();
     const int textHeight = font->ascent + font->descent;
     // The box is as large as the text, so the centred text begins at AlertTextPosition.
     const Position lowerRight = AlertTextPosition + Position(d_to_l(textWidth), d_to_l(textHeight));
@@ -94,7 +96,7 @@ int AlertWindow::SetLocationAndSize() {
                   << "Unable to allocate memory to a font structure\n";
         return 0;
     }
-    const int titleWidth = XTextWidth(font, Title.data(), TextLength(Title.size()));
+    const int titleWidth = TextLine(font, Title, "AlertWindow").Width();
     XFreeFont(display, font);
 
     const int screenWidth = DisplayWidth(display, ScreenNbr);
@@ -109,7 +111,12 @@ int AlertWindow::SetLocationAndSize() {
 }
 
 int AlertWindow::Open() {
-    if (CreateWindow(WindowId, Title, DeviceX, DeviceY, DeviceWidth, DeviceHeight, 0) == 0) {
+    // The title's text was hinted about when the alert measured it.
+    const int created = [this] {
+        const QuietHints quiet;
+        return CreateWindow(WindowId, Title, DeviceX, DeviceY, DeviceWidth, DeviceHeight, 0);
+    }();
+    if (created == 0) {
         std::cout << "Unable to open the Alert box.\n";
         GiveUp();
         return 0;
@@ -141,6 +148,8 @@ int AlertWindow::Open() {
 }
 
 void AlertWindow::RefreshEvent() {
+    // The message's text was hinted about when the alert measured it.
+    const QuietHints quiet;
     GraphicNode* graphic = Graphics.First();
     for (int drawn = 0; graphic != nullptr && drawn < 3; ++drawn) {
         graphic->Draw(WindowId);

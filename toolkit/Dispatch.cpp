@@ -4,11 +4,10 @@
 
 #include "WindowManager.h"
 
-#include <X11/keysym.h>
-
 #include <string>
 
 #include "Alert.h"
+#include "KeyNames.h"
 #include "Placement.h"
 
 namespace {
@@ -39,22 +38,6 @@ void TakeLatestMotion(XEvent& event) {
         event = later;
         search.PastAButton = false;
     }
-}
-
-// The key's one printable ASCII character when it types one, else its keysym's name; empty
-// for a modifier alone and for a key with no keysym.
-std::string KeyName(XKeyEvent& key) {
-    char text[8];
-    KeySym keysym = NoSymbol;
-    const int length = XLookupString(&key, text, sizeof text, &keysym, nullptr);
-    if (keysym == NoSymbol || IsModifierKey(keysym)) {
-        return std::string();
-    }
-    if (length == 1 && text[0] >= ' ' && text[0] <= '~') {
-        return std::string(1, text[0]);
-    }
-    const char* name = XKeysymToString(keysym);
-    return name != nullptr ? std::string(name) : std::string();
 }
 
 } // namespace

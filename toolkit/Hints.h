@@ -19,6 +19,8 @@ bool HintIfReversed(const char* operation, const Position& first, const Position
 bool HintIfNegative(const char* operation, float width, float height);
 // An unknown colour also makes the operation draw nothing.
 bool HintIfUnknownColor(const char* operation, const color& colour);
+// Text with bytes that are not UTF-8, drawn with U+FFFD in their place.
+void HintInvalidText(const char* operation);
 void HintNeverOpened(const char* operation, const std::string& title);
 
 // Called when a window opens; ApiMain's hint is for programs that never opened one.

@@ -5,12 +5,15 @@
 #include "Alert.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iostream>
 #include <vector>
 
 #include "Connection.h"
+#include "Hints.h"
 #include "Miscellaneous.h"
 #include "Placement.h"
+#include "Utf8.h"
 
 namespace {
 
@@ -63,20 +66,53 @@ int CreateWindow(unsigned long& window, const std::string& title, int x, int y, 
     return 1;
 }
 
+namespace {
+
+// The title as the window-name properties carry it: ASCII as it is, in STRING; other text as
+// UTF-8, in STRING when Latin-1 holds it and else in COMPOUND_TEXT, which the older window
+// managers read. Xlib converts from UTF-8 in any locale. 0 when the property cannot be made.
+int TitleProperty(char** names, bool ascii, XTextProperty* property) {
+    if (ascii) {
+        return XStringListToTextProperty(names, 1, property);
+    }
+    return Xutf8TextListToTextProperty(display, names, 1, XStdICCTextStyle, property) >= 0 ? 1 : 0;
+}
+
+// What newer window managers read: the title as UTF-8 in _NET_WM_NAME and _NET_WM_ICON_NAME.
+void SetUtf8Names(Window window, const std::string& title) {
+    const Atom utf8 = XInternAtom(display, "UTF8_STRING", XFalse);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(title.data());
+    const int length = TextLength(title.size());
+    for (const char* name : {"_NET_WM_NAME", "_NET_WM_ICON_NAME"}) {
+        XChangeProperty(display, window, XInternAtom(display, name, XFalse), utf8, 8,
+                        PropModeReplace, bytes, length);
+    }
+}
+
+} // namespace
+
 int SetWindowHints(const unsigned long& window, const std::string& title, int x, int y, int width,
                    int height, const int& fixedSize) {
-    std::vector<char> characters(title.begin(), title.end());
+    // Up to a zero byte, as the properties are made from a C string.
+    const size_t length = std::strlen(title.c_str());
+    const bool ascii = IsAscii(title.data(), length);
+    bool invalid = false;
+    const std::string text = ascii ? title : EncodeUtf8(DecodeUtf8(title.data(), length, &invalid));
+    if (invalid) {
+        HintInvalidText("SimpleWindow");
+    }
+    std::vector<char> characters(text.begin(), text.end());
     characters.push_back('\0');
     char* names[1] = {characters.data()};
 
     XTextProperty windowName;
-    if (XStringListToTextProperty(names, 1, &windowName) == 0) {
+    if (TitleProperty(names, ascii, &windowName) == 0) {
         std::cerr << "Memory allocation for the WindowName string failed in "
                   << "function SetWMHints.\n";
         return 0;
     }
     XTextProperty iconName;
-    if (XStringListToTextProperty(names, 1, &iconName) == 0) {
+    if (TitleProperty(names, ascii, &iconName) == 0) {
         std::cerr << "Memory allocation for the IconName string failed in "
                   << "function SetWMHints.\n";
         XFree(windowName.value);
@@ -105,6 +141,9 @@ int SetWindowHints(const unsigned long& window, const std::string& title, int x,
 
     XSetWMProperties(display, window, &windowName, &iconName, nullptr, 0, &sizeHints,
                      &windowManagerHints, nullptr);
+    if (!ascii) {
+        SetUtf8Names(window, text);
+    }
     XFree(windowName.value);
     XFree(iconName.value);
     return 1;

@@ -14,6 +14,7 @@
 
 #include "End.h"
 #include "Hints.h"
+#include "TextLine.h"
 
 namespace {
 
@@ -128,6 +129,7 @@ WindowManager::~WindowManager() {
     }
     if (ColorsObtainedFlag == 1) {
         ReleaseWindowDrawing();
+        ReleaseTextFonts();
         XCloseDisplay(display);
         display = nullptr;
     }
