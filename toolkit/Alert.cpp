@@ -13,6 +13,7 @@
 #include "Miscellaneous.h"
 #include "Placement.h"
 #include "TextLine.h"
+#include "Wire.h"
 #include "X11BitmapGraphic.h"
 
 // The exclamation mark: rows top to bottom, leftmost pixel in the least significant bit. The

@@ -8,6 +8,7 @@
 
 #include "Alert.h"
 #include "KeyNames.h"
+#include "ErrorPolicy.h"
 #include "Placement.h"
 
 namespace {

@@ -10,6 +10,8 @@
 #include <set>
 #include <sstream>
 
+#include "Colours.h"
+
 namespace {
 
 int QuietDepth = 0;
@@ -99,7 +101,7 @@ bool HintIfNegative(const char* operation, float width, float height) {
 }
 
 bool HintIfUnknownColor(const char* operation, const color& colour) {
-    if (KnownColor(colour)) {
+    if (quillby::KnownColor(colour)) {
         return false;
     }
     Hint(operation, "unknown colour",

@@ -1,9 +1,13 @@
 // Key names, from the keysym the key event gives with its modifiers.
+#include "Private.h"
+
 #include "KeyNames.h"
 
 #include <xkbcommon/xkbcommon.h>
 
 #include "Utf8.h"
+
+namespace quillby {
 
 namespace {
 
@@ -41,3 +45,5 @@ std::string KeyName(XKeyEvent& key) {
     const char* name = XKeysymToString(keysym);
     return name != nullptr ? std::string(name) : std::string();
 }
+
+} // namespace quillby

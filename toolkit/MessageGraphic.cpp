@@ -8,11 +8,13 @@
 #include <cstdint>
 #include <iostream>
 
+#include "Colours.h"
 #include "Connection.h"
 #include "Hints.h"
 #include "Miscellaneous.h"
 #include "Placement.h"
 #include "TextLine.h"
+#include "Wire.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "Alert.h"
 #include "Hints.h"
 #include "Placement.h"
+#include "SimpleWindowDrawing.h"
 
 SimpleWindow::SimpleWindow(const char* title, float width, float height, const Position& position)
     : SimpleWindow(std::string(title == nullptr ? "" : title), width, height, position) {}

@@ -1,5 +1,6 @@
 // SimpleWindow's drawing and text: each primitive draws on the window and the same into its
-// backing pixmap, grown first if the drawing reaches beyond it, then pumps.
+// backing pixmap, grown first if the drawing reaches beyond it, then pumps; and the context
+// and font they draw with.
 #include "Private.h"
 
 #include "WindowManager.h"
@@ -9,9 +10,48 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Graphic.h"
 #include "Hints.h"
 #include "Placement.h"
 #include "TextLine.h"
+#include "SimpleWindowDrawing.h"
+#include "Wire.h"
+
+namespace quillby {
+
+namespace {
+
+GC KeptContext = nullptr;
+XFontStruct* KeptFont = nullptr;
+
+} // namespace
+
+GC WindowContext() {
+    if (KeptContext == nullptr) {
+        KeptContext = XCreateGC(display, RootWindow(display, ScreenNbr), 0, nullptr);
+    }
+    return KeptContext;
+}
+
+XFontStruct* WindowTextFont() {
+    if (KeptFont == nullptr) {
+        LoadFont(&KeptFont, WindowFont);
+    }
+    return KeptFont;
+}
+
+void ReleaseWindowDrawing() {
+    if (KeptContext != nullptr) {
+        XFreeGC(display, KeptContext);
+        KeptContext = nullptr;
+    }
+    if (KeptFont != nullptr) {
+        XFreeFont(display, KeptFont);
+        KeptFont = nullptr;
+    }
+}
+
+} // namespace quillby
 
 namespace {
 
@@ -111,25 +151,24 @@ void SimpleWindow::RenderEllipse(const Position& upperLeft, const Position& lowe
     PumpIfStarting();
 }
 
-void SimpleWindow::DrawPolygon(const std::vector<WirePoint>& corners, const color& fill,
-                               bool border) {
+void SimpleWindow::DrawPolygon(const Position* corners, int count, const color& fill, bool border) {
     std::vector<XPoint> points;
     int right = 0;
     int bottom = 0;
-    for (const WirePoint& corner : corners) {
+    for (const WirePoint& corner : ClosedPolygon(corners, count)) {
         points.push_back({corner.X, corner.Y});
         right = std::max(right, corner.X + 1);
         bottom = std::max(bottom, corner.Y + 1);
     }
     XPoint* list = points.data();
-    const int count = static_cast<int>(points.size());
+    const int listed = static_cast<int>(points.size());
     OnWindowAndCopy(
         right, bottom, ColorTable[fill], ColorTable[White], [&](Drawable drawable, GC context) {
-            XFillPolygon(display, drawable, context, list, count, Complex, CoordModeOrigin);
+            XFillPolygon(display, drawable, context, list, listed, Complex, CoordModeOrigin);
             if (border) {
                 XSetForeground(display, context, ColorTable[Black]);
             }
-            XDrawLines(display, drawable, context, list, count, CoordModeOrigin);
+            XDrawLines(display, drawable, context, list, listed, CoordModeOrigin);
         });
 }
 
@@ -139,7 +178,7 @@ void SimpleWindow::RenderPolygon(const Position* points, int count, const color&
     HintIfNotFinite("RenderPolygon", points, count);
     const bool known = !HintIfUnknownColor("RenderPolygon", fill);
     if (known && HasLiveWindow() && points != nullptr && count >= 1) {
-        DrawPolygon(ClosedPolygon(points, count), fill, border);
+        DrawPolygon(points, count, fill, border);
     }
     PumpIfStarting();
 }

@@ -7,7 +7,9 @@
 
 #include "Connection.h"
 #include "Miscellaneous.h"
+#include "SimpleWindowDrawing.h"
 #include "TextLine.h"
+#include "Wire.h"
 
 float TextWidth(const std::string& text) {
     XFontStruct* font = display != nullptr ? WindowTextFont() : nullptr;

@@ -1,5 +1,7 @@
 // Lines of text in core fonts: ASCII as the font has it, other text as UTF-8 character by
 // character through the ISO 10646 fonts.
+#include "Private.h"
+
 #include "TextLine.h"
 
 #include <algorithm>
@@ -11,6 +13,9 @@
 #include "Hints.h"
 #include "Miscellaneous.h"
 #include "Utf8.h"
+#include "Wire.h"
+
+namespace quillby {
 
 namespace {
 
@@ -238,3 +243,5 @@ void ReleaseTextFonts() {
         fallback.Tried = false;
     }
 }
+
+} // namespace quillby

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace quillby {
+
 // Window text is cut to this many bytes: no character of a longer text could land on a
 // coordinate X can carry, and the width summed for it stays far from overflowing an int.
 constexpr int LongestDrawnText = 32767;
@@ -62,5 +64,7 @@ private:
 // Frees the fonts kept for non-ASCII text; the window manager calls it before closing the
 // display. Safe to call twice.
 void ReleaseTextFonts();
+
+} // namespace quillby
 
 #endif

@@ -14,6 +14,10 @@
 #include "Miscellaneous.h"
 #include "Placement.h"
 #include "Utf8.h"
+#include "ErrorPolicy.h"
+#include "TopLevelWindow.h"
+#include "Wait.h"
+#include "Wire.h"
 
 namespace {
 
@@ -149,19 +153,39 @@ int SetWindowHints(const unsigned long& window, const std::string& title, int x,
     return 1;
 }
 
+namespace quillby {
+
+namespace {
+
+WindowManagerAtoms Table = {XNone, XNone};
+
+} // namespace
+
+void InternWindowManagerAtoms() {
+    char* names[] = {const_cast<char*>("WM_PROTOCOLS"), const_cast<char*>("WM_DELETE_WINDOW")};
+    Atom atoms[2] = {XNone, XNone};
+    if (XInternAtoms(display, names, 2, XFalse, atoms) != 0) {
+        Table = {atoms[0], atoms[1]};
+    }
+}
+
+const WindowManagerAtoms& Atoms() {
+    return Table;
+}
+
+} // namespace quillby
+
 void SetWMCloseWindow(const unsigned long& window) {
-    Atom protocols = XInternAtom(display, "WM_PROTOCOLS", XFalse);
-    Atom deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", XFalse);
-    if (protocols != 0 && deleteWindow != 0) {
+    Atom deleteWindow = Atoms().DeleteWindow;
+    if (Atoms().Protocols != XNone && deleteWindow != XNone) {
         XSetWMProtocols(display, window, &deleteWindow, 1);
     }
 }
 
 int IsWMCloseWindow(const XClientMessageEvent* event) {
-    Atom protocols = XInternAtom(display, "WM_PROTOCOLS", XFalse);
-    Atom deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", XFalse);
-    return event->message_type == protocols &&
-                   static_cast<Atom>(event->data.l[0]) == deleteWindow && event->format == 32
+    return Atoms().Protocols != XNone && event->message_type == Atoms().Protocols &&
+                   static_cast<Atom>(event->data.l[0]) == Atoms().DeleteWindow &&
+                   event->format == 32
                ? 1
                : 0;
 }

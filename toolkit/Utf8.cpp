@@ -1,6 +1,8 @@
 // UTF-8 decoding by the table of well-formed byte sequences.
 #include "Utf8.h"
 
+namespace quillby {
+
 namespace {
 
 // The sequence length that a lead byte starts, and the range its second byte must lie in (the
@@ -116,3 +118,5 @@ std::string EncodeUtf8(const std::u32string& characters) {
     }
     return bytes;
 }
+
+} // namespace quillby

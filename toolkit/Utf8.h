@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <string>
 
+namespace quillby {
+
 constexpr char32_t ReplacementCharacter = 0xFFFD;
 
 // True when every byte is below 0x80, so that the text is the same in ASCII, Latin-1 and UTF-8.
@@ -19,5 +21,7 @@ std::u32string DecodeUtf8(const char* bytes, size_t length, bool* invalid);
 
 // The UTF-8 form of the characters; a surrogate or a value beyond U+10FFFF gives U+FFFD's.
 std::string EncodeUtf8(const std::u32string& characters);
+
+} // namespace quillby
 
 #endif

@@ -15,6 +15,9 @@
 #include "End.h"
 #include "Hints.h"
 #include "TextLine.h"
+#include "SimpleWindowDrawing.h"
+#include "TopLevelWindow.h"
+#include "Wait.h"
 
 namespace {
 
@@ -101,6 +104,8 @@ WindowManager::WindowManager()
         std::exit(1);
     }
     InstallErrorPolicy();
+    InstallTermination(::Terminate);
+    InternWindowManagerAtoms();
     ScreenNbr = DefaultScreen(display);
     // The screen is taken to be 29 cm wide whatever its size; at least 1 pixel a centimetre.
     PixelsPerCentimeter = floorf(static_cast<float>(DisplayWidth(display, ScreenNbr)) / 29.0f);

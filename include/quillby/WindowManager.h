@@ -11,7 +11,6 @@
 #include "Constants.h"
 #include "GraphicPosition.h"
 #include "Miscellaneous.h"
-#include "Placement.h"
 #include "position.h"
 #include "XForward.h"
 
@@ -22,6 +21,9 @@ int ApiMain();
 
 // 1 to dispatch the event to the window, 0 to drop it.
 int FilterEvent(_XEvent* event, const SimpleWindow* window);
+
+// Asks every registered window to close; the event loop then closes them one by one.
+void Terminate();
 
 // Posts a synthetic exposure (count 0) to the window.
 void SendExposeEvent(const unsigned long& window);
@@ -232,8 +234,8 @@ private:
     void CoverInCopy(int right, int bottom);
     // Makes the backing pixmap cover the whole window and the pixel beyond each far edge.
     void CoverWindowInCopy();
-    // The closed list of corners, as ClosedPolygon gives it.
-    void DrawPolygon(const std::vector<WirePoint>& corners, const color& fill, bool border);
+    // The polygon of the first count corners (at least one), closed back to the first.
+    void DrawPolygon(const Position* corners, int count, const color& fill, bool border);
     void DrawText(const Position& centre, const char* text, size_t length, const color& foreground,
                   const color& background);
     // Hints that the operation is drawing on a window that was never opened.

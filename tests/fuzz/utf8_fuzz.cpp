@@ -7,6 +7,8 @@
 
 #include "Utf8.h"
 
+using namespace quillby;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A copy of exactly size bytes, so that AddressSanitizer sees any read beyond them.
     char* bytes = static_cast<char*>(std::malloc(size == 0 ? 1 : size));

@@ -3,6 +3,8 @@
 
 #include "Utf8.h"
 
+using namespace quillby;
+
 namespace {
 
 struct DecodeCase {
