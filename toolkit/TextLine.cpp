@@ -195,12 +195,20 @@ void TextLine::Draw(unsigned long drawable, GC context, int x, int baseline) con
     if (Runs.empty()) {
         return;
     }
-    XGCValues values;
-    XGetGCValues(display, context, GCForeground | GCBackground, &values);
-    XSetForeground(display, context, values.background);
-    XFillRectangle(display, drawable, context, x, WireCoordinate(baseline - BlockAscent),
-                   WireSize(PixelWidth), WireSize(BlockAscent + BlockDescent));
-    XSetForeground(display, context, values.foreground);
+    // A run whose font fills the whole block is drawn as image text, as ASCII is, which the
+    // server draws faster; the block is filled first only when some run cannot fill its part.
+    const bool filled = std::any_of(Runs.begin(), Runs.end(), [this](const Run& run) {
+        return run.Font == nullptr || run.Font->ascent != BlockAscent ||
+               run.Font->descent != BlockDescent;
+    });
+    if (filled) {
+        XGCValues values;
+        XGetGCValues(display, context, GCForeground | GCBackground, &values);
+        XSetForeground(display, context, values.background);
+        XFillRectangle(display, drawable, context, x, WireCoordinate(baseline - BlockAscent),
+                       WireSize(PixelWidth), WireSize(BlockAscent + BlockDescent));
+        XSetForeground(display, context, values.foreground);
+    }
     const int cell = LineFont->max_bounds.width;
     const int boxHeight = LineFont->ascent + LineFont->descent - 3;
     long long pen = x;
@@ -217,8 +225,9 @@ void TextLine::Draw(unsigned long drawable, GC context, int x, int baseline) con
             }
         } else if (pen >= SHRT_MIN && run.Font != nullptr) {
             XSetFont(display, context, run.Font->fid);
-            XDrawString16(display, drawable, context, static_cast<int>(pen), baseline,
-                          run.Characters.data(), static_cast<int>(run.Characters.size()));
+            const auto draw = filled ? XDrawString16 : XDrawImageString16;
+            draw(display, drawable, context, static_cast<int>(pen), baseline, run.Characters.data(),
+                 static_cast<int>(run.Characters.size()));
         }
         pen += run.Width;
     }
