@@ -74,12 +74,13 @@ namespace {
 
 // The title as the window-name properties carry it: ASCII as it is, in STRING; other text as
 // UTF-8, in STRING when Latin-1 holds it and else in COMPOUND_TEXT, which the older window
-// managers read. Xlib converts from UTF-8 in any locale. 0 when the property cannot be made.
+// managers read. Xlib converts from UTF-8 whatever the locale, unless the program set one
+// that Xlib does not support; the bytes then go as they are. 0 when no property can be made.
 int TitleProperty(char** names, bool ascii, XTextProperty* property) {
-    if (ascii) {
-        return XStringListToTextProperty(names, 1, property);
+    if (!ascii && Xutf8TextListToTextProperty(display, names, 1, XStdICCTextStyle, property) >= 0) {
+        return 1;
     }
-    return Xutf8TextListToTextProperty(display, names, 1, XStdICCTextStyle, property) >= 0 ? 1 : 0;
+    return XStringListToTextProperty(names, 1, property);
 }
 
 // What newer window managers read: the title as UTF-8 in _NET_WM_NAME and _NET_WM_ICON_NAME.
