@@ -5,6 +5,7 @@
 
 #include <iostream>
 #include <new>
+#include <vector>
 
 #include "Connection.h"
 #include "EllipseGraphic.h"
@@ -55,6 +56,48 @@ namespace {
 
 const color ExclamationColor = Yellow;
 
+// The keys typed while the alert is up, for the window that had the keyboard before it.
+std::vector<XEvent> KeptKeys;
+
+// The window that gets the keys now: the focus, or, when the keyboard follows the pointer,
+// the top-level window under it.
+Window KeyboardWindow() {
+    Window focus = XNone;
+    int revert = 0;
+    XGetInputFocus(display, &focus, &revert);
+    const Window root = RootWindow(display, ScreenNbr);
+    if (focus != PointerRoot && focus != root) {
+        return focus;
+    }
+    Window under = XNone;
+    Window child = XNone;
+    int rootX = 0;
+    int rootY = 0;
+    int x = 0;
+    int y = 0;
+    unsigned int state = 0;
+    if (XQueryPointer(display, root, &under, &child, &rootX, &rootY, &x, &y, &state) == 0) {
+        return XNone;
+    }
+    return child;
+}
+
+// Gives the kept keys to the window, in the order they were typed, ahead of what is queued.
+void ReturnKeptKeys(Window target) {
+    for (auto key = KeptKeys.rbegin(); target != XNone && key != KeptKeys.rend(); ++key) {
+        key->xkey.window = target;
+        key->xkey.subwindow = XNone;
+        XPutBackEvent(display, &*key);
+    }
+    KeptKeys.clear();
+}
+
+// The widest a message may be drawn: from its place to the screen's edge. Text beyond it
+// could not be seen, and X's 16-bit coordinates would wrap it round over the icon.
+int RoomForMessage(int screenWidth) {
+    return screenWidth - l_to_d(AlertTextPosition.GetXDistance());
+}
+
 } // namespace
 
 AlertWindow::AlertWindow(const std::string& title, const std::string& message, void (*callback)())
@@ -81,7 +124,35 @@ void AlertWindow::AddMessageToList() {
         GiveUp();
         return;
     }
-    const int textWidth = TextLine(font, MessageText, "AlertWindow").Width();
+    // A message wider than the screen is cut to the longest beginning that fits on it, never
+    // inside a character. The trial cuts give no hints: the message's own measure does.
+    const int room = RoomForMessage(DisplayWidth(display, ScreenNbr));
+    const auto widthOf = [&](int bytes) {
+        const QuietHints quiet;
+        return TextLine(font, MessageText.data(), bytes, "AlertWindow").Width();
+    };
+    int fits = TextLength(MessageText.size());
+    if (widthOf(fits) > room) {
+        int low = 0;
+        int high = fits;
+        while (low < high) {
+            const int middle = low + (high - low + 1) / 2;
+            if (widthOf(middle) <= room) {
+                low = middle;
+            } else {
+                high = middle - 1;
+            }
+        }
+        for (int back = 0;
+             back < 3 && low > 0 &&
+             (static_cast<unsigned char>(MessageText[static_cast<size_t>(low)]) & 0xC0) == 0x80;
+             ++back) {
+            --low;
+        }
+        MessageText.resize(static_cast<size_t>(low));
+        fits = low;
+    }
+    const int textWidth = TextLine(font, MessageText.data(), fits, "AlertWindow").Width();
     const int textHeight = font->ascent + font->descent;
     // The box is as large as the text, so the centred text begins at AlertTextPosition.
     const Position lowerRight = AlertTextPosition + Position(d_to_l(textWidth), d_to_l(textHeight));
@@ -112,6 +183,7 @@ int AlertWindow::SetLocationAndSize() {
 }
 
 int AlertWindow::Open() {
+    const Window keyboard = KeyboardWindow();
     // The title's text was hinted about when the alert measured it.
     const int created = [this] {
         const QuietHints quiet;
@@ -122,9 +194,11 @@ int AlertWindow::Open() {
         GiveUp();
         return 0;
     }
-    // Structure notifications tell the alert when another client destroys its window.
+    // Structure notifications tell the alert when another client destroys its window. The keys
+    // typed while it is up come to it, to be kept for the window that had the keyboard.
     XSelectInput(display, WindowId,
-                 ButtonPressMask | ButtonReleaseMask | ExposureMask | StructureNotifyMask);
+                 ButtonPressMask | ButtonReleaseMask | ExposureMask | StructureNotifyMask |
+                     KeyPressMask);
     SetWMCloseWindow(WindowId);
     if (OkayButton.Open(WindowId, DeviceWidth, DeviceHeight) != WindowOpen) {
         std::cout << "Error setting up the button in function "
@@ -145,6 +219,7 @@ int AlertWindow::Open() {
     }
     XUngrabPointer(display, CurrentTime);
     DropLeftoverEvents();
+    ReturnKeptKeys(keyboard);
     return 1;
 }
 
@@ -176,7 +251,7 @@ XBool IsAlertEvent(Display*, XEvent* event, XPointer argument) {
         return XFalse;
     }
     return !alert.ButtonsOnly || event->type == ButtonPress || event->type == ButtonRelease ||
-           event->type == ClientMessage || event->type == DestroyNotify;
+           event->type == ClientMessage || event->type == DestroyNotify || event->type == KeyPress;
 }
 
 // The window manager's close request for the alert box.
@@ -185,9 +260,15 @@ bool AsksToClose(const XEvent& event, unsigned long box) {
            IsWMCloseWindow(&event.xclient) == 1;
 }
 
+// The alert's next event; its keys are kept on the way.
 XEvent NextAlertEvent(AlertEvents alert) {
     XEvent event;
-    XIfEvent(display, &event, IsAlertEvent, reinterpret_cast<XPointer>(&alert));
+    do {
+        XIfEvent(display, &event, IsAlertEvent, reinterpret_cast<XPointer>(&alert));
+        if (event.type == KeyPress) {
+            KeptKeys.push_back(event);
+        }
+    } while (event.type == KeyPress);
     return event;
 }
 
@@ -200,6 +281,9 @@ void AlertWindow::DropLeftoverEvents() const {
     AlertEvents ours{WindowId, OkayButton.GetWindow(), false};
     XEvent event;
     while (XCheckIfEvent(display, &event, IsAlertEvent, reinterpret_cast<XPointer>(&ours))) {
+        if (event.type == KeyPress) {
+            KeptKeys.push_back(event);
+        }
     }
 }
 

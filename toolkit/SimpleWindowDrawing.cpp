@@ -14,6 +14,7 @@
 #include "Hints.h"
 #include "Placement.h"
 #include "TextLine.h"
+#include "RequestSize.h"
 #include "SimpleWindowDrawing.h"
 #include "Wire.h"
 
@@ -28,7 +29,12 @@ XFontStruct* KeptFont = nullptr;
 
 GC WindowContext() {
     if (KeptContext == nullptr) {
-        KeptContext = XCreateGC(display, RootWindow(display, ScreenNbr), 0, nullptr);
+        // Without graphics exposures: every copy would otherwise send a NoExpose event, which
+        // piles up in the queue while ApiMain draws.
+        XGCValues values;
+        values.graphics_exposures = XFalse;
+        KeptContext =
+            XCreateGC(display, RootWindow(display, ScreenNbr), GCGraphicsExposures, &values);
     }
     return KeptContext;
 }
@@ -105,6 +111,11 @@ template <typename Draw>
 void SimpleWindow::OnWindowAndCopy(int right, int bottom, unsigned long foreground,
                                    unsigned long background, Draw draw) {
     CoverInCopy(right, bottom);
+    // The copy stops at the screen's size; a window larger than the screen is drawn on beyond.
+    if (std::min(right, DeviceWidth) > CopyWidth || std::min(bottom, DeviceHeight) > CopyHeight) {
+        HintBeyondTheCopy(Title, d_to_l(DisplayWidth(display, ScreenNbr)),
+                          d_to_l(DisplayHeight(display, ScreenNbr)));
+    }
     GC context = WindowContext();
     for (const unsigned long drawable : {WindowId, BackingPixmap}) {
         XSetForeground(display, context, foreground);
@@ -177,7 +188,11 @@ void SimpleWindow::RenderPolygon(const Position* points, int count, const color&
     HintIfNeverOpened("RenderPolygon");
     HintIfNotFinite("RenderPolygon", points, count);
     const bool known = !HintIfUnknownColor("RenderPolygon", fill);
-    if (known && HasLiveWindow() && points != nullptr && count >= 1) {
+    // The corners and the first one again must fit in one request (a filled polygon cannot
+    // be split): 4 bytes each after a 16-byte header.
+    if (known && HasLiveWindow() && points != nullptr && count >= 1 &&
+        !HintIfTooManyCorners("RenderPolygon", static_cast<size_t>(count),
+                              static_cast<size_t>(std::max(MaxRequestUnits() - 4, 2L)) - 1)) {
         DrawPolygon(points, count, fill, border);
     }
     PumpIfStarting();
@@ -292,6 +307,9 @@ void SimpleWindow::RenderText(const Position& upperLeft, const Position& lowerRi
 
 void SimpleWindow::RenderText(Position centre, const char* text, const color& foreground,
                               const color& background) {
+    if (text == nullptr) {
+        HintNullText("RenderText");
+    }
     const char* characters = text == nullptr ? "" : text;
     DrawText(centre, characters, std::strlen(characters), foreground, background);
 }

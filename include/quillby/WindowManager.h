@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "Connection.h"
@@ -63,6 +64,9 @@ public:
     // The window's X identifier, without consulting the registry; 0 for null.
     unsigned long GetWindow(const SimpleWindow* window) const;
     int Empty() const { return WindowCount == 0 ? 1 : 0; }
+    // Whether the window is in the registry, in constant time: after a callback, which may
+    // have closed or deleted its window, the toolkit touches the window only if it is.
+    bool IsRegistered(const SimpleWindow* window) const;
     void DescribeContents() const;
 
     void ApiMainIsCompleted() { ApiMainCompleted = 1; }
@@ -101,12 +105,13 @@ private:
     // Milliseconds until the earliest active timer of a registered window is due, or -1
     // when no timer is active.
     long MillisecondsToNextTimer() const;
-    bool IsRegistered(const SimpleWindow* window) const;
 
     int ColorsObtainedFlag;
     int ApiMainCompleted;
     int WindowCount;
     DispatchListEntry* Head;
+    // The registered windows again, to tell in constant time whether one still is.
+    std::unordered_set<SimpleWindow*> Registered;
     bool VanishedPending = false;
 };
 
