@@ -4,8 +4,6 @@
 
 #include "WindowManager.h"
 
-#include <X11/keysym.h>
-
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -15,6 +13,7 @@
 #include "Dispatch.h"
 #include "ErrorPolicy.h"
 #include "Hints.h"
+#include "KeyNames.h"
 #include "Placement.h"
 
 namespace {
@@ -51,38 +50,6 @@ void TakeLatestMotion(XEvent& event) {
         event = later;
         search.PastAButton = false;
     }
-}
-
-// The key's one printable ASCII character when it types one, else its keysym's name; empty
-// for a modifier alone and for a key with no keysym.
-std::string KeyName(XKeyEvent& key) {
-    char text[8];
-    KeySym keysym = NoSymbol;
-    const int length = XLookupString(&key, text, sizeof text, &keysym, nullptr);
-    if (keysym == NoSymbol || IsModifierKey(keysym)) {
-        return std::string();
-    }
-    if (length == 1 && text[0] >= ' ' && text[0] <= '~') {
-        return std::string(1, text[0]);
-    }
-    const char* name = XKeysymToString(keysym);
-    return name != nullptr ? std::string(name) : std::string();
-}
-
-// The names a held key answers to: the one its press reported, then the names of the keysym
-// it gave and of its first level ("space" for " ", "a" for "A").
-std::vector<std::string> HeldKeyNames(XKeyEvent& key, const std::string& reported) {
-    std::vector<std::string> names{reported};
-    char text[8];
-    KeySym given = NoSymbol;
-    XLookupString(&key, text, sizeof text, &given, nullptr);
-    for (const KeySym keysym : {given, XLookupKeysym(&key, 0)}) {
-        const char* name = keysym != NoSymbol ? XKeysymToString(keysym) : nullptr;
-        if (name != nullptr) {
-            names.emplace_back(name);
-        }
-    }
-    return names;
 }
 
 // Finds whether the next key event queued for the window presses the key just let go at the

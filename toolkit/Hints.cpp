@@ -118,6 +118,13 @@ bool HintIfUnknownColor(const char* operation, const color& colour) {
     return true;
 }
 
+void HintInvalidText(const char* operation) {
+    Hint(operation, "not UTF-8",
+         std::string(operation) +
+             " was given text that is not UTF-8: each bad byte sequence is drawn as U+FFFD (a "
+             "question mark in a diamond); save the program's source file as UTF-8.");
+}
+
 void HintNeverOpened(const char* operation, const std::string& title) {
     Hint(operation, "never opened",
          std::string(operation) + " on window \"" + title +

@@ -18,6 +18,7 @@
 #include "Crash.h"
 #include "End.h"
 #include "Hints.h"
+#include "TextLine.h"
 #include "SimpleWindowDrawing.h"
 #include "TopLevelWindow.h"
 #include "Wait.h"
@@ -158,6 +159,7 @@ WindowManager::~WindowManager() {
     }
     if (ColorsObtainedFlag == 1) {
         ReleaseWindowDrawing();
+        ReleaseTextFonts();
         XCloseDisplay(display);
         display = nullptr;
     }

@@ -22,7 +22,7 @@ public:
     std::string GetMessage() const { return MessageText; }
     // Stores the text; the next draw places and draws it.
     void SetMessage(const std::string& text) { MessageText = text; }
-    // In bytes.
+    // In bytes, not characters: a UTF-8 "é" counts two.
     int GetMessageLength() const;
     // The left end of the text's baseline as placed by the latest draw; the pixel origin
     // before the first.

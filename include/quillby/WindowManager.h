@@ -146,8 +146,9 @@ public:
     void SetQuitCallback(int (*const& callback)());
     void SetRefreshCallback(int (*const& callback)());
     // Called for each key pressed in the window, auto-repeat included: a key that types one
-    // printable ASCII character reports it ("a", "A", "7", " "), any other key its X keysym
-    // name ("Left", "Return", "F1"); a modifier key alone reports nothing. Null clears it.
+    // printable character reports it, in UTF-8 ("a", "A", "7", " ", "é", "ж"), any other key
+    // its X keysym name ("Left", "Return", "F1"); a modifier key alone reports nothing. Null
+    // clears it.
     void SetKeyCallback(int (*callback)(const std::string& key));
     // Called as the pointer moves with a mouse button held, after a press in the window, with
     // its place in centimetres from the window's upper-left corner. Motion is compressed: a
@@ -214,10 +215,12 @@ public:
     // from its origin to the corner.
     void DrawBitMap(const unsigned long& pixmap, const Position& upperLeft, const Position& size);
 
-    // One line of text in WindowFont on a block of the background colour, centred
-    // horizontally on the middle of the box (or on the point) with its baseline half the
-    // font's height below it. The character forms stop at the first zero byte and draw a
-    // null pointer as empty text; the string forms draw every byte.
+    // One line of UTF-8 text in WindowFont on a block of the background colour, centred
+    // horizontally on the middle of the box (or on the point) by its drawn width, with its
+    // baseline half the font's height below it. Characters the font lacks come from the other
+    // installed fixed fonts, or show as a hollow box; bytes that are not UTF-8 as U+FFFD. The
+    // character forms stop at the first zero byte and draw a null pointer as empty text; the
+    // string forms draw every byte, zero bytes too.
     void RenderText(const Position& upperLeft, const Position& lowerRight, const char* text,
                     const color& foreground, const color& background);
     void RenderText(const Position& upperLeft, const Position& lowerRight, const std::string& text,

@@ -214,6 +214,15 @@ int ApiMain() {
         static SimpleWindow titled(std::string(300000, 'T'), 6.0f, 4.0f, Position(1.0f, 1.0f));
         titled.Open();
         Say("window " + std::to_string(WinManager.GetWindow(&titled)));
+    } else if (scenario == "long-cyrillic-title" || scenario == "long-mixed-title") {
+        // 300,000 bytes of UTF-8; mixed, the compound text changes script at every character.
+        std::string title;
+        while (title.size() < 300000) {
+            title += scenario == "long-cyrillic-title" ? "Ж" : "aЖ";
+        }
+        static SimpleWindow titled(title, 6.0f, 4.0f, Position(1.0f, 1.0f));
+        titled.Open();
+        Say("window " + std::to_string(WinManager.GetWindow(&titled)));
     } else if (scenario == "huge-polygon") {
         One.Open();
         std::vector<Position> corners;
@@ -225,6 +234,14 @@ int ApiMain() {
     } else if (scenario == "long-message" || scenario == "short-message") {
         One.Open();
         One.Message(scenario == "long-message" ? std::string(1000000, 'W') : "Short");
+        Say("alert done");
+    } else if (scenario == "long-cyrillic-message") {
+        One.Open();
+        std::string message;
+        while (message.size() < 1000000) {
+            message += "Ж";
+        }
+        One.Message(message);
         Say("alert done");
     } else if (scenario == "window-in-ApiMain") {
         SimpleWindow local("Local", 6.0f, 4.0f, Position(1.0f, 1.0f));

@@ -303,6 +303,12 @@ class Titles(SnapTest):
         self.expect(found, 0)
         self.expect(near, 1, '(viewable: "Café crème")')
 
+    def test_a_title_beyond_latin1_is_found_by_its_utf8_name(self):
+        title = {"SNAP_TITLE": "Grüße Привет"}
+        found = self.snap("--timeout", "1", "wait", "Grüße Привет", "--", os.environ["SNAP_APP"],
+                          variables=title)
+        self.expect(found, 0)
+
 
 class PageChecker(html.parser.HTMLParser):
     """Fails on an end tag that closes no open element or an element left open; collects
