@@ -162,12 +162,14 @@ void HintNullText(const char* operation) {
 void HintIfOffScreen(const std::string& title, float x, float y, float width, float height,
                      float screenWidth, float screenHeight) {
     if (width > screenWidth || height > screenHeight) {
+        // Far larger than the screen, it was most likely measured in pixels.
+        const bool pixels = width > 2 * screenWidth || height > 2 * screenHeight;
         Hint("Open", "larger than the screen",
              "window \"" + title + "\" is " + Number(width) + " by " + Number(height) +
                  " cm, larger than the screen (" + Number(screenWidth) + " by " +
                  Number(screenHeight) +
-                 " cm): sizes are in centimetres, not pixels; what lies beyond the screen is not "
-                 "kept when the window is covered.");
+                 " cm): " + (pixels ? "sizes are in centimetres, not pixels; " : "") +
+                 "what lies beyond the screen is not kept when the window is covered.");
     }
     if (x >= screenWidth || y >= screenHeight || x + width <= 0 || y + height <= 0) {
         Hint("Open", "off the screen",

@@ -172,9 +172,9 @@ int ApiMain() {
     } else if (scenario == "caught-in-ApiMain") {
         // The pump goes on after ApiMain catches what a timer callback threw.
         One.Open();
-        One.SetTimerCallback(ThrowOnce);
-        One.StartTimer(1);
         try {
+            One.SetTimerCallback(ThrowOnce);
+            One.StartTimer(1);
             const long deadline = NowMs() + 3000;
             while (NowMs() < deadline) {
                 One.GetStatus();

@@ -242,8 +242,7 @@ TEST_F(Faults, each_silent_mistake_gets_its_hint_once) {
                    "beyond the screen is not kept when the window is covered.\n"},
         {"taller-than-the-screen",
          "Quillby hint: window \"Tall\" is 10 by 30 cm, larger than the screen (29.2571 by "
-         "21.9429 cm): sizes are in centimetres, not pixels; what lies beyond the screen is not "
-         "kept when the window is covered.\n"
+         "21.9429 cm): what lies beyond the screen is not kept when the window is covered.\n"
          "Quillby hint: window \"Tall\" is drawn on beyond 29.2571 cm across or 21.9429 cm "
          "down, the screen's size: the window keeps no copy of that part, so it is lost when "
          "the window is covered; keep windows smaller than the screen.\n"},
