@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -183,8 +184,9 @@ void NoteMainFrame(const char* frame) {
 bool DeclaredInAFunction(const void* object) {
     // The stack grows down: a callee's frame lies below main's.
     const char here = 0;
-    const char* at = static_cast<const char*>(object);
-    return MainFrame != nullptr && at > &here && at < MainFrame;
+    const uintptr_t at = reinterpret_cast<uintptr_t>(object);
+    return MainFrame != nullptr && at > reinterpret_cast<uintptr_t>(&here) &&
+           at < reinterpret_cast<uintptr_t>(MainFrame);
 }
 
 void HintWindowDeclaredInAFunction(const std::string& title) {

@@ -5,6 +5,7 @@
 
 #include "WindowManager.h"
 
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdlib>

@@ -153,6 +153,10 @@ CASES = [
 
 QUOTED_DISPLAY = ":77"
 
+# Built with the sanitizers, a program's bad pointer is reported by them, not as the guide
+# quotes it.
+SANITIZERS_REPORT = {"segv"}
+
 
 def text_blocks(path):
     """Each ```text block of the page, as its text."""
@@ -325,6 +329,9 @@ def main():
             failures += 1
     for case in CASES:
         what = f"{case[0][0]} ({case[1]})"
+        if case[0][0] in SANITIZERS_REPORT and any("-fsanitize" in word for word in compiler):
+            print(f"{what}: built with the sanitizers, which report it themselves; not compared")
+            continue
         printed, ended = run_case(case, guide, options, compiler, libraries)
         if printed is None:
             print(f"{what}: {ended}")
