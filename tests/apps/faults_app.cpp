@@ -235,11 +235,14 @@ int ApiMain() {
         One.Open();
         One.Message(scenario == "long-message" ? std::string(1000000, 'W') : "Short");
         Say("alert done");
-    } else if (scenario == "long-cyrillic-message") {
+    } else if (scenario == "long-chinese-message") {
         One.Open();
-        std::string message;
+        // Each character is 15 pixels, wider than the 9 of the U+FFFD that a character cut in
+        // two would leave; after the "a", the 954 pixels left on a 1024-pixel screen hold 63
+        // of them and such a U+FFFD, but not 64.
+        std::string message = "a";
         while (message.size() < 1000000) {
-            message += "Ж";
+            message += "你";
         }
         One.Message(message);
         Say("alert done");

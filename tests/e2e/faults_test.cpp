@@ -179,7 +179,7 @@ TEST_F(Faults, Scale44_a_message_wider_than_the_screen_leaves_the_alert_s_icon_w
     const unsigned long yellow = Client.NamedPixel("yellow1");
     int at = 0;
     int icon[3] = {0, 0, 0};
-    for (const char* scenario : {"short-message", "long-message", "long-cyrillic-message"}) {
+    for (const char* scenario : {"short-message", "long-message", "long-chinese-message"}) {
         SCOPED_TRACE(scenario);
         auto program = Launch(scenario);
         Window button = 0;
@@ -221,7 +221,7 @@ TEST_F(Faults, Scale44_a_message_wider_than_the_screen_leaves_the_alert_s_icon_w
     }
     EXPECT_GT(icon[0], 100);
     EXPECT_EQ(icon[1], icon[0]) << "short message " << icon[0] << ", long " << icon[1];
-    EXPECT_EQ(icon[2], icon[0]) << "short message " << icon[0] << ", Cyrillic " << icon[2];
+    EXPECT_EQ(icon[2], icon[0]) << "short message " << icon[0] << ", Chinese " << icon[2];
 }
 
 TEST_F(Faults, each_silent_mistake_gets_its_hint_once) {
