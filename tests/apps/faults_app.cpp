@@ -90,6 +90,10 @@ int ThrowOutOfRange() {
     return three.at(5);
 }
 
+int ThrowAt(const Position&) {
+    return ThrowOutOfRange();
+}
+
 int Crash() {
     if (Chosen == "segv") {
         WriteThroughNull();
@@ -164,6 +168,13 @@ int ApiMain() {
         crashing->SetTimerCallback(Crash);
         crashing->Open();
         crashing->StartTimer(1);
+    } else if (scenario == "throw-in-click") {
+        const rlimit none = {0, 0};
+        setrlimit(RLIMIT_CORE, &none);
+        static SimpleWindow clicked("Clicked", 6.0f, 4.0f, Position(1.0f, 1.0f));
+        clicked.SetMouseClickCallback(ThrowAt);
+        clicked.Open();
+        Say("ready");
     } else if (scenario == "throw-in-ApiMain") {
         const rlimit none = {0, 0};
         setrlimit(RLIMIT_CORE, &none);

@@ -143,6 +143,16 @@ TEST_F(Faults, a_crash_is_explained_in_one_line_and_ends_the_program_as_before) 
         EXPECT_EQ(program->Signal(), SIGABRT);
         EXPECT_EQ(program->Errors(), c.line);
     }
+    auto program = Start("throw-in-click");
+    const Window clicked = Client.WaitForWindow("Clicked");
+    ASSERT_TRUE(Client.WaitForEventMask(clicked, ButtonReleaseMask));
+    const Rectangle area = Client.RootGeometry(clicked);
+    Client.Click(area.x + 30, area.y + 30);
+    ASSERT_TRUE(program->WaitForExit(10000));
+    EXPECT_EQ(program->Signal(), SIGABRT);
+    EXPECT_EQ(program->Errors(),
+              "Quillby: the program crashed in the click callback of window \"Clicked\": " +
+                  outOfRange + thrown);
 }
 
 TEST_F(Faults, after_api_main_catches_a_timer_s_exception_the_timers_tick_again) {
