@@ -9,6 +9,7 @@ import html.parser
 import io
 import json
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -25,11 +26,13 @@ class Snap:
 
     def __init__(self, folder, arguments, scenario=None, timeout=60, variables=None):
         environment = dict(os.environ, DISPLAY=":9999")  # never used: a bogus display
-        environment.update(variables or {})
-        environment.pop("QUILLBY_SCENARIO", None)
+        # The program's environment is cleared; what it needs is passed with --env.
+        variables = dict(variables or {})
         if scenario is not None:
-            environment["QUILLBY_SCENARIO"] = scenario
-        result = subprocess.run([SNAP] + arguments, cwd=folder, env=environment,
+            variables["QUILLBY_SCENARIO"] = scenario
+        passed = [word for name, value in variables.items()
+                  for word in ("--env", f"{name}={value}")]
+        result = subprocess.run([SNAP] + passed + arguments, cwd=folder, env=environment,
                                 capture_output=True, text=True, timeout=timeout)
         self.status = result.returncode
         self.summary = result.stdout
@@ -233,6 +236,9 @@ class Usage(SnapTest):
             (["--timeout", "-1", "--", "true"], "--timeout takes a number of at least 0"),
             (["--script", "missing.txt", "--", "true"], "cannot read the script"),
             (["exit", "300", "--", "true"], "at most 255"),
+            (["--env", "NOVALUE", "--", "true"], "--env takes NAME=VALUE"),
+            (["--memory", "0", "--", "true"], "--memory must be more than 0"),
+            (["--cpu", "many", "--", "true"], '--cpu takes a number, not "many"'),
             (["compare", "a.png"], "compare takes two pictures"),
         ]
         for arguments, message in cases:
@@ -363,12 +369,13 @@ class GradingExample(SnapTest):
             expected[folder] = 0
         scripts = {
             "crashes": "kill -SEGV $$",
-            "hangs": f'SNAP_TITLE="Hello Quillby" QUILLBY_SCENARIO=hang exec '
-                     f'"{os.environ["SNAP_APP"]}"',
+            "hangs": 'SNAP_TITLE="Hello Quillby" QUILLBY_SCENARIO=hang exec ./snap_app',
         }
         for name, body in scripts.items():
             folder = os.path.join(self.folder, "class", name)
             os.makedirs(folder)
+            # The sandbox shows a program its own folder only.
+            shutil.copy(os.environ["SNAP_APP"], folder)
             program = os.path.join(folder, "greeting")
             with open(program, "w") as file:
                 file.write(f"#!/bin/sh\n{body}\n")
