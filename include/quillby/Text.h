@@ -12,7 +12,7 @@
 float TextWidth(const std::string& text);
 
 // The height of a line of window text, the font's ascent plus its descent, in centimetres.
-// RenderText centres this height, not the characters' own, on its point.
+// RenderText puts the baseline half this height below its point, whatever the characters.
 float TextHeight();
 
 #endif

@@ -169,6 +169,21 @@ TEST_F(TextWindow, a_character_no_font_has_is_a_hollow_box_one_cell_wide) {
     EXPECT_EQ(cell.At(box.x + box.width / 2, box.y + box.height / 2), ColorTable[Yellow]);
 }
 
+// On a server without 9x15's ISO 10646 form, the Latin-1 font still draws Latin-1's letters.
+TEST_F(TextWindow, WithoutUnicodeFont_latin1_letters_come_from_the_latin1_font) {
+    ASSERT_EQ(XLoadQueryFont(display, UnicodeFont), nullptr) << "the fixture has the font";
+    Canvas.RenderText(Position(5.0f, 4.0f), std::string("Grüße"), Black, Yellow);
+    EXPECT_EQ(OnWindow().pixels, Reference({{'G', Latin1Font},
+                                            {'r', Latin1Font},
+                                            {0xFC, Latin1Font},
+                                            {0xDF, Latin1Font},
+                                            {'e', Latin1Font}},
+                                           175, 147)
+                                     .pixels);
+    EXPECT_FLOAT_EQ(TextWidth("Grüße"), d_to_l(45));
+    EXPECT_GT(TextWidth("Привет"), 0.0f);
+}
+
 struct BadCase {
     const char* Bytes;
     const char* DrawnAs;
