@@ -15,17 +15,14 @@ unset DISPLAY
 runs=$(mktemp -d)
 trap 'rm -rf "$runs"' EXIT
 
-# Each line: the example, then its steps as quillby-snap takes them. An example with files of
-# its own (examples/NAME/) runs in their folder, as its user runs it.
-root=$(pwd)
+# Each line: the example, then its steps as quillby-snap takes them. quillby-snap runs each in
+# its own folder, where the build puts the files an example needs (the pairs game's pictures).
 status=0
 while read -r name steps; do
     [ -n "$name" ] || continue
     echo "$steps" | tr ';' '\n' >"$runs/$name.steps"
-    folder=$root
-    [ -d "examples/$name" ] && folder="$root/examples/$name"
-    if (cd "$folder" && "$root/tools/snap/quillby-snap" --out "$output" --script "$runs/$name.steps" \
-        -- "$root/build-gallery/examples/example-$name") >"$runs/$name.summary"; then
+    if tools/snap/quillby-snap --out "$output" --script "$runs/$name.steps" \
+        -- "build-gallery/examples/example-$name" >"$runs/$name.summary"; then
         echo "$output/$name.png"
     else
         cat "$runs/$name.summary" >&2
