@@ -17,13 +17,25 @@ void DrawEllipse() {
     fl_arc(box.X, box.Y, box.Width, box.Height, 0.0, 360.0);
 }
 
-void DrawText() {
+void DrawTextOf(const char* text) {
     fl_color(FL_WHITE);
     const PixelBox box = PixelsBetween(TextFrom, TextTo);
     fl_rectf(box.X, box.Y, box.Width, box.Height);
     fl_color(FL_BLACK);
     fl_font(FL_COURIER, 15);
-    fl_draw(Text, box.X, box.Y, box.Width, box.Height, FL_ALIGN_CENTER);
+    fl_draw(text, box.X, box.Y, box.Width, box.Height, FL_ALIGN_CENTER);
+}
+
+void DrawText() {
+    DrawTextOf(Text);
+}
+
+void DrawCyrillicText() {
+    DrawTextOf(CyrillicText);
+}
+
+void DrawChineseText() {
+    DrawTextOf(ChineseText);
 }
 
 void Sync() {
@@ -46,5 +58,7 @@ int main() {
     Measure("RenderRectangle", DrawBox, Sync);
     Measure("RenderEllipse", DrawEllipse, Sync);
     Measure("RenderText (box)", DrawText, Sync);
+    Measure("RenderText (box), Cyrillic", DrawCyrillicText, Sync);
+    Measure("RenderText (box), Chinese", DrawChineseText, Sync);
     return 0;
 }

@@ -49,12 +49,22 @@ void DrawText() {
     Canvas.RenderText(At(TextFrom), At(TextTo), Text, Black, White);
 }
 
+void DrawCyrillicText() {
+    Canvas.RenderText(At(TextFrom), At(TextTo), CyrillicText, Black, White);
+}
+
+void DrawChineseText() {
+    Canvas.RenderText(At(TextFrom), At(TextTo), ChineseText, Black, White);
+}
+
 void MeasureAll() {
     Measure("RenderRectangle", DrawRectangle, Sync);
     Measure("RenderEllipse", DrawEllipse, Sync);
     Measure("RenderLine", DrawLine, Sync);
     Measure("RenderPolygon", DrawPolygon, Sync);
     Measure("RenderText (box)", DrawText, Sync);
+    Measure("RenderText (box), Cyrillic", DrawCyrillicText, Sync);
+    Measure("RenderText (box), Chinese", DrawChineseText, Sync);
 }
 
 struct Primitive {
@@ -66,7 +76,9 @@ const Primitive Primitives[] = {{"RenderRectangle", DrawRectangle},
                                 {"RenderEllipse", DrawEllipse},
                                 {"RenderLine", DrawLine},
                                 {"RenderPolygon", DrawPolygon},
-                                {"RenderText (box)", DrawText}};
+                                {"RenderText (box)", DrawText},
+                                {"RenderText (box), Cyrillic", DrawCyrillicText},
+                                {"RenderText (box), Chinese", DrawChineseText}};
 
 // The primitive being timed from the timer, when it began and how many calls it has made.
 size_t Current = 0;

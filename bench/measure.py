@@ -46,6 +46,9 @@ DRAWERS = (
     ("FLTK, window only", "bench_draw_fltk", {},
      ("RenderRectangle", "RenderEllipse", "RenderText (box)")),
 )
+# Text beyond ASCII, drawn by the programs that take UTF-8 (the raw Xlib ones draw bytes).
+UTF8_TEXTS = ("RenderText (box), Cyrillic", "RenderText (box), Chinese")
+UTF8_DRAWERS = ("Quillby, in ApiMain", "Quillby, from a callback", "FLTK, window only")
 # The animation: label, environment; the window photographed, inside its border; photographs.
 ANIMATIONS = (
     ("from a 5 ms timer's callback", {"BENCH_FROM": "callback"}),
@@ -259,10 +262,12 @@ def run(binaries, rounds, path):
         for interval in (0, TIMER_MS):
             loops(commands, interval,
                   lambda name, figure, value: recorder(results["programs"], name)(figure, value))
-        for primitive in PRIMITIVES:
+        for primitive in PRIMITIVES + UTF8_TEXTS:
             for label, program, environment, only in DRAWERS:
                 executable = os.path.join(binaries, program)
-                if (only is None or primitive in only) and os.path.exists(executable):
+                wanted = (label in UTF8_DRAWERS if primitive in UTF8_TEXTS
+                          else only is None or primitive in only)
+                if wanted and os.path.exists(executable):
                     rate = calls_per_second(executable, environment, primitive)
                     recorder(results["drawing"], label)(primitive, rate)
         animate = os.path.join(binaries, "bench_animate")
@@ -379,7 +384,7 @@ def drawing_rows(results):
     lines = ["| thousand calls a second | " + " | ".join(labels) + " | "
              + " | ".join(heading for heading, *_ in DRAWING_RATIOS) + " |",
              "|---|" + "---|" * (len(labels) + len(DRAWING_RATIOS))]
-    for primitive in PRIMITIVES:
+    for primitive in PRIMITIVES + UTF8_TEXTS:
         runs = {label: table.get(primitive, {}).get(label) or [] for label in labels}
         lines.append(f"| `{primitive}` | " + " | ".join(
             [cell([value / 1000 for value in runs[label]], 1) for label in labels]
@@ -455,6 +460,11 @@ def goals(results, baseline):
              quotient(drawn(primitive, "Quillby, in ApiMain"),
                       drawn(primitive, "raw Xlib, flush after each")), "≥ 0.9",
              lambda value: value >= 0.9)
+    for primitive in UTF8_TEXTS:
+        goal(f"`{primitive}` ÷ `RenderText (box)`, in ApiMain",
+             quotient(drawn(primitive, "Quillby, in ApiMain"),
+                      drawn("RenderText (box)", "Quillby, in ApiMain")), "≥ 0.5",
+             lambda value: value >= 0.5)
     goal("start-up ÷ raw Xlib", quotient(program("start-up: exec until the text is shown"),
                                           program("start-up: exec until the text is shown",
                                                   "raw Xlib")),

@@ -33,6 +33,8 @@
 #include "quillby/X11BitmapGraphic.h"
 #include "quillby/GraphicManager.h"
 #include "quillby/Alert.h"
+#include "quillby/Text.h"
+#include "quillby/Picture.h"
 
 #pragma pop_macro("Status")
 #pragma pop_macro("Bool")

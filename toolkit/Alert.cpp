@@ -3,15 +3,20 @@
 
 #include "Alert.h"
 
+#include <algorithm>
 #include <iostream>
+#include <iterator>
 #include <new>
 #include <vector>
 
 #include "Connection.h"
+#include "Dispatch.h"
 #include "EllipseGraphic.h"
+#include "Hints.h"
 #include "MessageGraphic.h"
 #include "Miscellaneous.h"
 #include "Placement.h"
+#include "TextLine.h"
 #include "Wire.h"
 #include "Wait.h"
 #include "X11BitmapGraphic.h"
@@ -81,12 +86,31 @@ Window KeyboardWindow() {
     return child;
 }
 
-// Gives the kept keys to the window, in the order they were typed, ahead of what is queued.
+// Gives the kept keys to the window among what is queued, in the order the server sent it
+// all: an event's serial never goes down, so merging by serial puts each key after what came
+// before it and before what came after.
 void ReturnKeptKeys(Window target) {
-    for (auto key = KeptKeys.rbegin(); target != XNone && key != KeptKeys.rend(); ++key) {
-        key->xkey.window = target;
-        key->xkey.subwindow = XNone;
-        XPutBackEvent(display, &*key);
+    if (target == XNone || KeptKeys.empty()) {
+        KeptKeys.clear();
+        return;
+    }
+    for (XEvent& key : KeptKeys) {
+        key.xkey.window = target;
+        key.xkey.subwindow = XNone;
+    }
+    std::vector<XEvent> queued;
+    while (XQLength(display) > 0) {
+        queued.emplace_back();
+        XNextEvent(display, &queued.back());
+    }
+    std::vector<XEvent> merged;
+    merged.reserve(queued.size() + KeptKeys.size());
+    std::merge(queued.begin(), queued.end(), KeptKeys.begin(), KeptKeys.end(),
+               std::back_inserter(merged), [](const XEvent& left, const XEvent& right) {
+                   return left.xany.serial < right.xany.serial;
+               });
+    for (auto event = merged.rbegin(); event != merged.rend(); ++event) {
+        XPutBackEvent(display, &*event);
     }
     KeptKeys.clear();
 }
@@ -123,24 +147,35 @@ void AlertWindow::AddMessageToList() {
         GiveUp();
         return;
     }
-    // A message wider than the screen is cut to the longest beginning that fits on it.
+    // A message wider than the screen is cut to the longest beginning that fits on it, never
+    // inside a character. The trial cuts give no hints: the message's own measure does.
     const int room = RoomForMessage(DisplayWidth(display, ScreenNbr));
+    const auto widthOf = [&](int bytes) {
+        const QuietHints quiet;
+        return TextLine(font, MessageText.data(), bytes, "AlertWindow").Width();
+    };
     int fits = TextLength(MessageText.size());
-    if (XTextWidth(font, MessageText.data(), fits) > room) {
+    if (widthOf(fits) > room) {
         int low = 0;
         int high = fits;
         while (low < high) {
             const int middle = low + (high - low + 1) / 2;
-            if (XTextWidth(font, MessageText.data(), middle) <= room) {
+            if (widthOf(middle) <= room) {
                 low = middle;
             } else {
                 high = middle - 1;
             }
         }
+        for (int back = 0;
+             back < 3 && low > 0 &&
+             (static_cast<unsigned char>(MessageText[static_cast<size_t>(low)]) & 0xC0) == 0x80;
+             ++back) {
+            --low;
+        }
         MessageText.resize(static_cast<size_t>(low));
         fits = low;
     }
-    const int textWidth = XTextWidth(font, MessageText.data(), fits);
+    const int textWidth = TextLine(font, MessageText.data(), fits, "AlertWindow").Width();
     const int textHeight = font->ascent + font->descent;
     // The box is as large as the text, so the centred text begins at AlertTextPosition.
     const Position lowerRight = AlertTextPosition + Position(d_to_l(textWidth), d_to_l(textHeight));
@@ -156,7 +191,7 @@ int AlertWindow::SetLocationAndSize() {
                   << "Unable to allocate memory to a font structure\n";
         return 0;
     }
-    const int titleWidth = XTextWidth(font, Title.data(), TextLength(Title.size()));
+    const int titleWidth = TextLine(font, Title, "AlertWindow").Width();
     XFreeFont(display, font);
 
     const int screenWidth = DisplayWidth(display, ScreenNbr);
@@ -174,16 +209,22 @@ int AlertWindow::Open() {
     // The windows behind the alert show what was drawn before it, while it waits for the user.
     ShowPendingDrawing();
     const Window keyboard = KeyboardWindow();
-    if (CreateWindow(WindowId, Title, DeviceX, DeviceY, DeviceWidth, DeviceHeight, 0) == 0) {
+    // The title's text was hinted about when the alert measured it.
+    const int created = [this] {
+        const QuietHints quiet;
+        return CreateWindow(WindowId, Title, DeviceX, DeviceY, DeviceWidth, DeviceHeight, 0);
+    }();
+    if (created == 0) {
         std::cout << "Unable to open the Alert box.\n";
         GiveUp();
         return 0;
     }
     // Structure notifications tell the alert when another client destroys its window. The keys
     // typed while it is up come to it, to be kept for the window that had the keyboard.
+    // Where a window follows held keys, their releases are kept too, so that none stays down.
     XSelectInput(display, WindowId,
                  ButtonPressMask | ButtonReleaseMask | ExposureMask | StructureNotifyMask |
-                     KeyPressMask);
+                     KeyPressMask | (AnyWindowWatchesKeys() ? KeyReleaseMask : 0));
     SetWMCloseWindow(WindowId);
     if (OkayButton.Open(WindowId, DeviceWidth, DeviceHeight) != WindowOpen) {
         std::cout << "Error setting up the button in function "
@@ -209,6 +250,8 @@ int AlertWindow::Open() {
 }
 
 void AlertWindow::RefreshEvent() {
+    // The message's text was hinted about when the alert measured it.
+    const QuietHints quiet;
     GraphicNode* graphic = Graphics.First();
     for (int drawn = 0; graphic != nullptr && drawn < 3; ++drawn) {
         graphic->Draw(WindowId);
@@ -227,6 +270,10 @@ struct AlertEvents {
     bool ButtonsOnly;
 };
 
+bool IsKey(const XEvent& event) {
+    return event.type == KeyPress || event.type == KeyRelease;
+}
+
 XBool IsAlertEvent(Display*, XEvent* event, XPointer argument) {
     const AlertEvents& alert = *reinterpret_cast<const AlertEvents*>(argument);
     const unsigned long window = event->xany.window;
@@ -234,7 +281,7 @@ XBool IsAlertEvent(Display*, XEvent* event, XPointer argument) {
         return XFalse;
     }
     return !alert.ButtonsOnly || event->type == ButtonPress || event->type == ButtonRelease ||
-           event->type == ClientMessage || event->type == DestroyNotify || event->type == KeyPress;
+           event->type == ClientMessage || event->type == DestroyNotify || IsKey(*event);
 }
 
 // The window manager's close request for the alert box.
@@ -248,10 +295,10 @@ XEvent NextAlertEvent(AlertEvents alert) {
     XEvent event;
     do {
         XIfEvent(display, &event, IsAlertEvent, reinterpret_cast<XPointer>(&alert));
-        if (event.type == KeyPress) {
+        if (IsKey(event)) {
             KeptKeys.push_back(event);
         }
-    } while (event.type == KeyPress);
+    } while (IsKey(event));
     return event;
 }
 
@@ -264,7 +311,7 @@ void AlertWindow::DropLeftoverEvents() const {
     AlertEvents ours{WindowId, OkayButton.GetWindow(), false};
     XEvent event;
     while (XCheckIfEvent(display, &event, IsAlertEvent, reinterpret_cast<XPointer>(&ours))) {
-        if (event.type == KeyPress) {
+        if (IsKey(event)) {
             KeptKeys.push_back(event);
         }
     }

@@ -119,10 +119,21 @@ bool HintIfUnknownColor(const char* operation, const color& colour) {
     return true;
 }
 
+void HintInvalidText(const char* operation) {
+    Hint(operation, "not UTF-8",
+         std::string(operation) +
+             " was given text that is not UTF-8: each bad byte sequence is drawn as U+FFFD (a "
+             "question mark in a diamond); save the program's source file as UTF-8.");
+}
+
 void HintNeverOpened(const char* operation, const std::string& title) {
     Hint(operation, "never opened",
          std::string(operation) + " on window \"" + title +
              "\", which was never opened, draws nothing: call its Open() first.");
+}
+
+void HintOnce(const char* operation, const std::string& kind, const std::string& text) {
+    Hint(operation, kind.c_str(), text);
 }
 
 bool HintIfTooManyCorners(const char* operation, size_t corners, size_t most) {

@@ -8,6 +8,7 @@
 
 #include "Alert.h"
 #include "Crash.h"
+#include "Dispatch.h"
 #include "Hints.h"
 #include "Placement.h"
 #include "SimpleWindowDrawing.h"
@@ -80,6 +81,7 @@ int SimpleWindow::Open() {
     }
     WindowDestroyed = false;
     PixmapLost = false;
+    HeldKeys.clear();
     Reparented = false;
     if (WinManager.Register(this) == 0) {
         std::cout << "Unable to register a window.\n";
@@ -94,7 +96,7 @@ int SimpleWindow::Open() {
     NoteWindowOpened();
     if (WantsButtonEvents) {
         SelectButtonEvents();
-    } else if (KeyAndDragMask() != 0) {
+    } else if (InputMask() != 0) {
         SelectInput();
     }
     return Status;
@@ -111,7 +113,12 @@ int SimpleWindow::Close() {
     }
     WinManager.ShowDrawing();
     DamageLeft = DamageTop = DamageRight = DamageBottom = 0;
+    HeldKeys.clear();
     if (WinManager.Unregister(WindowId) == 1) {
+        if (ForgetPictureTarget != nullptr) {
+            ForgetPictureTarget(WindowId, !WindowDestroyed);
+            ForgetPictureTarget(BackingPixmap, true);
+        }
         if (!WindowDestroyed) {
             XDestroyWindow(display, WindowId);
         }
@@ -136,20 +143,33 @@ int SimpleWindow::GetStatus() const {
 }
 
 void SimpleWindow::SelectButtonEvents() const {
+    if (WatchesKeys()) {
+        AskForDetectableAutoRepeat();
+    }
     XSelectInput(display, WindowId,
                  ButtonPressMask | ButtonReleaseMask | ExposureMask | StructureNotifyMask |
-                     KeyAndDragMask());
+                     InputMask());
 }
 
-long SimpleWindow::KeyAndDragMask() const {
+long SimpleWindow::InputMask() const {
     long mask = 0;
     if (KeyCallback != nullptr) {
         mask |= KeyPressMask;
+    }
+    if (WatchesKeys()) {
+        // Losing the keyboard lets every key go: its release goes elsewhere.
+        mask |= KeyPressMask | KeyReleaseMask | FocusChangeMask;
     }
     if (MouseDragCallback != nullptr) {
         // Selecting the press makes it grab the pointer, so a drag begun in the window goes
         // on being reported to it until the button is let go.
         mask |= ButtonPressMask | ButtonMotionMask;
+    }
+    if (MouseMoveCallback != nullptr) {
+        mask |= PointerMotionMask;
+    }
+    if (MouseWheelCallback != nullptr || MousePressCallback != nullptr) {
+        mask |= ButtonPressMask;
     }
     return mask;
 }
@@ -158,28 +178,80 @@ void SimpleWindow::SelectInput() const {
     if (WantsButtonEvents) {
         SelectButtonEvents();
     } else {
-        XSelectInput(display, WindowId, ExposureMask | StructureNotifyMask | KeyAndDragMask());
+        if (WatchesKeys()) {
+            AskForDetectableAutoRepeat();
+        }
+        XSelectInput(display, WindowId, ExposureMask | StructureNotifyMask | InputMask());
     }
 }
 
 void SimpleWindow::SetKeyCallback(int (*callback)(const std::string&)) {
-    const long before = KeyAndDragMask();
+    const long before = InputMask();
     KeyCallback = callback;
     SelectInputIfChanged(before);
 }
 
 void SimpleWindow::SetMouseDragCallback(int (*callback)(const Position&)) {
-    const long before = KeyAndDragMask();
+    const long before = InputMask();
     MouseDragCallback = callback;
+    SelectInputIfChanged(before);
+}
+
+void SimpleWindow::SetKeyReleaseCallback(int (*callback)(const std::string&)) {
+    const long before = InputMask();
+    KeyReleaseCallback = callback;
+    SelectInputIfChanged(before);
+}
+
+void SimpleWindow::SetMouseMoveCallback(int (*callback)(const Position&)) {
+    const long before = InputMask();
+    MouseMoveCallback = callback;
+    SelectInputIfChanged(before);
+}
+
+void SimpleWindow::SetMouseWheelCallback(int (*callback)(int)) {
+    const long before = InputMask();
+    MouseWheelCallback = callback;
+    SelectInputIfChanged(before);
+}
+
+void SimpleWindow::SetMousePressCallback(int (*callback)(const Position&)) {
+    const long before = InputMask();
+    MousePressCallback = callback;
     SelectInputIfChanged(before);
 }
 
 void SimpleWindow::SelectInputIfChanged(long before) {
     // Only a change of the selection is a request: clearing what was never set makes none.
-    if (KeyAndDragMask() != before && HasLiveWindow()) {
+    if (InputMask() != before && HasLiveWindow()) {
         SelectInput();
     }
+    if (!WatchesKeys()) {
+        HeldKeys.clear();
+    }
     PumpIfStarting();
+}
+
+bool SimpleWindow::IsKeyDown(const std::string& key) const {
+    PumpIfStarting();
+    if (!WatchesKeys()) {
+        KeysAsked = true;
+        if (HasLiveWindow()) {
+            SelectInput();
+        }
+    }
+    for (const HeldKey& held : HeldKeys) {
+        for (const std::string& name : held.Names) {
+            if (!name.empty() && name == key) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+int SimpleWindow::GetMouseButton() const {
+    return ButtonInDispatch(this);
 }
 
 void SimpleWindow::SetMouseClickCallback(int (*const& callback)(const Position&)) {
@@ -303,6 +375,22 @@ int SimpleWindow::MouseDragEvent(const Position& position) {
     return MouseDragCallback != nullptr ? MouseDragCallback(position) : 0;
 }
 
+int SimpleWindow::KeyReleaseEvent(const std::string& key) {
+    return KeyReleaseCallback != nullptr ? KeyReleaseCallback(key) : 0;
+}
+
+int SimpleWindow::MouseMoveEvent(const Position& position) {
+    return MouseMoveCallback != nullptr ? MouseMoveCallback(position) : 0;
+}
+
+int SimpleWindow::MouseWheelEvent(int steps) {
+    return MouseWheelCallback != nullptr ? MouseWheelCallback(steps) : 0;
+}
+
+int SimpleWindow::MousePressEvent(const Position& position) {
+    return MousePressCallback != nullptr ? MousePressCallback(position) : 0;
+}
+
 void SimpleWindow::ConfigureEvent(const XEvent& event) {
     const XConfigureEvent& configure = event.xconfigure;
     DeviceX = configure.x;
@@ -342,6 +430,9 @@ void SimpleWindow::CoverInCopy(int right, int bottom) {
         XCopyArea(display, BackingPixmap, grown, context, 0, 0,
                   static_cast<unsigned int>(CopyWidth), static_cast<unsigned int>(CopyHeight), 0,
                   0);
+        if (ForgetPictureTarget != nullptr) {
+            ForgetPictureTarget(BackingPixmap, true);
+        }
         XFreePixmap(display, BackingPixmap);
     }
     // The rest: the strip right of the old pixels, then the one below them.

@@ -13,7 +13,9 @@
 
 #include "Graphic.h"
 #include "Hints.h"
+#include "PictureData.h"
 #include "Placement.h"
+#include "TextLine.h"
 #include "RequestSize.h"
 #include "SimpleWindowDrawing.h"
 #include "Wire.h"
@@ -26,6 +28,9 @@ GC KeptContext = nullptr;
 XFontStruct* KeptFont = nullptr;
 
 } // namespace
+
+void (*ForgetPictureTarget)(unsigned long drawable, bool exists) = nullptr;
+bool (*IsErrorOnVanishedPictureTarget)(int errorCode, unsigned long resource) = nullptr;
 
 GC WindowContext() {
     if (KeptContext == nullptr) {
@@ -75,10 +80,6 @@ XRectangle BoxBetween(const Position& first, const Position& second) {
     box.height = WireSize(std::abs(y2 - y1));
     return box;
 }
-
-// No byte of a longer text could land on a coordinate X can carry, and the width Xlib sums
-// for it stays far from overflowing an int.
-constexpr int LongestDrawnText = 32767;
 
 // One past the last pixel of a box's outline, which X draws on its far edges too.
 int ReachRight(const XRectangle& box) {
@@ -318,6 +319,43 @@ void SimpleWindow::DrawBitMap(const unsigned long& pixmap, const Position& upper
     PumpIfStarting();
 }
 
+void SimpleWindow::DrawPictureBox(const Picture& picture, int x, int y, unsigned int width,
+                                  unsigned int height) {
+    if (picture.Data == nullptr || width == 0 || height == 0) {
+        return;
+    }
+    const Picture::Pixels& pixels = *picture.Data;
+    OnWindowAndCopy(x, y, x + static_cast<int>(width), y + static_cast<int>(height),
+                    ColorTable[White], ColorTable[White], [&](Drawable drawable, GC) {
+                        pixels.Composite(pixels, drawable, BackingPixmap, x, y, width, height);
+                    });
+}
+
+void SimpleWindow::DrawPicture(const Picture& picture, const Position& upperLeft) {
+    HintIfNeverOpened("DrawPicture");
+    HintIfNotFinite("DrawPicture", {upperLeft.GetXDistance(), upperLeft.GetYDistance()});
+    if (HasLiveWindow() && picture.IsLoaded()) {
+        DrawPictureBox(picture, WireCoordinate(l_to_d(upperLeft.GetXDistance())),
+                       WireCoordinate(l_to_d(upperLeft.GetYDistance())),
+                       static_cast<unsigned int>(picture.Data->Image.Width),
+                       static_cast<unsigned int>(picture.Data->Image.Height));
+    }
+    PumpIfStarting();
+}
+
+void SimpleWindow::DrawPicture(const Picture& picture, const Position& upperLeft,
+                               const Position& lowerRight) {
+    HintIfNeverOpened("DrawPicture");
+    HintIfNotFinite("DrawPicture", {upperLeft.GetXDistance(), upperLeft.GetYDistance(),
+                                    lowerRight.GetXDistance(), lowerRight.GetYDistance()});
+    HintIfReversed("DrawPicture", upperLeft, lowerRight);
+    if (HasLiveWindow() && picture.IsLoaded()) {
+        const XRectangle box = BoxBetween(upperLeft, lowerRight);
+        DrawPictureBox(picture, box.x, box.y, box.width, box.height);
+    }
+    PumpIfStarting();
+}
+
 void SimpleWindow::DrawText(const Position& centre, const char* text, size_t length,
                             const color& foreground, const color& background) {
     HintIfNeverOpened("RenderText");
@@ -333,22 +371,23 @@ void SimpleWindow::DrawText(const Position& centre, const char* text, size_t len
         GiveUp();
         return;
     }
-    const int count = std::min(TextLength(length), LongestDrawnText);
-    const int width = XTextWidth(font, text, count);
+    const TextLine line(font, text, std::min(TextLength(length), LongestDrawnText), "RenderText");
+    const int width = line.Width();
     const int height = font->ascent + font->descent;
     const PixelPoint start =
         TextStart(l_to_d(centre.GetXDistance()), l_to_d(centre.GetYDistance()), width, height);
     const int x = WireCoordinate(start.X);
     const int baseline = WireCoordinate(start.Y);
     // The background block, and glyphs that may stand out of their cells.
-    const int left = x + std::min<int>(0, font->min_bounds.lbearing);
-    const int top = baseline - std::max<int>(font->ascent, font->max_bounds.ascent);
-    const int right = x + width + std::max<int>(0, font->max_bounds.rbearing);
-    const int bottom = baseline + std::max<int>(font->descent, font->max_bounds.descent) + 1;
+    const int left = x - line.Underhang();
+    const int top = baseline - line.Top();
+    const int right = static_cast<int>(
+        std::min<long long>(static_cast<long long>(x) + width + line.Overhang(), INT_MAX));
+    const int bottom = baseline + line.Bottom() + 1;
     OnWindowAndCopy(left, top, right, bottom, ColorTable[foreground], ColorTable[background],
                     [&](Drawable drawable, GC context) {
                         XSetFont(display, context, font->fid);
-                        XDrawImageString(display, drawable, context, x, baseline, text, count);
+                        line.Draw(drawable, context, x, baseline);
                     });
     PumpIfStarting();
 }

@@ -88,20 +88,16 @@ TEST_F(Keys, keys_queued_behind_an_alert_arrive_after_it) {
     EXPECT_EQ(program->Output(), "ready\nOne a\nalert over\nOne b\nOne c\n");
 }
 
-TEST_F(Keys, keys_typed_while_an_alert_is_up_arrive_after_it_in_order) {
-    auto program = Start("alert");
-    const Window one = WaitForListeningWindow(Client, "One", KeyPressMask);
-    ASSERT_NE(one, 0u);
-    ASSERT_TRUE(WaitForKeyboard(Client, one));
-    ASSERT_TRUE(TypeKeysym(Client, "a"));
+// The alert that listens for keys, and its "O K" button, once both are up.
+std::pair<Window, Window> WaitForKeyedAlert(XClient& client) {
     Window alert = 0;
     Window button = 0;
-    ASSERT_TRUE(WaitUntil(
+    WaitUntil(
         [&] {
-            for (Window candidate : Client.FindWindows("Alert")) {
-                for (Window child : Client.Children(candidate)) {
-                    if (Client.Listens(child, ButtonReleaseMask) && Client.Viewable(child) &&
-                        Client.Listens(candidate, KeyPressMask)) {
+            for (Window candidate : client.FindWindows("Alert")) {
+                for (Window child : client.Children(candidate)) {
+                    if (client.Listens(child, ButtonReleaseMask) && client.Viewable(child) &&
+                        client.Listens(candidate, KeyPressMask)) {
                         alert = candidate;
                         button = child;
                     }
@@ -109,23 +105,38 @@ TEST_F(Keys, keys_typed_while_an_alert_is_up_arrive_after_it_in_order) {
             }
             return button != 0;
         },
-        5000));
-    // The alert has the keyboard: the window manager gave it, or the pointer is held in it.
-    ASSERT_TRUE(WaitUntil(
+        5000);
+    return {alert, button};
+}
+
+// The alert has the keyboard: the window manager gave it, or the pointer is held in it.
+bool WaitForAlertKeyboard(XClient& client, Window alert) {
+    return WaitUntil(
         [&] {
             Window focus = 0;
             int revert = 0;
-            XGetInputFocus(Client.Connection(), &focus, &revert);
+            XGetInputFocus(client.Connection(), &focus, &revert);
             Window root = 0;
             Window under = 0;
             int x = 0;
             int y = 0;
             unsigned int state = 0;
-            XQueryPointer(Client.Connection(), Client.Root(), &root, &under, &x, &y, &x, &y,
+            XQueryPointer(client.Connection(), client.Root(), &root, &under, &x, &y, &x, &y,
                           &state);
             return focus == alert || (focus == PointerRoot && under == alert);
         },
-        5000));
+        5000);
+}
+
+TEST_F(Keys, keys_typed_while_an_alert_is_up_arrive_after_it_in_order) {
+    auto program = Start("alert");
+    const Window one = WaitForListeningWindow(Client, "One", KeyPressMask);
+    ASSERT_NE(one, 0u);
+    ASSERT_TRUE(WaitForKeyboard(Client, one));
+    ASSERT_TRUE(TypeKeysym(Client, "a"));
+    const auto [alert, button] = WaitForKeyedAlert(Client);
+    ASSERT_NE(button, 0u);
+    ASSERT_TRUE(WaitForAlertKeyboard(Client, alert));
     for (const char* key : {"b", "c", "Return"}) {
         ASSERT_TRUE(TypeKeysym(Client, key));
     }
@@ -136,6 +147,83 @@ TEST_F(Keys, keys_typed_while_an_alert_is_up_arrive_after_it_in_order) {
     ASSERT_TRUE(program->WaitForOutput("One Return\n")) << program->Output();
     CloseAll(*program, {"One"});
     EXPECT_EQ(program->Output(), "ready\nOne a\nalert over\nOne b\nOne c\nOne Return\n");
+}
+
+TEST_F(Keys, keys_typed_at_an_alert_come_after_the_keys_queued_before_it) {
+    auto program = Start("alert");
+    const Window one = WaitForListeningWindow(Client, "One", KeyPressMask);
+    ASSERT_NE(one, 0u);
+    ASSERT_TRUE(WaitForKeyboard(Client, one));
+    // "b" is queued for the window before the alert that "a" brings up.
+    XGrabServer(Client.Connection());
+    for (const char* key : {"a", "b"}) {
+        ASSERT_TRUE(TypeKeysym(Client, key));
+    }
+    XUngrabServer(Client.Connection());
+    Client.Sync();
+    const auto [alert, button] = WaitForKeyedAlert(Client);
+    ASSERT_NE(button, 0u);
+    ASSERT_TRUE(WaitForAlertKeyboard(Client, alert));
+    for (const char* key : {"c", "Return"}) {
+        ASSERT_TRUE(TypeKeysym(Client, key));
+    }
+    Client.Sync();
+    const Rectangle area = Client.RootGeometry(button);
+    Client.Click(area.x + area.width / 2, area.y + area.height / 2);
+    ASSERT_TRUE(program->WaitForOutput("One Return\n")) << program->Output();
+    CloseAll(*program, {"One"});
+    EXPECT_EQ(program->Output(), "ready\nOne a\nalert over\nOne b\nOne c\nOne Return\n");
+}
+
+TEST_F(Keys, releases_wheel_moves_and_presses_queued_behind_an_alert_arrive_after_it) {
+    auto program = Start("game-alert");
+    const Window one = WaitForListeningWindow(Client, "One", KeyReleaseMask | PointerMotionMask);
+    ASSERT_NE(one, 0u);
+    ASSERT_TRUE(WaitForKeyboard(Client, one));
+    const Rectangle area = Client.RootGeometry(one);
+    // All of it reaches the window before the first key can bring the alert up.
+    XGrabServer(Client.Connection());
+    ASSERT_TRUE(PressKeysym(Client, "a", true));
+    ASSERT_TRUE(PressKeysym(Client, "a", false));
+    Client.Press(4);
+    Client.Release(4);
+    Client.MoveTo(area.x + 30, area.y + 30);
+    Client.Press(3);
+    Client.Release(3);
+    XUngrabServer(Client.Connection());
+    Client.Sync();
+    ASSERT_TRUE(program->WaitForOutput("One a\n")) << program->Output();
+    Window button = 0;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            for (Window alert : Client.FindWindows("Alert")) {
+                for (Window child : Client.Children(alert)) {
+                    if (Client.Listens(child, ButtonReleaseMask) && Client.Viewable(child)) {
+                        button = child;
+                    }
+                }
+            }
+            return button != 0;
+        },
+        5000));
+    // A key typed while the alert is up is kept, its release too.
+    ASSERT_TRUE(TypeKeysym(Client, "b"));
+    SleepMs(100);
+    EXPECT_EQ(program->Output(), "ready\nOne a\n");
+    const Rectangle okay = Client.RootGeometry(button);
+    Client.Click(okay.x + okay.width / 2, okay.y + okay.height / 2);
+    ASSERT_TRUE(program->WaitForOutput("press 3\n")) << program->Output();
+    ASSERT_TRUE(program->WaitForOutput("release b\n")) << program->Output();
+    CloseAll(*program, {"One"});
+    const std::string output = program->Output();
+    const std::string queued = "release a\nwheel 1\nmove\npress 3\n";
+    const std::string first = "ready\nOne a\nalert over\n";
+    EXPECT_EQ(output.compare(0, first.size(), first), 0) << output;
+    EXPECT_NE(output.find(queued), std::string::npos) << output;
+    EXPECT_LT(output.find("One b\n"), output.find("release b\n")) << output;
+    EXPECT_EQ(output.size(),
+              first.size() + queued.size() + std::string("One b\nrelease b\n").size())
+        << output;
 }
 
 TEST_F(Keys, a_slow_drag_callback_sees_the_latest_place_and_no_backlog) {

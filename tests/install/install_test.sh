@@ -33,9 +33,9 @@ cmake --build "$scratch/consumer" >/dev/null
 
 # quillby-config builds a one-file program in one command, as pkg-config's flags would.
 config="$scratch/prefix/bin/quillby-config"
-[ "$("$config" --libs)" = "-L$scratch/prefix/lib -lquillby -lX11-xcb -lX11 -lxcb" ]
+[ "$("$config" --libs)" = "-L$scratch/prefix/lib -lquillby -Wl,--as-needed -lpng16 -ljpeg -lXrender -Wl,--no-as-needed -lX11-xcb -lX11 -lxcb -lxkbcommon" ]
 [ "$("$config" --cflags)" = "-I$scratch/prefix/include" ]
-[ "$("$config" --cflags --libs)" = "-I$scratch/prefix/include -L$scratch/prefix/lib -lquillby -lX11-xcb -lX11 -lxcb" ]
+[ "$("$config" --cflags --libs)" = "-I$scratch/prefix/include -L$scratch/prefix/lib -lquillby -Wl,--as-needed -lpng16 -ljpeg -lXrender -Wl,--no-as-needed -lX11-xcb -lX11 -lxcb -lxkbcommon" ]
 refuses() {
     if "$@" 2>/dev/null; then
         echo "accepted: $*" >&2
@@ -53,6 +53,14 @@ for program in "$scratch/hello-pkg-config" "$scratch/consumer/hello" "$scratch/f
 done
 echo "pkg-config, find_package and quillby-config builds run"
 
+# A program that uses no picture links none of the picture libraries, so it starts as before.
+for program in "$scratch/hello-pkg-config" "$scratch/consumer/hello" "$scratch/first/hello"; do
+    if ldd "$program" | grep -E "libpng|libjpeg|libXrender" >&2; then
+        echo "$program links the picture libraries without using them" >&2
+        exit 1
+    fi
+done
+
 # Only quillby.h and the quillby/ folder land on the include path, the folder exactly as
 # include/quillby holds it, and the toolkit's own headers stay out of it.
 [ "$(ls "$scratch/prefix/include")" = "$(printf 'quillby\nquillby.h')" ]
@@ -63,7 +71,7 @@ done
 
 # A student's folder with headers of the toolkit's generic names does not disturb it.
 mkdir "$scratch/student"
-for name in position.h End.h X11.h Constants.h Alert.h xlib.h; do
+for name in position.h End.h X11.h Constants.h Alert.h xlib.h Text.h; do
     echo "#error \"the student's own $name\"" >"$scratch/student/$name"
 done
 programs="$source_dir/tests/install/programs"

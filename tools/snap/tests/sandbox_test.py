@@ -369,6 +369,23 @@ class Isolation(HostileTest):
                          {"user", "pid", "network", "ipc", "uts", "mount"})
         self.assertNotEqual(isolation["uid"], 0)
 
+    @unittest.skipUnless(os.geteuid() == 0, "mounting a /proc needs root")
+    def test_what_is_mounted_inside_a_students_folder_is_not_copied(self):
+        # A /proc below the folder, in a mount namespace of the test's own: copied, it would
+        # never end (its files never say how long they are, and some block).
+        folder = self.teacher.student("mounted", "#!/bin/sh\nls mounted\nexec ./sample2A\n")
+        mounted = os.path.join(folder, "mounted")
+        os.mkdir(mounted)
+        command = ["unshare", "--mount", "--propagation", "private", "sh", "-c",
+                   'mount -t proc proc "$1" && shift && exec "$@"', "sh", mounted,
+                   SNAP, "--out", folder + "/run", "--timeout", "5", "shot", "Hello Quillby",
+                   "window.png", "--", folder + "/greeting"]
+        result = subprocess.run(command, cwd=self.teacher.folder, env=self.teacher.environment(),
+                                capture_output=True, text=True, timeout=60, preexec_fn=bounded)
+        verdict = Verdict(folder, result.returncode, result.stdout + result.stderr)
+        self.assertEqual(verdict.status, 0, verdict)
+        self.assertEqual(verdict.output(), b"")
+
     def test_nothing_a_program_starts_outlives_its_run(self):
         runaway = self.teacher.student("runaway", RUNAWAY)
         verdict = self.teacher.grade(runaway)
@@ -559,8 +576,11 @@ class NoSandbox(HostileTest):
     def test_where_bubblewrap_cannot_run_the_tool_refuses_unless_told(self):
         folder = self.teacher.student("plain", "#!/bin/sh\nexec ./sample2A\n")
         # A sandbox in which no user namespace can be made: bubblewrap cannot run there.
+        # The tool's own folder is bound back, as the source may be anywhere, /tmp too.
+        tool = os.path.dirname(os.path.realpath(SNAP))
         outer = ["bwrap", "--unshare-user", "--disable-userns", "--dev-bind", "/", "/",
-                 "--tmpfs", "/tmp", "--bind", self.teacher.folder, self.teacher.folder]
+                 "--tmpfs", "/tmp", "--ro-bind", tool, tool,
+                 "--bind", self.teacher.folder, self.teacher.folder]
         results = []
         for options in ([], ["--no-sandbox"]):
             command = outer + [SNAP, "--out", folder + "/run", *options, "shot",
