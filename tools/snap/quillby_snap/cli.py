@@ -184,3 +184,7 @@ def main(argv=None):
         return run(words)
     except UsageError as problem:
         return fail(problem)
+    except Exception as problem:  # noqa: BLE001 - one line, never a traceback
+        print(f"quillby-snap: the tool failed: {type(problem).__name__}: {problem}",
+              file=sys.stderr)
+        return USAGE

@@ -23,15 +23,30 @@ pre { background: #f4f4f4; padding: 0.4em; overflow-x: auto; }
 """
 
 
+def count_lines(file, start):
+    """The lines of a file already read up to start bytes (a last line without its newline
+    counts too), read on in blocks so that a huge output costs no memory."""
+    count, last = start.count(b"\n"), start[-1:]
+    while True:
+        block = file.read(1024 * 1024)
+        if not block:
+            break
+        count += block.count(b"\n")
+        last = block[-1:]
+    return count + (1 if last not in (b"", b"\n") else 0)
+
+
 def first_lines(path):
     try:
         with open(path, "rb") as file:
-            text = file.read(64 * 1024).decode("utf-8", "replace")
+            start = file.read(64 * 1024)
+            total = count_lines(file, start)
     except OSError:
         return None
-    lines = text.splitlines()
-    shown = "\n".join(lines[:LINES])
-    return shown + (f"\n… ({len(lines) - LINES} more lines)" if len(lines) > LINES else "")
+    text = start.decode("utf-8", "replace")
+    lines = text.removesuffix("\n").split("\n")[:LINES] if text else []
+    shown = "\n".join(lines)
+    return shown + (f"\n… ({total - LINES} more lines)" if total > LINES else "")
 
 
 def data_uri(path):

@@ -5,6 +5,7 @@ import json
 import os
 import signal
 import subprocess
+import sys
 import time
 
 from Xlib import X, error
@@ -15,6 +16,7 @@ from .xserver import StartError, VirtualScreen, stop
 
 MET, NOT_MET, TIMED_OUT, CRASHED, USAGE = 0, 1, 2, 3, 4
 POLL = 0.02
+OPENING_GRACE = 4.0
 
 
 class StepNotMet(Exception):
@@ -23,6 +25,11 @@ class StepNotMet(Exception):
 
 class ExitNotSeen(Exception):
     pass
+
+
+class ToolFailed(Exception):
+    """The tool itself could not go on: the run's verdict is a usage error, not the
+    program's."""
 
 
 def describe_end(code):
@@ -50,6 +57,7 @@ class Run:
         self.killed = False
         self.failure = None
         self.timed_out = None
+        self.tool_failure = None
         self.step_number = 0
         self.pictures = []
 
@@ -129,17 +137,20 @@ class Run:
         return None if title == "-" else self.window(title)
 
     def picture(self, title):
-        """A picture of the window (the screen for "-") once two looks 100 ms apart agree,
-        or after a second, so that drawing just begun is finished."""
+        """A picture of the window (the screen for "-") once two looks 100 ms apart agree on
+        the window and its pixels, or after a second, so that drawing just begun is finished
+        and a window the last step brought up under the title, such as an alert, is the one
+        taken."""
         window = self.subject(title)
         latest = self.screen.capture(window)
         deadline = time.monotonic() + 1.0
         while latest is not None and time.monotonic() < deadline:
             time.sleep(0.1)
-            again = self.screen.capture(window)
-            if again is None or again.tobytes() == latest.tobytes():
+            now = window if title == "-" else (self.screen.find(title) or window)
+            again = self.screen.capture(now)
+            if now == window and (again is None or again.tobytes() == latest.tobytes()):
                 break
-            latest = again
+            window, latest = now, again
         if latest is None:
             raise StepNotMet("the window went away before its picture was taken")
         return latest
@@ -184,7 +195,14 @@ class Run:
             time.sleep(min(POLL, max(0.0, deadline - time.monotonic())))
 
     def do_shot(self, step):
-        pictures.save_png(self.picture(step.title), self.path(step.arguments[1]))
+        picture = self.picture(step.title)
+        self.save(pictures.save_png, picture, self.path(step.arguments[1]))
+
+    def save(self, writer, *arguments):
+        try:
+            writer(*arguments)
+        except OSError as problem:
+            raise ToolFailed(f"cannot write {arguments[-1]}: {problem.strerror or problem}")
 
     def do_record(self, step):
         window = self.subject(step.title)
@@ -203,7 +221,7 @@ class Run:
                 break
             time.sleep(max(0.0, min(end, start + len(frames) * interval) - time.monotonic()))
         if frames:
-            pictures.save_gif(frames, times, self.path(step.arguments[1]))
+            self.save(pictures.save_gif, frames, times, self.path(step.arguments[1]))
         if times and times[-1] < end:
             raise StepNotMet(f"the window went away after {times[-1] - start:.2f} s of the "
                              f"recording")
@@ -244,13 +262,27 @@ class Run:
         windows stay up; kills the program after the time-out. True when the program ended
         without being killed."""
         deadline = time.monotonic() + self.timeout
+        # A window that takes no close request yet may still be opening (the toolkit's Open
+        # waits up to 3 s for a window off the screen to be exposed); asking then would cut
+        # its client off, so it is asked only after a grace, as a last resort.
+        grace = min(time.monotonic() + OPENING_GRACE, deadline - 1.0)
+        asked = {}
         while self.running() and time.monotonic() < deadline:
+            waiting = False
             try:
                 for window, _ in self.screen.poll():
-                    self.screen.ask_to_close(window, self.options.wm)
+                    now = time.monotonic()
+                    if now < asked.get(window.id, -1.0) + 0.9:
+                        continue
+                    if now >= grace or self.screen.takes_close_requests(window):
+                        self.screen.ask_to_close(window, self.options.wm)
+                        asked[window.id] = now
+                    else:
+                        waiting = True
             except (error.ConnectionClosedError, error.XError):
                 pass
-            self.wait_for(lambda: False, timeout=min(1.0, deadline - time.monotonic()))
+            pause = 0.1 if waiting else 1.0
+            self.wait_for(lambda: False, timeout=min(pause, deadline - time.monotonic()))
         if self.running():
             self.killed = True
             os.killpg(self.program.pid, signal.SIGKILL)
@@ -261,15 +293,15 @@ class Run:
 
     def execute(self):
         self.started = time.monotonic()
-        with open(os.path.join(self.out, "stdout"), "wb") as output, \
-                open(os.path.join(self.out, "stderr"), "wb") as errors:
-            try:
+        try:
+            with open(os.path.join(self.out, "stdout"), "wb") as output, \
+                    open(os.path.join(self.out, "stderr"), "wb") as errors:
                 self.program = subprocess.Popen(
                     self.command, env=dict(os.environ, DISPLAY=self.display),
                     stdin=subprocess.DEVNULL, stdout=output, stderr=errors,
                     start_new_session=True)
-            except OSError as problem:
-                return self.finish(USAGE, f"cannot start the program: {problem}")
+        except OSError as problem:
+            return self.finish(USAGE, f"cannot start the program: {problem}")
         try:
             for self.step_number, step in enumerate(self.steps, 1):
                 if self.unexpected_end():
@@ -286,6 +318,9 @@ class Run:
                     self.failure = (f"step {self.step_number} ({step}) not met: the virtual X "
                                     f"server failed ({problem})")
                     break
+                except ToolFailed as why:
+                    self.tool_failure = f"step {self.step_number} ({step}): {why}"
+                    break
             else:
                 self.wait_for(lambda: False, timeout=self.options.settle / 1000)
             if self.running() and not self.end_program() and self.timed_out is None:
@@ -298,6 +333,8 @@ class Run:
         return self.verdict()
 
     def verdict(self):
+        if self.tool_failure:
+            return self.finish(USAGE, self.tool_failure)
         wrong = self.unexpected_end()
         if wrong:
             return self.finish(CRASHED, wrong)
@@ -318,8 +355,13 @@ class Run:
         record = {"program": self.command, "status": status, "summary": summary,
                   "seconds": round(seconds, 3), "pictures": self.pictures,
                   "exit": None if self.program is None else self.program.returncode}
-        with open(os.path.join(self.out, "snap.json"), "w") as file:
-            json.dump(record, file, indent=1)
+        try:
+            with open(os.path.join(self.out, "snap.json"), "w") as file:
+                json.dump(record, file, indent=1)
+        except OSError as problem:
+            print(f"quillby-snap: cannot write {os.path.join(self.out, 'snap.json')}: "
+                  f"{problem.strerror or problem}", file=sys.stderr)
+            return USAGE
         return status
 
     def __call__(self):
@@ -335,3 +377,5 @@ class Run:
                     self.screen.close()
         except StartError as problem:
             return self.finish(USAGE, str(problem))
+        except Exception as problem:  # noqa: BLE001 - the verdict is still written
+            return self.finish(USAGE, f"the tool failed: {type(problem).__name__}: {problem}")

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <string>
 #include <thread>
@@ -18,12 +19,34 @@ std::string Title() {
 }
 
 SimpleWindow Snap(Title(), 8.0f, 4.0f, Position(2.0f, 2.0f));
+// Mistakes a beginner makes: a place given in pixels puts the window off the screen, a size
+// given in pixels makes it larger than the screen.
+SimpleWindow OffScreen(Title(), 8.0f, 4.0f, Position(300.0f, 200.0f));
+SimpleWindow PixelSized(Title(), 280.0f, 140.0f, Position(2.0f, 2.0f));
 
 // Marks each click with a red square, so that pictures before and after one differ.
 int MarkClick(const Position& where) {
     std::cout << "click " << where.GetXDistance() << " " << where.GetYDistance() << std::endl;
     Snap.RenderRectangle(where - Position(0.2f, 0.2f), where + Position(0.2f, 0.2f), Red, true);
     return 0;
+}
+
+int AlertOnClick(const Position&) {
+    Snap.Message("clicked");
+    std::cout << "alert done" << std::endl;
+    return 0;
+}
+
+// Prints l_to_d of every number, one a line, in the file SNAP_VALUES names, after the scale.
+void PrintConversions() {
+    std::ifstream values(std::getenv("SNAP_VALUES"));
+    std::cout << "scale " << PixelsPerCentimeter << "\n";
+    std::string text;
+    while (values >> text) {
+        // As a program writes a place: a double literal made a float.
+        std::cout << l_to_d(static_cast<float>(std::strtod(text.c_str(), nullptr))) << "\n";
+    }
+    std::cout << std::flush;
 }
 
 int Crash() {
@@ -68,9 +91,20 @@ int ApiMain() {
     if (scenario == "no-window") {
         SleepForever();
     }
+    if (scenario == "conversions") {
+        PrintConversions();
+        return 0;
+    }
+    if (scenario == "off-screen" || scenario == "pixel-sized") {
+        (scenario == "off-screen" ? OffScreen : PixelSized).Open();
+        std::cout << "ready" << std::endl;
+        return 0;
+    }
     Snap.Open();
     if (scenario == "clicks") {
         Snap.SetMouseClickCallback(MarkClick);
+    } else if (scenario == "alert-on-click") {
+        Snap.SetMouseClickCallback(AlertOnClick);
     } else if (scenario == "crash-on-click") {
         Snap.SetMouseClickCallback(CrashOnClick);
     } else if (scenario == "crash-soon") {

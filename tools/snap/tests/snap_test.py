@@ -143,6 +143,48 @@ class Alerts(SnapTest):
         self.assertIn("alert done", run.output())
 
 
+    def test_a_shot_straight_after_a_click_that_brings_up_an_alert_is_of_the_alert(self):
+        for attempt in range(4):
+            with self.subTest(attempt=attempt):
+                run = self.snap("click", "Snap", "1", "1", "shot", "Snap", "alert.png", "ok",
+                                "Snap", "--", os.environ["SNAP_APP"], scenario="alert-on-click")
+                self.expect(run, 0, "3 steps met")
+                with Image.open(os.path.join(self.folder, "alert.png")) as alert:
+                    self.assertNotEqual(alert.size, (280, 140))
+                    self.assertEqual(alert.height, 126)
+                self.assertEqual(run.output(), "ready\nalert done\n")
+
+
+class Placement(SnapTest):
+    def test_a_window_off_the_screen_or_larger_than_it_is_graded_as_the_program_behaved(self):
+        for scenario in ("off-screen", "pixel-sized"):
+            with self.subTest(scenario=scenario):
+                run = self.snap("shot", "Snap", "window.png", "--", os.environ["SNAP_APP"],
+                                scenario=scenario)
+                self.expect(run, 0, "1 step met; ended with status 0")
+                self.assertEqual(run.output(), "ready\n")
+
+    def test_clicks_are_converted_exactly_as_the_toolkit_converts(self):
+        sys.path.insert(0, os.path.dirname(os.path.realpath(SNAP)))
+        from quillby_snap.screen import centimetres_to_pixels
+        values = [f"{hundredths / 100:.2f}" for hundredths in range(1, 3000)]
+        values += ["-0.51", "-22.44", "0.7", "1e30", "-1e30", "123456.789"]
+        with open(os.path.join(self.folder, "values"), "w") as file:
+            file.write("\n".join(values))
+        for size in ("1024x768x24", "1280x1024x24", "1000x700x24", "2900x600x24"):
+            with self.subTest(size=size):
+                run = self.snap("--size", size, "exit", "0", "--", os.environ["SNAP_APP"],
+                                scenario="conversions", variables={"SNAP_VALUES": "values"})
+                self.expect(run, 0)
+                lines = run.output().splitlines()
+                scale = int(lines[0].split()[1])
+                self.assertEqual(scale, int(size.split("x")[0]) // 29)
+                tool = [str(centimetres_to_pixels(float(v), scale)) for v in values]
+                differ = [(v, t, k) for v, t, k in zip(values, tool, lines[1:]) if t != k]
+                self.assertEqual(len(lines) - 1, len(values))
+                self.assertEqual(differ, [])
+
+
 class Pictures(SnapTest):
     def test_two_pictures_that_differ(self):
         run = self.snap("shot", "Snap", "before.png", "click", "Snap", "2", "2", "sleep", "200",
@@ -189,6 +231,19 @@ class Pictures(SnapTest):
                 durations.append(movie.info["duration"])
         self.assertGreaterEqual(len(durations), 10)
         self.assertGreaterEqual(len(durations) * 1000 / sum(durations), 10, durations)
+
+    def test_an_unwritable_picture_is_one_line_and_a_usage_error(self):
+        with open(os.path.join(self.folder, "blocker"), "w") as file:
+            file.write("a file, not a folder")
+        blocked = os.path.join(self.folder, "blocker")
+        for step in (["shot", "Snap", f"{blocked}/window.png"],
+                     ["record", "Snap", f"{blocked}/movie.gif", "200"]):
+            with self.subTest(step=step[0]):
+                run = self.snap("--out", "run", *step, "--", os.environ["SNAP_APP"])
+                self.expect(run, 4, f"step 1 ({' '.join(step)}): cannot write ")
+                self.assertNotIn("Traceback", run.errors)
+                with open(os.path.join(self.folder, "run", "snap.json")) as file:
+                    self.assertEqual(json.load(file)["status"], 4)
 
     def compare(self, *arguments):
         return subprocess.run([SNAP, "compare", *arguments], cwd=self.folder,
@@ -332,6 +387,22 @@ class Report(SnapTest):
         self.assertEqual(formats, ["PNG", "GIF"])
         for text in ("crashed (SIGABRT)", "crashing", "no such program", "2 steps met"):
             self.assertIn(text, result.stdout)
+
+    def test_the_report_counts_every_line_of_a_long_output(self):
+        run = os.path.join(self.folder, "run")
+        os.makedirs(run)
+        with open(os.path.join(run, "snap.json"), "w") as file:
+            json.dump({"program": ["chatty"], "status": 0, "summary": "1 step met",
+                       "seconds": 1.0, "pictures": []}, file)
+        with open(os.path.join(run, "stdout"), "w") as file:
+            file.write("line\n" * 1_000_000)
+        with open(os.path.join(run, "stderr"), "w") as file:
+            file.write("one\n" * 11 + "no newline")
+        result = subprocess.run([SNAP, "report", "run"], cwd=self.folder, capture_output=True,
+                                text=True, timeout=60)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn("… (999990 more lines)", result.stdout)
+        self.assertIn("… (2 more lines)", result.stdout)
 
 
 def grading_example():
