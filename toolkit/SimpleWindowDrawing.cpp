@@ -11,6 +11,7 @@
 
 #include "Hints.h"
 #include "Placement.h"
+#include "Trace.h"
 
 namespace {
 
@@ -79,6 +80,8 @@ void SimpleWindow::OnWindowAndCopy(int right, int bottom, unsigned long foregrou
 
 void SimpleWindow::RenderRectangle(const Position& upperLeft, const Position& lowerRight,
                                    const color& fill, bool border) {
+    const Traced traced("rectangle", {Title, LogicalWidth, LogicalHeight}, upperLeft, lowerRight,
+                        fill, border);
     HintIfNeverOpened("RenderRectangle");
     if (CheckShape("RenderRectangle", upperLeft, lowerRight, fill) && HasLiveWindow()) {
         const XRectangle box = BoxBetween(upperLeft, lowerRight);
@@ -97,6 +100,8 @@ void SimpleWindow::RenderRectangle(const Position& upperLeft, const Position& lo
 
 void SimpleWindow::RenderEllipse(const Position& upperLeft, const Position& lowerRight,
                                  const color& fill, bool border) {
+    const Traced traced("ellipse", {Title, LogicalWidth, LogicalHeight}, upperLeft, lowerRight,
+                        fill, border);
     HintIfNeverOpened("RenderEllipse");
     if (CheckShape("RenderEllipse", upperLeft, lowerRight, fill) && HasLiveWindow()) {
         const XRectangle box = BoxBetween(upperLeft, lowerRight);
@@ -138,6 +143,7 @@ void SimpleWindow::DrawPolygon(const std::vector<WirePoint>& corners, const colo
 
 void SimpleWindow::RenderPolygon(const Position* points, int count, const color& fill,
                                  bool border) {
+    const Traced traced({Title, LogicalWidth, LogicalHeight}, points, count, fill, border);
     HintIfNeverOpened("RenderPolygon");
     HintIfNotFinite("RenderPolygon", points, count);
     const bool known = !HintIfUnknownColor("RenderPolygon", fill);
@@ -155,6 +161,7 @@ void SimpleWindow::RenderPolygon(const std::vector<Position>& points, int count,
 
 void SimpleWindow::RenderLine(const Position& start, const Position& end, const color& colour,
                               float thickness) {
+    const Traced traced({Title, LogicalWidth, LogicalHeight}, start, end, colour, thickness);
     HintIfNeverOpened("RenderLine");
     HintIfNotFinite("RenderLine", {start.GetXDistance(), start.GetYDistance(), end.GetXDistance(),
                                    end.GetYDistance(), thickness});
@@ -179,6 +186,7 @@ void SimpleWindow::RenderLine(const Position& start, const Position& end, const 
 }
 
 void SimpleWindow::Erase(const Position& upperLeft, float width, float height) {
+    const Traced traced({Title, LogicalWidth, LogicalHeight}, upperLeft, width, height);
     HintIfNeverOpened("Erase");
     HintIfNotFinite("Erase", {upperLeft.GetXDistance(), upperLeft.GetYDistance(), width, height});
     HintIfNegative("Erase", width, height);
@@ -191,6 +199,7 @@ void SimpleWindow::Erase(const Position& upperLeft, float width, float height) {
 
 void SimpleWindow::DrawBitMap(const unsigned long& pixmap, const Position& upperLeft,
                               const Position& size) {
+    const Traced traced({Title, LogicalWidth, LogicalHeight}, upperLeft, size);
     HintIfNeverOpened("DrawBitMap");
     HintIfNotFinite("DrawBitMap", {upperLeft.GetXDistance(), upperLeft.GetYDistance(),
                                    size.GetXDistance(), size.GetYDistance()});
@@ -211,6 +220,8 @@ void SimpleWindow::DrawBitMap(const unsigned long& pixmap, const Position& upper
 
 void SimpleWindow::DrawText(const Position& centre, const char* text, size_t length,
                             const color& foreground, const color& background) {
+    const Traced traced({Title, LogicalWidth, LogicalHeight}, centre, text, length, foreground,
+                        background);
     HintIfNeverOpened("RenderText");
     HintIfNotFinite("RenderText", {centre.GetXDistance(), centre.GetYDistance()});
     const bool known = !HintIfUnknownColor("RenderText", foreground) &&

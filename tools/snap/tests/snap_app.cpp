@@ -7,6 +7,7 @@
 #include <iostream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <quillby.h>
 
@@ -47,6 +48,20 @@ void PrintConversions() {
         std::cout << l_to_d(static_cast<float>(std::strtod(text.c_str(), nullptr))) << "\n";
     }
     std::cout << std::flush;
+}
+
+// One call of every drawing operation, for the drawing log.
+void DrawEverything() {
+    Snap.RenderRectangle(Position(0.5f, 0.5f), Position(2.0f, 1.5f), Blue, true);
+    Snap.RenderEllipse(Position(0.5f, 2.0f), Position(3.5f, 3.5f), Red, false);
+    Snap.RenderLine(Position(4.0f, 0.5f), Position(7.5f, 0.5f), Green, 0.1f);
+    const std::vector<Position> corners = {Position(4.0f, 1.0f), Position(5.0f, 2.0f),
+                                           Position(4.0f, 2.0f)};
+    Snap.RenderPolygon(corners, 3, Yellow, true);
+    Snap.Erase(Position(6.0f, 3.0f), 1.0f, 0.5f);
+    Snap.RenderText(Position(4.0f, 2.5f), Position(8.0f, 3.5f), "say \"hi\"\t\xe9t\xc3\xa9", Black,
+                    White);
+    Snap.RenderRectangle(Position(1.0f, 1.0f), Position(2.0f, 2.0f), static_cast<color>(9), true);
 }
 
 int Crash() {
@@ -103,6 +118,8 @@ int ApiMain() {
     Snap.Open();
     if (scenario == "clicks") {
         Snap.SetMouseClickCallback(MarkClick);
+    } else if (scenario == "drawing") {
+        DrawEverything();
     } else if (scenario == "alert-on-click") {
         Snap.SetMouseClickCallback(AlertOnClick);
     } else if (scenario == "crash-on-click") {

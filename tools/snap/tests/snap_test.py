@@ -185,6 +185,45 @@ class Placement(SnapTest):
                 self.assertEqual(differ, [])
 
 
+class Trace(SnapTest):
+    def test_the_drawing_log_has_every_call_once_as_the_program_made_it(self):
+        run = self.snap("wait", "Snap", "--", os.environ["SNAP_APP"], scenario="drawing",
+                        variables={"QUILLBY_TRACE": "drawing.jsonl", "QUILLBY_HINTS": "0"})
+        self.expect(run, 0)
+        with open(os.path.join(self.folder, "drawing.jsonl"), encoding="utf-8") as file:
+            calls = [json.loads(line) for line in file]
+        window = {"window": "Snap", "window_size": [8, 4]}
+        expected = [
+            {"operation": "rectangle", "from": [0.5, 0.5], "to": [2, 1.5], "colour": "blue",
+             "border": True},
+            {"operation": "ellipse", "from": [0.5, 2], "to": [3.5, 3.5], "colour": "red",
+             "border": False},
+            {"operation": "line", "from": [4, 0.5], "to": [7.5, 0.5], "colour": "green",
+             "thickness": 0.1},
+            {"operation": "polygon", "points": [[4, 1], [5, 2], [4, 2]], "colour": "yellow",
+             "border": True},
+            {"operation": "erase", "at": [6, 3], "size": [1, 0.5]},
+            {"operation": "text", "at": [6, 3], "text": 'say "hi"\tét\u00e9',
+             "colour": "black", "background": "white"},
+            {"operation": "rectangle", "from": [1, 1], "to": [2, 2], "colour": 9,
+             "border": True},
+        ]
+        self.assertEqual(calls, [dict(window, **call) for call in expected])
+
+    def test_without_the_variable_nothing_is_logged(self):
+        run = self.snap("wait", "Snap", "--", os.environ["SNAP_APP"], scenario="drawing")
+        self.expect(run, 0)
+        self.assertEqual(sorted(os.listdir(self.folder)), ["snap.json", "stderr", "stdout"])
+
+    def test_a_log_that_cannot_be_written_is_said_once_and_the_program_runs_on(self):
+        run = self.snap("shot", "Snap", "window.png", "--", os.environ["SNAP_APP"],
+                        scenario="drawing", variables={"QUILLBY_TRACE": "no/such/folder/log",
+                                                       "QUILLBY_HINTS": "0"})
+        self.expect(run, 0)
+        self.assertEqual(run.output("stderr"),
+                         "QUILLBY_TRACE: cannot write no/such/folder/log; no drawing is logged\n")
+
+
 class Pictures(SnapTest):
     def test_two_pictures_that_differ(self):
         run = self.snap("shot", "Snap", "before.png", "click", "Snap", "2", "2", "sleep", "200",
