@@ -6,7 +6,7 @@ import shutil
 import signal
 import sys
 
-from . import pictures, report
+from . import grade, pictures, report
 from .run import USAGE, Run
 from .steps import UsageError, from_arguments, from_script
 
@@ -15,6 +15,9 @@ usage: quillby-snap [--size WxHxD] [--wm] [--timeout SECONDS] [--settle MS] [--o
                     [--script FILE] [STEP ...] -- PROGRAM [ARGS ...]
        quillby-snap compare A.png B.png [--tolerance PIXELS] [--diff D.png]
        quillby-snap report DIR ... > class.html
+       quillby-snap grade CLASS_DIR --steps FILE [--reference DIR] [--tolerance N]
+                    [--jobs N] [--shard K/N] [--out DIR] [--expect FILE] [RUN OPTIONS]
+       quillby-snap merge DIR ... [--out DIR]
 
 Runs PROGRAM on a virtual X server of its own (Xvfb; never your display), follows the steps
 in order, then lets it run on for --settle ms and ends it as a user would: every window is
@@ -45,12 +48,22 @@ a title with spaces as in a shell):
 exit status: 0 every step met and the expected end (status 0 unless `exit` said otherwise);
 1 a step not met; 2 a time-out: the program did not end once asked to close (or, after
 `exit`, by itself); 3 the program crashed or ended with another status (this wins over 1);
-4 a usage error. One summary line goes to standard output; the program's output goes to
-DIR/stdout and DIR/stderr.
+4 a usage error, or a failure of the tool itself (a picture it cannot write). One summary
+line goes to standard output; the program's output goes to DIR/stdout and DIR/stderr.
 
 compare: 0 when the pictures differ in at most PIXELS pixels (default 0), 1 otherwise;
   --diff writes the first picture faded with the differing pixels in red.
 report: one self-contained HTML page over the output folders of many runs.
+grade: every sub-folder of CLASS_DIR is a student, whose .cpp files are built with
+  quillby-config and run with the steps of FILE (--script syntax) and the run options
+  (--size, --wm, --timeout, --settle); each shot is compared with the reference picture of the
+  same name, within N differing pixels (default 0); --expect checks the drawing log against
+  expected calls, one a line ("ellipse red inside left half"). --jobs defaults to the number
+  of CPUs; --shard K/N grades the K-th of N slices of the sorted names (--shard N takes K from
+  JOB_COMPLETION_INDEX, as a Kubernetes indexed job sets it). One line a student; in --out
+  (default grades): results.json (Gradescope), junit.xml, grades.csv, report.html and
+  runs/STUDENT. A student's status is the run's exit status; not built is 4.
+merge: joins the --out folders of shards into one class's results in --out (default .).
 """
 
 
@@ -177,6 +190,10 @@ def main(argv=None):
     try:
         if words[0] == "compare":
             return compare(words[1:])
+        if words[0] == "grade":
+            return grade.grade(words[1:])
+        if words[0] == "merge":
+            return grade.merge(words[1:])
         if words[0] == "report":
             if len(words) < 2:
                 raise UsageError("report takes one or more output folders")

@@ -10,13 +10,13 @@ import os
 from .steps import UsageError
 
 MEANINGS = {0: "met", 1: "step not met", 2: "time-out", 3: "crashed or wrong status",
-            4: "usage error"}
+            4: "usage error", 5: "stopped at a limit"}
 LINES = 10
 STYLE = """
 body { font-family: sans-serif; margin: 1.5em; }
 table { border-collapse: collapse; }
 td, th { border: 1px solid #bbb; padding: 0.2em 0.6em; text-align: left; vertical-align: top; }
-.s0 { background: #d8f5d8; } .s1, .s2 { background: #fbe7c6; } .s3, .s4 { background: #f8d0d0; }
+.s0 { background: #d8f5d8; } .s1, .s2 { background: #fbe7c6; } .s3, .s4, .s5 { background: #f8d0d0; }
 section { border-top: 1px solid #bbb; margin-top: 1.5em; }
 img { border: 1px solid #888; margin: 0.3em; max-width: 100%; }
 pre { background: #f4f4f4; padding: 0.4em; overflow-x: auto; }
@@ -56,16 +56,29 @@ def data_uri(path):
 
 
 def read_run(folder):
-    try:
-        with open(os.path.join(folder, "snap.json")) as file:
-            record = json.load(file)
-    except (OSError, ValueError):
+    """The run's verdict: a grade's (grade.json), which names the student, else the run's own
+    (snap.json). Pictures named relative to the folder are found in it."""
+    record = None
+    for name in ("grade.json", "snap.json"):
+        try:
+            with open(os.path.join(folder, name)) as file:
+                record = json.load(file)
+            break
+        except (OSError, ValueError):
+            continue
+    if not isinstance(record, dict):
         record = {"summary": "no snap.json here: not a run's folder, or the run did not finish"}
-    listed = record.get("pictures") or sorted(
+    listed = [os.path.join(folder, p) for p in record.get("pictures") or []] or sorted(
         glob.glob(os.path.join(folder, "*.png")) + glob.glob(os.path.join(folder, "*.gif")))
     record["pictures"] = [p for p in dict.fromkeys(listed) if os.path.isfile(p)]
     record["missing"] = [p for p in listed if not os.path.isfile(p)]
     return record
+
+
+def label(folder, record):
+    """A run's name on the page: the student a grade names, else the folder."""
+    student = record.get("student")
+    return student if isinstance(student, str) else folder
 
 
 def write(folders, out):
@@ -82,14 +95,14 @@ def write(folders, out):
         status = record.get("status")
         seconds = record.get("seconds")
         page.append(
-            f'<tr class="s{status}"><td><a href="#run{number}">{e(folder)}</a></td>'
+            f'<tr class="s{status}"><td><a href="#run{number}">{e(label(folder, record))}</a></td>'
             f"<td>{e(str(status))} {e(MEANINGS.get(status, ''))}</td>"
             f"<td>{'' if seconds is None else f'{seconds:.2f} s'}</td>"
             f"<td>{e(record.get('summary', ''))}</td></tr>")
     page.append("</table>")
     for number, (folder, record) in enumerate(runs):
         page.append(f'<section id="run{number}">')
-        page.append(f"<h2>{e(folder)}</h2>")
+        page.append(f"<h2>{e(label(folder, record))}</h2>")
         program = record.get("program")
         if program:
             page.append(f"<p><code>{e(' '.join(program))}</code></p>")
@@ -100,7 +113,7 @@ def write(folders, out):
                         f"<figcaption>{e(name)}</figcaption></figure>")
         for picture in record["missing"]:
             page.append(f"<p>missing picture: {e(picture)}</p>")
-        for stream in ("stdout", "stderr"):
+        for stream in ("stdout", "stderr", "compile.log"):
             text = first_lines(os.path.join(folder, stream))
             if text:
                 page.append(f"<h3>{stream}</h3><pre>{e(text)}</pre>")

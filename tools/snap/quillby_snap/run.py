@@ -59,6 +59,7 @@ class Run:
         self.timed_out = None
         self.tool_failure = None
         self.step_number = 0
+        self.steps_met = 0
         self.pictures = []
 
     # The program's state.
@@ -308,6 +309,7 @@ class Run:
                     break
                 try:
                     self.do(step)
+                    self.steps_met += 1
                 except StepNotMet as why:
                     self.failure = f"step {self.step_number} ({step}) not met: {why}"
                     break
@@ -354,6 +356,7 @@ class Run:
         print(line, flush=True)
         record = {"program": self.command, "status": status, "summary": summary,
                   "seconds": round(seconds, 3), "pictures": self.pictures,
+                  "steps_met": self.steps_met,
                   "exit": None if self.program is None else self.program.returncode}
         try:
             with open(os.path.join(self.out, "snap.json"), "w") as file:
