@@ -1,15 +1,16 @@
 #!/bin/sh
 # Gradescope runs this once, as root, when it builds the autograder's image (Ubuntu 22.04):
 # installs what a Quillby program needs to build and run headless, then builds and installs
-# Quillby, whose source tree the autograder's zip carries in quillby/, into /usr/local.
+# Quillby into /usr/local from the source tree the autograder's zip carries in quillby/, or
+# from the folder given. Usage: setup.sh [QUILLBY_SOURCE]
 set -eu
-source_dir=${AUTOGRADER_ROOT:-}/autograder/source
+source_dir=${1:-/autograder/source/quillby}
 packages="g++ cmake make pkg-config libx11-dev libx11-xcb-dev xfonts-base xvfb python3
 python3-xlib python3-pil bubblewrap"
 apt-get update -qq
 # shellcheck disable=SC2086
 DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $packages
-cmake -S "$source_dir/quillby" -B /tmp/quillby-build -DCMAKE_BUILD_TYPE=Release \
+cmake -S "$source_dir" -B /tmp/quillby-build -DCMAKE_BUILD_TYPE=Release \
     -DQUILLBY_TESTS=OFF -DQUILLBY_BENCHMARKS=OFF
 cmake --build /tmp/quillby-build -j "$(nproc)"
 cmake --install /tmp/quillby-build --prefix /usr/local

@@ -485,6 +485,9 @@ class GradingExample(SnapTest):
 
     def test_the_guide_grades_a_class_in_parallel(self):
         expected = self.make_class()
+        reference = self.snap("--out", "reference", "shot", "Hello Quillby", "window.png", "--",
+                              os.environ["SAMPLE"])
+        self.expect(reference, 0)
         environment = dict(os.environ, PATH=os.path.dirname(SNAP) + os.pathsep +
                            os.environ["PATH"])
         environment.pop("DISPLAY", None)
@@ -495,6 +498,10 @@ class GradingExample(SnapTest):
               file=sys.stderr)
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(result.stdout.count("quillby-snap: "), len(expected), result.stdout)
+        # The pictures that are not the reference's: none, another window's, never taken.
+        differing = sorted(line.split(": ")[0] for line in result.stdout.splitlines()
+                           if line.endswith(": the window is not the reference's"))
+        self.assertEqual(differing, ["class/crashes", "class/hangs", "class/not-built"])
         for folder, status in expected.items():
             with open(os.path.join(folder, "run", "snap.json")) as file:
                 self.assertEqual(json.load(file)["status"], status, folder)
