@@ -12,9 +12,11 @@ import contextlib
 import json
 import os
 import selectors
+import shutil
 import statistics
 import subprocess
 import sys
+import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests"))
@@ -85,12 +87,16 @@ class Server:
     """A private Xvfb for one measurement; its environment names it."""
 
     def __enter__(self):
-        self.process, name = xrun.start_xvfb(SCREEN, 20, xrun.MISC_FONTS + ",built-ins")
-        self.environment = dict(os.environ, DISPLAY=name)
+        self.folder = tempfile.mkdtemp(prefix="quillby-bench-")
+        authority = os.path.join(self.folder, "Xauthority")
+        self.process, name = xrun.start_xvfb(SCREEN, 20, xrun.MISC_FONTS + ",built-ins",
+                                             authority=authority)
+        self.environment = dict(os.environ, DISPLAY=name, XAUTHORITY=authority)
         return self
 
     def __exit__(self, *_):
         xrun.stop(self.process)
+        shutil.rmtree(self.folder, ignore_errors=True)
 
 
 def start(command, environment):

@@ -8,9 +8,10 @@
 set -eu
 
 # Building a program (compiler, CMake, Xlib, pkg-config), its fonts, and the headless run:
-# Xvfb and quillby-snap, which photographs the greeting, with what the tool imports and runs.
+# Xvfb and quillby-snap, which photographs the greeting, with what the tool imports and runs
+# and bubblewrap, its sandbox.
 run_packages="g++ cmake make pkg-config libx11-dev libx11-xcb-dev xfonts-base xvfb
-python3 python3-xlib python3-pil"
+python3 python3-xlib python3-pil bubblewrap"
 # The tests: XTest input, GoogleTest, window managers, X-Resource counts, memcheck, the
 # fuzzers' clang, the API reference's doxygen, and the schemas the grades are checked with.
 test_packages="libxtst-dev libgtest-dev openbox metacity icewm libxres-dev valgrind clang-14

@@ -67,8 +67,10 @@ def main():
         font_path = MISC_FONTS + ",built-ins"
         if options.without_font:
             font_path = font_path_without(set(options.without_font), workdir)
-        server, name = start_xvfb(options.screen, 20, font_path)
-        environment = dict(os.environ, DISPLAY=name, QUILLBY_TEST_SCREEN=options.screen)
+        authority = os.path.join(workdir, "Xauthority")
+        server, name = start_xvfb(options.screen, 20, font_path, authority=authority)
+        environment = dict(os.environ, DISPLAY=name, XAUTHORITY=authority,
+                           QUILLBY_TEST_SCREEN=options.screen)
         # For a test that kills the server.
         environment["QUILLBY_TEST_XVFB_PID"] = str(server.pid)
         if options.wm or options.window_manager:

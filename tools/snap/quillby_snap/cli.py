@@ -7,21 +7,27 @@ import signal
 import sys
 
 from . import grade, pictures, report
+from .limits import OPTIONS as LIMITS
+from .limits import Limits
 from .run import USAGE, Run
 from .steps import UsageError, from_arguments, from_script
 
 HELP = """\
 usage: quillby-snap [--size WxHxD] [--wm] [--timeout SECONDS] [--settle MS] [--out DIR]
-                    [--script FILE] [STEP ...] -- PROGRAM [ARGS ...]
+                    [--script FILE] [--env NAME=VALUE] [LIMIT ...] [--no-sandbox]
+                    [STEP ...] -- PROGRAM [ARGS ...]
        quillby-snap compare A.png B.png [--tolerance PIXELS] [--diff D.png]
        quillby-snap report DIR ... > class.html
        quillby-snap grade CLASS_DIR --steps FILE [--reference DIR] [--tolerance N]
                     [--jobs N] [--shard K/N] [--out DIR] [--expect FILE] [RUN OPTIONS]
        quillby-snap merge DIR ... [--out DIR]
 
-Runs PROGRAM on a virtual X server of its own (Xvfb; never your display), follows the steps
-in order, then lets it run on for --settle ms and ends it as a user would: every window is
-closed through the window manager and, after the time-out, the program is killed.
+Runs PROGRAM in a sandbox (bubblewrap) on a virtual X server of its own (Xvfb; never your
+display), follows the steps in order, then lets it run on for --settle ms and ends it as a
+user would: every window is closed through the window manager and, after the time-out, the
+program and everything it started are killed. In the sandbox the program sees the system
+read-only, a read-only copy of its own folder as its working folder, an empty /tmp and home,
+no network, and nothing else of the machine.
 
 options:
   --size WxHxD       the virtual screen (default 1024x768x24)
@@ -30,6 +36,18 @@ options:
   --settle MS        how long the program runs on after the last step (default 500)
   --out DIR          where stdout, stderr, snap.json and relative pictures go (default .)
   --script FILE      steps one a line, before those given as arguments; # starts a comment
+  --env NAME=VALUE   a variable for the program, whose environment is otherwise cleared
+  --trace FILE       the program's drawing log (QUILLBY_TRACE), written to FILE; made if missing
+  --no-sandbox       run the program with your own rights, seeing all you can see: only
+                     for programs you trust
+
+limits (a run stopped at one has status 5):
+  --wall SECONDS     the whole run (default: the steps' own bounds and 10 s more)
+  --cpu SECONDS      CPU time of each of the program's processes (default 10)
+  --memory MIB       memory of the whole run (default 512)
+  --processes N      processes at a time (default 32)
+  --output MIB       output kept of each stream; the rest is counted (default 1)
+  --file-size MIB    each file the program writes (default 16)
 
 steps (a TITLE names the most recently shown viewable window with exactly that title, so
 an alert is found while it is up; X and Y are centimetres from the window's corner; quote
@@ -48,8 +66,10 @@ a title with spaces as in a shell):
 exit status: 0 every step met and the expected end (status 0 unless `exit` said otherwise);
 1 a step not met; 2 a time-out: the program did not end once asked to close (or, after
 `exit`, by itself); 3 the program crashed or ended with another status (this wins over 1);
-4 a usage error, or a failure of the tool itself (a picture it cannot write). One summary
-line goes to standard output; the program's output goes to DIR/stdout and DIR/stderr.
+4 a usage error, or a failure of the tool itself (a picture it cannot write); 5 stopped at
+a limit (2 and 3 win over it, it wins over 1); 130 or 143 interrupted by SIGINT or SIGTERM.
+One summary line goes to standard output; the program's output goes to DIR/stdout and
+DIR/stderr.
 
 compare: 0 when the pictures differ in at most PIXELS pixels (default 0), 1 otherwise;
   --diff writes the first picture faded with the differing pixels in red.
@@ -74,6 +94,12 @@ class Options:
     settle = 500
     out = "."
     script = None
+    sandbox = True
+    trace = None
+
+    def __init__(self):
+        self.limits = Limits()
+        self.variables = {}
 
 
 def fail(message):
@@ -96,11 +122,15 @@ def parse_options(words):
     """The options and what follows them."""
     options = Options()
     index = 0
-    takes = {"--size", "--timeout", "--settle", "--out", "--script"}
+    takes = {"--size", "--timeout", "--settle", "--out", "--script", "--env",
+             "--trace"} | set(LIMITS)
     while index < len(words) and words[index].startswith("--") and words[index] != "--":
         option = words[index]
-        if option == "--wm":
-            options.wm = True
+        if option in ("--wm", "--no-sandbox"):
+            if option == "--wm":
+                options.wm = True
+            else:
+                options.sandbox = False
             index += 1
             continue
         if option not in takes:
@@ -122,6 +152,20 @@ def parse_options(words):
             options.settle = number(option, value, int)
         elif option == "--out":
             options.out = value
+        elif option == "--trace":
+            options.trace = value
+        elif option == "--env":
+            name, equals, text = value.partition("=")
+            if not equals or not re.fullmatch(r"[A-Za-z_][A-Za-z0-9_]*", name):
+                raise UsageError(f'--env takes NAME=VALUE, not "{value}"')
+            options.variables[name] = text
+        elif option in LIMITS:
+            attribute, unit = LIMITS[option][:2]
+            kind = float if unit == "SECONDS" else int
+            limit = number(option, value, kind)
+            if limit == 0:
+                raise UsageError(f"{option} must be more than 0")
+            setattr(options.limits, attribute, limit)
         else:
             options.script = value
     return options, words[index:]
@@ -147,11 +191,21 @@ def run(words):
         os.makedirs(options.out, exist_ok=True)
     except OSError as problem:
         raise UsageError(f"cannot make the folder {options.out}: {problem}")
+    if options.trace:
+        options.trace = os.path.abspath(options.trace)
+        try:
+            open(options.trace, "w").close()
+        except OSError as problem:
+            raise UsageError(f"cannot write the drawing log {options.trace}: "
+                             f"{problem.strerror or problem}")
     found = find_program(command[0])
     snap = Run(options, steps, command)
     if found is None:
         snap.finish(USAGE, "no such program")
         return USAGE
+    if not options.sandbox:
+        print("quillby-snap: warning: --no-sandbox: the program runs with your rights and "
+              "sees all you can see", file=sys.stderr)
     snap.command = [found] + command[1:]
     return snap()
 
@@ -184,6 +238,7 @@ def main(argv=None):
     words = sys.argv[1:] if argv is None else argv
     # Ended from outside, the tool still stops the program and its servers on the way out.
     signal.signal(signal.SIGTERM, lambda *unused: sys.exit(128 + signal.SIGTERM))
+    signal.signal(signal.SIGINT, lambda *unused: sys.exit(128 + signal.SIGINT))
     if not words or words[0] in ("-h", "--help", "help"):
         print(HELP, end="")
         return 0 if words else USAGE

@@ -207,8 +207,10 @@ class Grader:
             return f"not built: no .cpp file in {student}"
         compiler = shlex.split(os.environ.get("CXX", "c++"))
         flags, libraries = self.flags
+        # A folder of its own: the sandbox shows the program a copy of its folder.
+        os.makedirs(os.path.join(run, "build"))
         command = compiler + ["-std=c++17"] + flags + sources + \
-            ["-o", os.path.join(run, "program")] + libraries
+            ["-o", os.path.join(run, "build", "program")] + libraries
         with open(os.path.join(run, "compile.log"), "w+") as log:
             try:
                 code = run_bounded(command, COMPILE_SECONDS, cwd=home, stdout=log,
@@ -225,16 +227,14 @@ class Grader:
 
     def execute(self, student, run):
         """Runs the program with the steps; the run's snap.json, or None."""
+        trace = ["--trace", os.path.join(run, "drawing.jsonl")] if self.expectations else []
         command = [sys.executable, "-m", "quillby_snap", "--out", run,
-                   "--script", os.path.abspath(self.options.steps),
-                   *self.options.run_options, "--", os.path.join(run, "program")]
+                   "--script", os.path.abspath(self.options.steps), *trace,
+                   *self.options.run_options, "--", os.path.join(run, "build", "program")]
         environment = dict(os.environ)
         package = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
         environment["PYTHONPATH"] = os.pathsep.join(
             [package] + [p for p in [environment.get("PYTHONPATH")] if p])
-        environment.pop("QUILLBY_TRACE", None)
-        if self.expectations:
-            environment["QUILLBY_TRACE"] = os.path.join(run, "drawing.jsonl")
         code = run_bounded(command, self.run_seconds, cwd=os.path.join(self.folder, student),
                            env=environment, stdout=subprocess.DEVNULL,
                            stderr=open(os.path.join(run, "snap.log"), "w"))
@@ -273,8 +273,10 @@ class Grader:
             verdict = self.execute(student, run)
             status, summary = verdict["status"], verdict["summary"]
             met = verdict.get("steps_met", 0)
+            isolation = verdict.get("isolation")
         else:
             status, summary, met = USAGE, why, 0
+            isolation = None
         tests = [{"name": "builds", "passed": why is None, "output": why or ""}]
         shown = []
         for number, step in enumerate(self.steps, 1):
@@ -316,7 +318,10 @@ class Grader:
         record = {"student": student, "status": status, "summary": summary,
                   "score": sum(1 for t in tests if t["passed"]), "max_score": len(tests),
                   "seconds": round(seconds, 3), "tests": tests,
-                  "program": [os.path.join(run, "program")],
+                  "program": [os.path.join(run, "build", "program")],
+                  # A program never built never ran, in a sandbox or out of one.
+                  "isolation": isolation if isinstance(isolation, dict) else
+                  {"sandbox": "not run"},
                   "pictures": [os.path.relpath(p, run) for p in shown if os.path.isfile(p)]}
         formats.write_json(record, os.path.join(run, "grade.json"))
         formats.write_json(formats.gradescope_student(record), os.path.join(run, "results.json"))

@@ -1,5 +1,7 @@
 """One self-contained HTML page over many runs' output folders: each run's status, time,
-summary, pictures (embedded) and the first lines of its output."""
+summary, pictures (embedded) and the first lines of its output. A folder's snap.json is taken
+only as the tool writes it, every field is escaped, and only PNG and GIF files inside the run's
+own folder are embedded."""
 
 import base64
 import glob
@@ -10,13 +12,17 @@ import os
 from .steps import UsageError
 
 MEANINGS = {0: "met", 1: "step not met", 2: "time-out", 3: "crashed or wrong status",
-            4: "usage error", 5: "stopped at a limit"}
+            4: "usage error", 5: "stopped at a limit", 130: "interrupted", 143: "interrupted"}
 LINES = 10
+PICTURE_BYTES = 8 * 1024 * 1024
+SIGNATURES = {b"\x89PNG\r\n\x1a\n": "image/png", b"GIF87a": "image/gif", b"GIF89a": "image/gif"}
 STYLE = """
 body { font-family: sans-serif; margin: 1.5em; }
 table { border-collapse: collapse; }
 td, th { border: 1px solid #bbb; padding: 0.2em 0.6em; text-align: left; vertical-align: top; }
-.s0 { background: #d8f5d8; } .s1, .s2 { background: #fbe7c6; } .s3, .s4, .s5 { background: #f8d0d0; }
+.s0 { background: #d8f5d8; } .s1, .s2, .s5 { background: #fbe7c6; }
+.s3, .s4 { background: #f8d0d0; }
+.unsandboxed { background: #f8d0d0; border: 2px solid #a00; padding: 0.5em; }
 section { border-top: 1px solid #bbb; margin-top: 1.5em; }
 img { border: 1px solid #888; margin: 0.3em; max-width: 100%; }
 pre { background: #f4f4f4; padding: 0.4em; overflow-x: auto; }
@@ -50,28 +56,70 @@ def first_lines(path):
 
 
 def data_uri(path):
-    kind = "image/gif" if path.lower().endswith(".gif") else "image/png"
-    with open(path, "rb") as file:
-        return f"data:{kind};base64,{base64.b64encode(file.read()).decode()}"
+    """The picture as a data URI, or None when it is not a PNG or GIF file of at most
+    PICTURE_BYTES."""
+    try:
+        with open(path, "rb") as file:
+            content = file.read(PICTURE_BYTES + 1)
+    except OSError:
+        return None
+    kind = next((k for sign, k in SIGNATURES.items() if content.startswith(sign)), None)
+    if kind is None or len(content) > PICTURE_BYTES:
+        return None
+    return f"data:{kind};base64,{base64.b64encode(content).decode()}"
+
+
+def inside(path, folder):
+    real, home = os.path.realpath(path), os.path.realpath(folder)
+    return os.path.commonpath([real, home]) == home
+
+
+def valid(record):
+    """Whether the record has the fields the tool writes, of the kinds it writes them."""
+    def text_list(value):
+        return isinstance(value, list) and all(isinstance(item, str) for item in value)
+
+    return (isinstance(record, dict) and record.get("status") in MEANINGS
+            and type(record.get("status")) is int
+            and isinstance(record.get("summary"), str)
+            and type(record.get("seconds")) in (int, float)
+            and text_list(record.get("program")) and text_list(record.get("pictures"))
+            and isinstance(record.get("isolation", {}), dict))
 
 
 def read_run(folder):
-    """The run's verdict: a grade's (grade.json), which names the student, else the run's own
-    (snap.json). Pictures named relative to the folder are found in it."""
+    """The run's record, its pictures that may be embedded, and notes on the others: a grade's
+    record (grade.json, which names the student) where there is one, else the run's own
+    (snap.json), taken only as the tool writes them. Pictures named relative to the folder are
+    found in it."""
     record = None
     for name in ("grade.json", "snap.json"):
         try:
-            with open(os.path.join(folder, name)) as file:
+            with open(os.path.join(folder, name), encoding="utf-8") as file:
                 record = json.load(file)
-            break
         except (OSError, ValueError):
             continue
-    if not isinstance(record, dict):
+        if not valid(record):
+            record = {"summary": f"{name} is not as quillby-snap writes it: not shown"}
+        break
+    if record is None:
         record = {"summary": "no snap.json here: not a run's folder, or the run did not finish"}
     listed = [os.path.join(folder, p) for p in record.get("pictures") or []] or sorted(
         glob.glob(os.path.join(folder, "*.png")) + glob.glob(os.path.join(folder, "*.gif")))
-    record["pictures"] = [p for p in dict.fromkeys(listed) if os.path.isfile(p)]
-    record["missing"] = [p for p in listed if not os.path.isfile(p)]
+    record["pictures"], record["missing"] = [], []
+    for path in dict.fromkeys(listed):
+        if not os.path.isfile(path):
+            record["missing"].append(f"missing picture: {path}")
+        elif not inside(path, folder):
+            record["missing"].append(f"not shown, outside the run's folder: {path}")
+        else:
+            uri = data_uri(path)
+            if uri is None:
+                record["missing"].append(f"not shown, not a PNG or GIF file of at most "
+                                         f"{PICTURE_BYTES // (1024 * 1024)} MiB: {path}")
+            else:
+                record["pictures"].append((path, uri))
+    record["sandboxed"] = (record.get("isolation") or {}).get("sandbox") is not None
     return record
 
 
@@ -89,13 +137,22 @@ def write(folders, out):
     e = html.escape
     page = ["<!DOCTYPE html>", '<html lang="en">', "<head>", '<meta charset="utf-8">',
             f"<title>quillby-snap: {len(runs)} runs</title>", f"<style>{STYLE}</style>",
-            "</head>", "<body>", f"<h1>{len(runs)} runs</h1>", "<table>",
+            "</head>", "<body>", f"<h1>{len(runs)} runs</h1>"]
+    unsandboxed = [folder for folder, record in runs
+                   if record.get("status") is not None and not record["sandboxed"]]
+    if unsandboxed:
+        page.append(f'<p class="unsandboxed">{len(unsandboxed)} of {len(runs)} runs were not '
+                    f"sandboxed (--no-sandbox): those programs ran with the grader's rights and "
+                    f"could read and change anything the grader can, their verdicts included: "
+                    f"{e(', '.join(unsandboxed))}</p>")
+    page += ["<table>",
             "<tr><th>run</th><th>status</th><th>time</th><th>summary</th></tr>"]
     for number, (folder, record) in enumerate(runs):
         status = record.get("status")
         seconds = record.get("seconds")
         page.append(
-            f'<tr class="s{status}"><td><a href="#run{number}">{e(label(folder, record))}</a></td>'
+            f'<tr class="s{e(str(status))}"><td><a href="#run{number}">'
+            f"{e(label(folder, record))}</a></td>"
             f"<td>{e(str(status))} {e(MEANINGS.get(status, ''))}</td>"
             f"<td>{'' if seconds is None else f'{seconds:.2f} s'}</td>"
             f"<td>{e(record.get('summary', ''))}</td></tr>")
@@ -106,13 +163,14 @@ def write(folders, out):
         program = record.get("program")
         if program:
             page.append(f"<p><code>{e(' '.join(program))}</code></p>")
-        page.append(f'<p class="s{record.get("status")}">{e(record.get("summary", ""))}</p>')
-        for picture in record["pictures"]:
+        page.append(f'<p class="s{e(str(record.get("status")))}">'
+                    f'{e(record.get("summary", ""))}</p>')
+        for picture, uri in record["pictures"]:
             name = os.path.relpath(picture, folder)
-            page.append(f'<figure><img src="{data_uri(picture)}" alt="{e(name)}">'
+            page.append(f'<figure><img src="{e(uri)}" alt="{e(name)}">'
                         f"<figcaption>{e(name)}</figcaption></figure>")
-        for picture in record["missing"]:
-            page.append(f"<p>missing picture: {e(picture)}</p>")
+        for note in record["missing"]:
+            page.append(f"<p>{e(note)}</p>")
         for stream in ("stdout", "stderr", "compile.log"):
             text = first_lines(os.path.join(folder, stream))
             if text:

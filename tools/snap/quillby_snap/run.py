@@ -1,21 +1,24 @@
-"""One run: the program on its own virtual screen, the steps in order, then the program's end
-as the user would bring it about, and the verdict."""
+"""One run: the program in its sandbox on its own virtual screen, the steps in order, then
+the program's end as the user would bring it about, and the verdict, written once the program
+and everything it started are gone."""
 
 import json
 import os
 import signal
-import subprocess
 import sys
 import time
 
 from Xlib import X, error
 
 from . import pictures
+from .limits import MIB, ControlGroups, Drain, Watchdog, size, wall_bound
+from .sandbox import Program, ProgramError, SandboxError
 from .screen import Screen, centimetres_to_pixels
-from .xserver import StartError, VirtualScreen, stop
+from .xserver import StartError, VirtualScreen
 
-MET, NOT_MET, TIMED_OUT, CRASHED, USAGE = 0, 1, 2, 3, 4
+MET, NOT_MET, TIMED_OUT, CRASHED, USAGE, LIMIT = 0, 1, 2, 3, 4, 5
 POLL = 0.02
+NAMESPACES = ["user", "pid", "network", "ipc", "uts", "mount"]
 OPENING_GRACE = 4.0
 
 
@@ -27,9 +30,19 @@ class ExitNotSeen(Exception):
     pass
 
 
-class ToolFailed(Exception):
-    """The tool itself could not go on: the run's verdict is a usage error, not the
-    program's."""
+class Interrupted(Exception):
+    """SIGTERM or SIGINT reached the tool."""
+
+    def __init__(self, number):
+        super().__init__(signal.Signals(number).name)
+        self.number = number
+
+
+def interrupt(number, frame):
+    # Once is enough: the clean-up that follows must not be cut short by a second one.
+    signal.signal(signal.SIGTERM, signal.SIG_IGN)
+    signal.signal(signal.SIGINT, signal.SIG_IGN)
+    raise Interrupted(number)
 
 
 def describe_end(code):
@@ -57,14 +70,30 @@ class Run:
         self.killed = False
         self.failure = None
         self.timed_out = None
-        self.tool_failure = None
         self.step_number = 0
         self.steps_met = 0
         self.pictures = []
+        self.saved = []  # (path, kind, picture or frames) written at the end
+        self.blank = []
+        self.limits = options.limits
+        self.sandboxed = options.sandbox
+        self.wall = self.limits.wall or wall_bound(steps, self.timeout, options.settle)
+        self.groups = None
+        self.watchdog = None
+        self.drain = None
+        self.display = None
+        self.authority = None
+        self.interrupted = None
+        self.stopped = []
 
     # The program's state.
 
+    def beat(self):
+        if self.watchdog:
+            self.watchdog.beat()
+
     def running(self):
+        self.beat()
         if self.program.poll() is None:
             return True
         if self.ended is None:
@@ -146,6 +175,7 @@ class Run:
         latest = self.screen.capture(window)
         deadline = time.monotonic() + 1.0
         while latest is not None and time.monotonic() < deadline:
+            self.beat()
             time.sleep(0.1)
             now = window if title == "-" else (self.screen.find(title) or window)
             again = self.screen.capture(now)
@@ -160,6 +190,10 @@ class Run:
         path = os.path.join(self.out, name)
         self.pictures.append(os.path.abspath(path))
         return path
+
+    def keep(self, name, kind, content):
+        """A picture, written with the verdict once the program is gone."""
+        self.saved.append((self.path(name), kind, content))
 
     # The steps.
 
@@ -192,18 +226,15 @@ class Run:
     def do_sleep(self, step):
         deadline = time.monotonic() + step.milliseconds / 1000
         while time.monotonic() < deadline:
+            self.beat()
             self.screen.poll()
             time.sleep(min(POLL, max(0.0, deadline - time.monotonic())))
 
     def do_shot(self, step):
         picture = self.picture(step.title)
-        self.save(pictures.save_png, picture, self.path(step.arguments[1]))
-
-    def save(self, writer, *arguments):
-        try:
-            writer(*arguments)
-        except OSError as problem:
-            raise ToolFailed(f"cannot write {arguments[-1]}: {problem.strerror or problem}")
+        if picture.getcolors(1) is not None:
+            self.blank.append(step.arguments[1])
+        self.keep(step.arguments[1], "png", picture)
 
     def do_record(self, step):
         window = self.subject(step.title)
@@ -212,6 +243,7 @@ class Run:
         end = start + step.milliseconds / 1000
         interval = 0.05
         while True:
+            self.beat()
             now = time.monotonic()
             frame = self.screen.capture(window)
             if frame is None:
@@ -222,7 +254,7 @@ class Run:
                 break
             time.sleep(max(0.0, min(end, start + len(frames) * interval) - time.monotonic()))
         if frames:
-            self.save(pictures.save_gif, frames, times, self.path(step.arguments[1]))
+            self.keep(step.arguments[1], "gif", (frames, times))
         if times and times[-1] < end:
             raise StepNotMet(f"the window went away after {times[-1] - start:.2f} s of the "
                              f"recording")
@@ -286,23 +318,34 @@ class Run:
             self.wait_for(lambda: False, timeout=min(pause, deadline - time.monotonic()))
         if self.running():
             self.killed = True
-            os.killpg(self.program.pid, signal.SIGKILL)
-            self.program.wait()
+            self.program.kill()
             self.running()
             return False
         return True
 
+    def kill_from_watchdog(self):
+        """The watchdog's end of the run, from its own thread: the program and all it started
+        go; the tool's thread, if an X request kept it, goes on once the server is free."""
+        self.killed = True
+        self.program.kill()
+
     def execute(self):
         self.started = time.monotonic()
+        self.program = Program(self.command, self.display, self.authority, self.limits,
+                               self.groups, self.sandboxed, self.options.variables,
+                               self.workdir, [self.out])
+        self.program.trace = self.options.trace
         try:
-            with open(os.path.join(self.out, "stdout"), "wb") as output, \
-                    open(os.path.join(self.out, "stderr"), "wb") as errors:
-                self.program = subprocess.Popen(
-                    self.command, env=dict(os.environ, DISPLAY=self.display),
-                    stdin=subprocess.DEVNULL, stdout=output, stderr=errors,
-                    start_new_session=True)
-        except OSError as problem:
-            return self.finish(USAGE, f"cannot start the program: {problem}")
+            streams = self.program.start(self.timeout)
+        except SandboxError as problem:
+            return self.finish(USAGE, f"the sandbox cannot run here: {problem}; "
+                                      f"--no-sandbox runs programs without one")
+        except ProgramError as problem:
+            return self.finish(USAGE, str(problem))
+        self.drain = Drain(zip(("stdout", "stderr"), streams), self.limits.output * MIB)
+        self.drain.start()
+        self.watchdog = Watchdog(self.wall, self.timeout, self.kill_from_watchdog)
+        self.watchdog.start()
         try:
             for self.step_number, step in enumerate(self.steps, 1):
                 if self.unexpected_end():
@@ -320,26 +363,85 @@ class Run:
                     self.failure = (f"step {self.step_number} ({step}) not met: the virtual X "
                                     f"server failed ({problem})")
                     break
-                except ToolFailed as why:
-                    self.tool_failure = f"step {self.step_number} ({step}): {why}"
-                    break
             else:
                 self.wait_for(lambda: False, timeout=self.options.settle / 1000)
             if self.running() and not self.end_program() and self.timed_out is None:
                 self.timed_out = (f"the program did not end within {self.timeout:g} s of being "
                                   f"asked to close; killed")
+        except Interrupted as why:
+            self.interrupted = why
         finally:
+            self.watchdog.stop()
             if self.program.poll() is None:
                 self.killed = True
-            stop(self.program, grace=0)
+            self.program.kill()
+            self.program.collect_trace()
+            self.drain.finish(self.timeout)
+            if self.watchdog.reason:
+                self.stopped.append(self.watchdog.reason)
         return self.verdict()
 
+    def measure(self):
+        """What the program used, and which limits stopped it."""
+        program, groups = self.program, self.groups
+        code = program.returncode
+        measured = {"cpu seconds": round(program.cpu, 3),
+                    "peak memory bytes": groups.peak_memory(),
+                    "largest process bytes": program.largest,
+                    "peak processes": groups.peak_processes(),
+                    "forks refused": groups.forks_refused(),
+                    "left running at the end": program.left,
+                    "killed at the end": program.killed_count}
+        # A limit that ends the program with a signal: that end is no crash.
+        self.limit_ended = bool(self.watchdog and self.watchdog.reason)
+        if groups.memory_exceeded():
+            self.stopped.append(f"memory limit {self.limits.memory} MiB exceeded")
+            self.limit_ended |= code == -signal.SIGKILL
+        if code == -signal.SIGXCPU or (code == -signal.SIGKILL and not self.killed
+                                       and program.cpu >= self.limits.cpu):
+            self.stopped.append(f"CPU limit {self.limits.cpu:g} s exceeded")
+            self.limit_ended = True
+        if code == -signal.SIGXFSZ:
+            self.stopped.append(f"file size limit {self.limits.file_size} MiB exceeded")
+            self.limit_ended = True
+        refused = measured["forks refused"]
+        if refused:
+            self.stopped.append(f"fork refused {refused} times (limit {self.limits.processes})")
+        for name in ("stdout", "stderr"):
+            kept, dropped = len(self.drain.kept[name]), self.drain.dropped(name)
+            measured[f"{name} bytes kept"] = kept
+            measured[f"{name} bytes dropped"] = dropped
+            if dropped:
+                self.stopped.append(f"output limit: kept {size(kept)} of "
+                                    f"{size(kept + dropped)} on {name}")
+        return measured
+
+    def isolation(self):
+        groups = self.groups
+        if not self.sandboxed:
+            return {"sandbox": None, "uid": os.geteuid()}
+        left_bytes, left_entries = self.program.copy_left_out
+        return {"sandbox": "bubblewrap", "namespaces": NAMESPACES, "uid": self.program.uid,
+                "memory": "control group" if groups.memory else
+                          "address space of each process (RLIMIT_AS)",
+                "processes": "control group" if groups.pids else
+                             "processes of the user (RLIMIT_NPROC)",
+                "folder copy left out": {"bytes": left_bytes, "entries": left_entries}}
+
     def verdict(self):
-        if self.tool_failure:
-            return self.finish(USAGE, self.tool_failure)
-        wrong = self.unexpected_end()
+        self.measured = self.measure()
+        if self.interrupted:
+            return self.finish(128 + self.interrupted.number,
+                               f"interrupted ({self.interrupted}); the program was stopped")
+        # 3 and 2 win over a limit, which wins over 1; each summary names the limits met.
+        limits = "".join(f"; {reason}" for reason in self.stopped)
+        wrong = None if self.limit_ended else self.unexpected_end()
         if wrong:
-            return self.finish(CRASHED, wrong)
+            return self.finish(CRASHED, wrong + limits)
+        if self.stopped:
+            if self.timed_out:
+                return self.finish(TIMED_OUT, self.timed_out + limits)
+            return self.finish(LIMIT, "stopped at a limit: " + "; ".join(self.stopped))
         if self.failure:
             return self.finish(NOT_MET, self.failure)
         if self.timed_out:
@@ -352,25 +454,63 @@ class Run:
         seconds = ((self.ended or time.monotonic()) - self.started) if self.started else 0.0
         if status == CRASHED and self.failure:
             summary += f"; {self.failure}"
-        line = f"quillby-snap: {os.path.basename(self.command[0])}: {summary} ({seconds:.2f} s)"
+        if status == LIMIT and self.failure:
+            summary += f"; {self.failure}"
+        written = self.write_pictures()
+        if written:
+            # The tool could not keep what it was asked to: its own failure, status 4.
+            status = USAGE
+            summary = "; ".join(written) + f"; the run: {summary}"
+        blank = [f"{name} is blank: one colour" for name in self.blank]
+        line = f"quillby-snap: {os.path.basename(self.command[0])}: {summary}"
+        line += "".join(f"; {note}" for note in blank) + f" ({seconds:.2f} s)"
         print(line, flush=True)
+        program = self.program if isinstance(self.program, Program) else None
         record = {"program": self.command, "status": status, "summary": summary,
                   "seconds": round(seconds, 3), "pictures": self.pictures,
                   "steps_met": self.steps_met,
-                  "exit": None if self.program is None else self.program.returncode}
+                  "exit": None if program is None else program.returncode,
+                  "blank": self.blank, "stopped": self.stopped,
+                  "limits": self.limits.as_record(round(self.wall, 3)),
+                  "measured": getattr(self, "measured", None),
+                  "isolation": self.isolation() if program else
+                  {"sandbox": "bubblewrap" if self.sandboxed else None}}
         try:
+            for name in ("stdout", "stderr"):
+                with open(os.path.join(self.out, name), "wb") as file:
+                    file.write(self.drain.kept[name] if self.drain else b"")
             with open(os.path.join(self.out, "snap.json"), "w") as file:
                 json.dump(record, file, indent=1)
         except OSError as problem:
-            print(f"quillby-snap: cannot write {os.path.join(self.out, 'snap.json')}: "
+            print(f"quillby-snap: cannot write the run's files in {self.out}: "
                   f"{problem.strerror or problem}", file=sys.stderr)
             return USAGE
         return status
 
+    def write_pictures(self):
+        """Writes the pictures kept during the run; what could not be written, as notes."""
+        notes = []
+        for path, kind, content in self.saved:
+            try:
+                if kind == "png":
+                    pictures.save_png(content, path)
+                else:
+                    pictures.save_gif(*content, path)
+            except (OSError, ValueError) as problem:
+                notes.append(f"cannot write {path}: {getattr(problem, 'strerror', None) or problem}")
+        self.saved = []
+        return notes
+
     def __call__(self):
+        previous = [signal.signal(number, interrupt) for number in (signal.SIGTERM, signal.SIGINT)]
+        self.groups = ControlGroups(self.limits.memory * MIB, self.limits.processes + 3)
         try:
-            with VirtualScreen(self.options.size, self.options.wm, self.timeout) as virtual:
-                self.display = virtual.name
+            with VirtualScreen(self.options.size, self.options.wm, self.timeout,
+                               before_exec=lambda: self.groups.join(memory_only=True)) as virtual:
+                self.display, self.authority = virtual.name, virtual.authority
+                self.workdir = virtual.workdir
+                # The tool's own connection finds the cookie there.
+                os.environ["XAUTHORITY"] = virtual.authority
                 self.screen = Screen(virtual.name, self.timeout)
                 try:
                     if self.options.wm and not self.screen.wait_for_window_manager(self.timeout):
@@ -380,5 +520,12 @@ class Run:
                     self.screen.close()
         except StartError as problem:
             return self.finish(USAGE, str(problem))
+        except Interrupted as why:
+            self.interrupted = why
+            return self.finish(128 + why.number, f"interrupted ({why}) before the program ran")
         except Exception as problem:  # noqa: BLE001 - the verdict is still written
             return self.finish(USAGE, f"the tool failed: {type(problem).__name__}: {problem}")
+        finally:
+            self.groups.close()
+            for number, handler in zip((signal.SIGTERM, signal.SIGINT), previous):
+                signal.signal(number, handler)

@@ -3,8 +3,8 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -38,9 +38,10 @@ int AlertOnClick(const Position&) {
     return 0;
 }
 
-// Prints l_to_d of every number, one a line, in the file SNAP_VALUES names, after the scale.
+// Prints l_to_d of every number in SNAP_VALUES (separated by spaces), after the scale.
 void PrintConversions() {
-    std::ifstream values(std::getenv("SNAP_VALUES"));
+    const char* given = std::getenv("SNAP_VALUES");
+    std::istringstream values(given == nullptr ? "" : given);
     std::cout << "scale " << PixelsPerCentimeter << "\n";
     std::string text;
     while (values >> text) {

@@ -9,6 +9,7 @@ import html.parser
 import io
 import json
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -25,11 +26,13 @@ class Snap:
 
     def __init__(self, folder, arguments, scenario=None, timeout=60, variables=None):
         environment = dict(os.environ, DISPLAY=":9999")  # never used: a bogus display
-        environment.update(variables or {})
-        environment.pop("QUILLBY_SCENARIO", None)
+        # The program's environment is cleared; what it needs is passed with --env.
+        variables = dict(variables or {})
         if scenario is not None:
-            environment["QUILLBY_SCENARIO"] = scenario
-        result = subprocess.run([SNAP] + arguments, cwd=folder, env=environment,
+            variables["QUILLBY_SCENARIO"] = scenario
+        passed = [word for name, value in variables.items()
+                  for word in ("--env", f"{name}={value}")]
+        result = subprocess.run([SNAP] + passed + arguments, cwd=folder, env=environment,
                                 capture_output=True, text=True, timeout=timeout)
         self.status = result.returncode
         self.summary = result.stdout
@@ -169,12 +172,11 @@ class Placement(SnapTest):
         from quillby_snap.screen import centimetres_to_pixels
         values = [f"{hundredths / 100:.2f}" for hundredths in range(1, 3000)]
         values += ["-0.51", "-22.44", "0.7", "1e30", "-1e30", "123456.789"]
-        with open(os.path.join(self.folder, "values"), "w") as file:
-            file.write("\n".join(values))
         for size in ("1024x768x24", "1280x1024x24", "1000x700x24", "2900x600x24"):
             with self.subTest(size=size):
                 run = self.snap("--size", size, "exit", "0", "--", os.environ["SNAP_APP"],
-                                scenario="conversions", variables={"SNAP_VALUES": "values"})
+                                scenario="conversions",
+                                variables={"SNAP_VALUES": " ".join(values)})
                 self.expect(run, 0)
                 lines = run.output().splitlines()
                 scale = int(lines[0].split()[1])
@@ -187,8 +189,8 @@ class Placement(SnapTest):
 
 class Trace(SnapTest):
     def test_the_drawing_log_has_every_call_once_as_the_program_made_it(self):
-        run = self.snap("wait", "Snap", "--", os.environ["SNAP_APP"], scenario="drawing",
-                        variables={"QUILLBY_TRACE": "drawing.jsonl", "QUILLBY_HINTS": "0"})
+        run = self.snap("--trace", "drawing.jsonl", "wait", "Snap", "--", os.environ["SNAP_APP"],
+                        scenario="drawing", variables={"QUILLBY_HINTS": "0"})
         self.expect(run, 0)
         with open(os.path.join(self.folder, "drawing.jsonl"), encoding="utf-8") as file:
             calls = [json.loads(line) for line in file]
@@ -279,7 +281,7 @@ class Pictures(SnapTest):
                      ["record", "Snap", f"{blocked}/movie.gif", "200"]):
             with self.subTest(step=step[0]):
                 run = self.snap("--out", "run", *step, "--", os.environ["SNAP_APP"])
-                self.expect(run, 4, f"step 1 ({' '.join(step)}): cannot write ")
+                self.expect(run, 4, f"cannot write {step[2]}: ", "; the run: 1 step met")
                 self.assertNotIn("Traceback", run.errors)
                 with open(os.path.join(self.folder, "run", "snap.json")) as file:
                     self.assertEqual(json.load(file)["status"], 4)
@@ -467,12 +469,13 @@ class GradingExample(SnapTest):
             expected[folder] = 0
         scripts = {
             "crashes": "kill -SEGV $$",
-            "hangs": f'SNAP_TITLE="Hello Quillby" QUILLBY_SCENARIO=hang exec '
-                     f'"{os.environ["SNAP_APP"]}"',
+            "hangs": 'SNAP_TITLE="Hello Quillby" QUILLBY_SCENARIO=hang exec ./snap_app',
         }
         for name, body in scripts.items():
             folder = os.path.join(self.folder, "class", name)
             os.makedirs(folder)
+            # The sandbox shows a program its own folder only.
+            shutil.copy(os.environ["SNAP_APP"], folder)
             program = os.path.join(folder, "greeting")
             with open(program, "w") as file:
                 file.write(f"#!/bin/sh\n{body}\n")
