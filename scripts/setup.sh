@@ -1,11 +1,17 @@
 #!/bin/sh
 # Installs the Debian packages that one of Quillby's commands needs, if any are missing: with
-# apt-get as root, through sudo otherwise. Usage: setup.sh [run|test|bench] [PACKAGE...]
+# apt-get as root, through sudo otherwise. Usage: setup.sh [--list] [run|test|bench] [PACKAGE...]
 #   run    building and running a program, headless too (scripts/run-sample.sh)
 #   test   run's set and what the tests need on top of it (scripts/test.sh)
 #   bench  test's set and the peers the benchmarks measure against (bench/run.sh)
-# Packages named after the set are installed too. Each set is listed here and nowhere else.
+# Packages named after the set are installed too. Each set is listed here and nowhere else;
+# --list prints a set's packages instead of installing them.
 set -eu
+list=false
+if [ "${1:-}" = --list ]; then
+    list=true
+    shift
+fi
 
 # Building a program (compiler, CMake, Xlib, pkg-config), its fonts, and the headless run:
 # Xvfb and quillby-snap, which photographs the greeting, with what the tool imports and runs
@@ -13,9 +19,10 @@ set -eu
 run_packages="g++ cmake make pkg-config libx11-dev libx11-xcb-dev xfonts-base xvfb
 python3 python3-xlib python3-pil bubblewrap"
 # The tests: XTest input, GoogleTest, window managers, X-Resource counts, memcheck, the
-# fuzzers' clang, the API reference's doxygen, and the schemas the grades are checked with.
+# fuzzers' clang, the API reference's doxygen, the package's check in a fresh Debian root,
+# and the schemas the grades are checked with.
 test_packages="libxtst-dev libgtest-dev openbox metacity icewm libxres-dev valgrind clang-14
-libclang-rt-14-dev doxygen python3-jsonschema python3-lxml"
+libclang-rt-14-dev doxygen debootstrap lintian python3-jsonschema python3-lxml"
 # The benchmarks' peers (FLTK 1.3, SDL2, tkinter) and the chart.
 bench_packages="libfltk1.3-dev libsdl2-dev python3-tk python3-matplotlib"
 
@@ -25,12 +32,16 @@ run) packages=$run_packages ;;
 test) packages="$run_packages $test_packages" ;;
 bench) packages="$run_packages $test_packages $bench_packages" ;;
 *)
-    echo "usage: setup.sh [run|test|bench] [PACKAGE...]" >&2
+    echo "usage: setup.sh [--list] [run|test|bench] [PACKAGE...]" >&2
     exit 2
     ;;
 esac
 [ $# -gt 0 ] && shift
 packages="$packages $*"
+if $list; then
+    echo $packages
+    exit 0
+fi
 
 missing=""
 for package in $packages; do

@@ -54,6 +54,8 @@ def main():
                         help="start this window manager instead")
     parser.add_argument("--without-font", action="append", default=[],
                         help="a font alias the server must not know")
+    parser.add_argument("--without-extension", action="append", default=[],
+                        help="an extension the server must not offer, such as BIG-REQUESTS")
     parser.add_argument("--timeout", type=float, default=120.0)
     parser.add_argument("command", nargs=argparse.REMAINDER)
     options = parser.parse_args()
@@ -68,7 +70,9 @@ def main():
         if options.without_font:
             font_path = font_path_without(set(options.without_font), workdir)
         authority = os.path.join(workdir, "Xauthority")
-        server, name = start_xvfb(options.screen, 20, font_path, authority=authority)
+        disabled = [argument for extension in options.without_extension
+                    for argument in ("-extension", extension)]
+        server, name = start_xvfb(options.screen, 20, font_path, disabled, authority=authority)
         environment = dict(os.environ, DISPLAY=name, XAUTHORITY=authority,
                            QUILLBY_TEST_SCREEN=options.screen)
         # For a test that kills the server.

@@ -5,12 +5,14 @@
 
 #include <iostream>
 #include <new>
+#include <vector>
 
 #include "Connection.h"
 #include "EllipseGraphic.h"
 #include "MessageGraphic.h"
 #include "Miscellaneous.h"
 #include "Placement.h"
+#include "Wire.h"
 #include "X11BitmapGraphic.h"
 
 // The exclamation mark: rows top to bottom, leftmost pixel in the least significant bit. The
@@ -52,6 +54,48 @@ namespace {
 
 const color ExclamationColor = Yellow;
 
+// The keys typed while the alert is up, for the window that had the keyboard before it.
+std::vector<XEvent> KeptKeys;
+
+// The window that gets the keys now: the focus, or, when the keyboard follows the pointer,
+// the top-level window under it.
+Window KeyboardWindow() {
+    Window focus = XNone;
+    int revert = 0;
+    XGetInputFocus(display, &focus, &revert);
+    const Window root = RootWindow(display, ScreenNbr);
+    if (focus != PointerRoot && focus != root) {
+        return focus;
+    }
+    Window under = XNone;
+    Window child = XNone;
+    int rootX = 0;
+    int rootY = 0;
+    int x = 0;
+    int y = 0;
+    unsigned int state = 0;
+    if (XQueryPointer(display, root, &under, &child, &rootX, &rootY, &x, &y, &state) == 0) {
+        return XNone;
+    }
+    return child;
+}
+
+// Gives the kept keys to the window, in the order they were typed, ahead of what is queued.
+void ReturnKeptKeys(Window target) {
+    for (auto key = KeptKeys.rbegin(); target != XNone && key != KeptKeys.rend(); ++key) {
+        key->xkey.window = target;
+        key->xkey.subwindow = XNone;
+        XPutBackEvent(display, &*key);
+    }
+    KeptKeys.clear();
+}
+
+// The widest a message may be drawn: from its place to the screen's edge. Text beyond it
+// could not be seen, and X's 16-bit coordinates would wrap it round over the icon.
+int RoomForMessage(int screenWidth) {
+    return screenWidth - l_to_d(AlertTextPosition.GetXDistance());
+}
+
 } // namespace
 
 AlertWindow::AlertWindow(const std::string& title, const std::string& message, void (*callback)())
@@ -78,7 +122,24 @@ void AlertWindow::AddMessageToList() {
         GiveUp();
         return;
     }
-    const int textWidth = XTextWidth(font, MessageText.data(), TextLength(MessageText.size()));
+    // A message wider than the screen is cut to the longest beginning that fits on it.
+    const int room = RoomForMessage(DisplayWidth(display, ScreenNbr));
+    int fits = TextLength(MessageText.size());
+    if (XTextWidth(font, MessageText.data(), fits) > room) {
+        int low = 0;
+        int high = fits;
+        while (low < high) {
+            const int middle = low + (high - low + 1) / 2;
+            if (XTextWidth(font, MessageText.data(), middle) <= room) {
+                low = middle;
+            } else {
+                high = middle - 1;
+            }
+        }
+        MessageText.resize(static_cast<size_t>(low));
+        fits = low;
+    }
+    const int textWidth = XTextWidth(font, MessageText.data(), fits);
     const int textHeight = font->ascent + font->descent;
     // The box is as large as the text, so the centred text begins at AlertTextPosition.
     const Position lowerRight = AlertTextPosition + Position(d_to_l(textWidth), d_to_l(textHeight));
@@ -109,14 +170,17 @@ int AlertWindow::SetLocationAndSize() {
 }
 
 int AlertWindow::Open() {
+    const Window keyboard = KeyboardWindow();
     if (CreateWindow(WindowId, Title, DeviceX, DeviceY, DeviceWidth, DeviceHeight, 0) == 0) {
         std::cout << "Unable to open the Alert box.\n";
         GiveUp();
         return 0;
     }
-    // Structure notifications tell the alert when another client destroys its window.
+    // Structure notifications tell the alert when another client destroys its window. The keys
+    // typed while it is up come to it, to be kept for the window that had the keyboard.
     XSelectInput(display, WindowId,
-                 ButtonPressMask | ButtonReleaseMask | ExposureMask | StructureNotifyMask);
+                 ButtonPressMask | ButtonReleaseMask | ExposureMask | StructureNotifyMask |
+                     KeyPressMask);
     SetWMCloseWindow(WindowId);
     if (OkayButton.Open(WindowId, DeviceWidth, DeviceHeight) != WindowOpen) {
         std::cout << "Error setting up the button in function "
@@ -137,6 +201,7 @@ int AlertWindow::Open() {
     }
     XUngrabPointer(display, CurrentTime);
     DropLeftoverEvents();
+    ReturnKeptKeys(keyboard);
     return 1;
 }
 
@@ -166,7 +231,7 @@ XBool IsAlertEvent(Display*, XEvent* event, XPointer argument) {
         return XFalse;
     }
     return !alert.ButtonsOnly || event->type == ButtonPress || event->type == ButtonRelease ||
-           event->type == ClientMessage || event->type == DestroyNotify;
+           event->type == ClientMessage || event->type == DestroyNotify || event->type == KeyPress;
 }
 
 // The window manager's close request for the alert box.
@@ -175,9 +240,15 @@ bool AsksToClose(const XEvent& event, unsigned long box) {
            IsWMCloseWindow(&event.xclient) == 1;
 }
 
+// The alert's next event; its keys are kept on the way.
 XEvent NextAlertEvent(AlertEvents alert) {
     XEvent event;
-    XIfEvent(display, &event, IsAlertEvent, reinterpret_cast<XPointer>(&alert));
+    do {
+        XIfEvent(display, &event, IsAlertEvent, reinterpret_cast<XPointer>(&alert));
+        if (event.type == KeyPress) {
+            KeptKeys.push_back(event);
+        }
+    } while (event.type == KeyPress);
     return event;
 }
 
@@ -190,6 +261,9 @@ void AlertWindow::DropLeftoverEvents() const {
     AlertEvents ours{WindowId, OkayButton.GetWindow(), false};
     XEvent event;
     while (XCheckIfEvent(display, &event, IsAlertEvent, reinterpret_cast<XPointer>(&ours))) {
+        if (event.type == KeyPress) {
+            KeptKeys.push_back(event);
+        }
     }
 }
 

@@ -6,7 +6,9 @@
 #include <iostream>
 
 #include "ButtonGraphic.h"
+#include "Colours.h"
 #include "Connection.h"
+#include "ErrorPolicy.h"
 #include "Placement.h"
 
 ButtonWindow::~ButtonWindow() {

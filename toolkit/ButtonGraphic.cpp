@@ -3,7 +3,9 @@
 
 #include "ButtonGraphic.h"
 
+#include "Colours.h"
 #include "Connection.h"
+#include "Placement.h"
 
 namespace {
 
@@ -38,7 +40,7 @@ void ButtonGraphic::Draw(unsigned long drawable) {
         // The context has the server's defaults; the face keeps its grey all the same.
         XSetForeground(display, context, ButtonColorTable[ButtonFace]);
     }
-    XFillRectangle(display, drawable, context, 0, 0, FaceWidth, FaceHeight);
+    XFillRectangle(display, drawable, context, 0, 0, ButtonWidth, ButtonHeight);
     DrawBevels(drawable, context);
     if (font != nullptr) {
         DrawLabel(drawable, context, font);
@@ -54,13 +56,14 @@ void ButtonGraphic::Draw(unsigned long drawable) {
 void ButtonGraphic::DrawBevels(unsigned long drawable, _XGC* context) const {
     XSetForeground(display, context, TopLeftPixel);
     for (int i = 0; i < 4; ++i) {
-        XDrawLine(display, drawable, context, 0, i, FaceWidth - i, i);
-        XDrawLine(display, drawable, context, i, 0, i, FaceHeight - i);
+        XDrawLine(display, drawable, context, 0, i, ButtonWidth - i, i);
+        XDrawLine(display, drawable, context, i, 0, i, ButtonHeight - i);
     }
     XSetForeground(display, context, BottomRightPixel);
     for (int i = 0; i < 4; ++i) {
-        XDrawLine(display, drawable, context, FaceWidth - i, i, FaceWidth - i, FaceHeight - i);
-        XDrawLine(display, drawable, context, i, FaceHeight - i, FaceWidth, FaceHeight - i);
+        XDrawLine(display, drawable, context, ButtonWidth - i, i, ButtonWidth - i,
+                  ButtonHeight - i);
+        XDrawLine(display, drawable, context, i, ButtonHeight - i, ButtonWidth, ButtonHeight - i);
     }
 }
 

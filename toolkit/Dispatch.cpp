@@ -9,6 +9,9 @@
 #include <string>
 
 #include "Alert.h"
+#include "Crash.h"
+#include "ErrorPolicy.h"
+#include "Hints.h"
 #include "Placement.h"
 
 namespace {
@@ -65,17 +68,21 @@ int WindowManager::DispatchMessage(XEvent& event, SimpleWindow* window) {
         return 1;
     case ButtonRelease: {
         const Position pointer(d_to_l(event.xbutton.x), d_to_l(event.xbutton.y));
+        const RunningCallback running("the click callback", window->Title);
         window->MouseClickEvent(pointer);
         return 1;
     }
-    case Expose:
+    case Expose: {
+        const RunningCallback running("the refresh callback", window->Title);
         window->RefreshEvent();
         return 1;
+    }
     case KeyPress: {
         // Decided before the callback, which may close or even delete the window.
         const int result = window->KeyCallback != nullptr ? 1 : 2;
         const std::string key = KeyName(event.xkey);
         if (!key.empty()) {
+            const RunningCallback running("the key callback", window->Title);
             window->KeyEvent(key);
         }
         return result;
@@ -83,6 +90,7 @@ int WindowManager::DispatchMessage(XEvent& event, SimpleWindow* window) {
     case MotionNotify: {
         const int result = window->MouseDragCallback != nullptr ? 1 : 2;
         TakeLatestMotion(event);
+        const RunningCallback running("the drag callback", window->Title);
         window->MouseDragEvent(Position(d_to_l(event.xmotion.x), d_to_l(event.xmotion.y)));
         return result;
     }
@@ -109,7 +117,11 @@ int WindowManager::DispatchMessage(XEvent& event, SimpleWindow* window) {
         return 1;
     case ClientMessage:
         if (IsWMCloseWindow(&event.xclient) == 1) {
-            return CloseAWindow(window);
+            const int result = CloseAWindow(window);
+            if (result == 0 && IsApiMainCompleted() == 0) {
+                NoteLastWindowClosedDuringApiMain();
+            }
+            return result;
         }
         return 2;
     default:

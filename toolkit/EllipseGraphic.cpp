@@ -3,8 +3,10 @@
 
 #include "EllipseGraphic.h"
 
+#include "Colours.h"
 #include "Connection.h"
 #include "Miscellaneous.h"
+#include "Wire.h"
 
 EllipseGraphic::EllipseGraphic() : GraphicNode(EllipseGraphicType) {}
 

@@ -3,6 +3,7 @@
 #include "Private.h"
 
 #include "WindowManager.h"
+#include "ErrorPolicy.h"
 
 #include <X11/Xproto.h>
 
@@ -53,6 +54,8 @@ int AbsorbVanishedResourceErrors(Display* connection, XErrorEvent* error) {
 
 } // namespace
 
+namespace quillby {
+
 namespace {
 
 // Errors on a resource come back some requests after the resource vanished; enough entries
@@ -78,6 +81,8 @@ bool AbsorbsErrorsOn(unsigned long resource) {
     }
     return false;
 }
+
+} // namespace quillby
 
 void WindowManager::InstallErrorPolicy() {
     XlibErrorHandler = XSetErrorHandler(AbsorbVanishedResourceErrors);

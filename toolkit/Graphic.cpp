@@ -1,4 +1,5 @@
-// The retained-graphic base and node, graphics contexts and fonts for the drawing operations.
+// The retained-graphic base and node, and the graphics-context and font helpers of every
+// drawing operation.
 #include "Private.h"
 
 #include "Graphic.h"
@@ -22,38 +23,6 @@ int LoadFont(XFontStruct** font, const std::string& name) {
         return 0;
     }
     return 1;
-}
-
-namespace {
-
-GC KeptContext = nullptr;
-XFontStruct* KeptFont = nullptr;
-
-} // namespace
-
-GC WindowContext() {
-    if (KeptContext == nullptr) {
-        KeptContext = XCreateGC(display, RootWindow(display, ScreenNbr), 0, nullptr);
-    }
-    return KeptContext;
-}
-
-XFontStruct* WindowTextFont() {
-    if (KeptFont == nullptr) {
-        LoadFont(&KeptFont, WindowFont);
-    }
-    return KeptFont;
-}
-
-void ReleaseWindowDrawing() {
-    if (KeptContext != nullptr) {
-        XFreeGC(display, KeptContext);
-        KeptContext = nullptr;
-    }
-    if (KeptFont != nullptr) {
-        XFreeFont(display, KeptFont);
-        KeptFont = nullptr;
-    }
 }
 
 Graphic::Graphic(const GraphicType& type)

@@ -10,10 +10,18 @@
 #include <set>
 #include <sstream>
 
+#include "Colours.h"
+#include "Wait.h"
+
+namespace quillby {
+
 namespace {
 
 int QuietDepth = 0;
 bool AnyWindowOpened = false;
+bool LastWindowClosed = false;
+uint32_t LastWindowClosedAt = 0;
+constexpr uint32_t StillRunningMilliseconds = 1000;
 
 bool HintsOn() {
     static const bool On = [] {
@@ -115,8 +123,77 @@ void HintNeverOpened(const char* operation, const std::string& title) {
              "\", which was never opened, draws nothing: call its Open() first.");
 }
 
+bool HintIfTooManyCorners(const char* operation, size_t corners, size_t most) {
+    if (corners <= most) {
+        return false;
+    }
+    Hint(operation, "too many corners",
+         std::string(operation) + " was given " + std::to_string(corners) +
+             " corners, more than this X server takes in one drawing, and draws nothing: give "
+             "it at most " +
+             std::to_string(most) + ".");
+    return true;
+}
+
+void HintBeyondTheCopy(const std::string& title, float screenWidth, float screenHeight) {
+    Hint("drawing", "beyond the copy",
+         "window \"" + title + "\" is drawn on beyond " + Number(screenWidth) + " cm across or " +
+             Number(screenHeight) +
+             " cm down, the screen's size: the window keeps no copy of that part, so it is "
+             "lost when the window is covered; keep windows smaller than the screen.");
+}
+
+void HintNullText(const char* operation) {
+    Hint(operation, "null text",
+         std::string(operation) +
+             " was given a null pointer for its text and draws nothing: give it a text, such as "
+             "\"Hello\", or a std::string.");
+}
+
+void HintIfOffScreen(const std::string& title, float x, float y, float width, float height,
+                     float screenWidth, float screenHeight) {
+    if (width > screenWidth || height > screenHeight) {
+        Hint("Open", "larger than the screen",
+             "window \"" + title + "\" is " + Number(width) + " by " + Number(height) +
+                 " cm, larger than the screen (" + Number(screenWidth) + " by " +
+                 Number(screenHeight) +
+                 " cm): sizes are in centimetres, not pixels; what lies beyond the screen is not "
+                 "kept when the window is covered.");
+    }
+    if (x >= screenWidth || y >= screenHeight || x + width <= 0 || y + height <= 0) {
+        Hint("Open", "off the screen",
+             "window \"" + title + "\" at (" + Number(x) + ", " + Number(y) +
+                 ") cm lies wholly off the screen, which ends at (" + Number(screenWidth) + ", " +
+                 Number(screenHeight) + ") cm: give a place inside that, such as Position(1, 1).");
+    }
+}
+
+void HintWindowDeclaredInAFunction(const std::string& title) {
+    Hint("SimpleWindow", "declared in a function",
+         "window \"" + title +
+             "\" closed as soon as the function that declared it returned: declare windows "
+             "outside every function, above ApiMain.");
+}
+
+void NoteLastWindowClosedDuringApiMain() {
+    LastWindowClosed = true;
+    LastWindowClosedAt = GetMonotonicMilliseconds();
+}
+
+void HintIfApiMainGoesOnWithoutWindows() {
+    if (!LastWindowClosed ||
+        GetMonotonicMilliseconds() - LastWindowClosedAt < StillRunningMilliseconds) {
+        return;
+    }
+    Hint("ApiMain", "still running",
+         "the last window was closed while ApiMain is still running, and the program ends only "
+         "when ApiMain returns: let ApiMain return after opening the windows, and do the rest "
+         "in callbacks.");
+}
+
 void NoteWindowOpened() {
     AnyWindowOpened = true;
+    LastWindowClosed = false;
 }
 
 void HintNoWindowAfterApiMain() {
@@ -145,3 +222,5 @@ void ExplainMissingDisplay() {
                              std::string(program_invocation_name) + "\n";
     std::fputs(line.c_str(), stderr);
 }
+
+} // namespace quillby

@@ -12,6 +12,8 @@
 #include "Constants.h"
 #include "position.h"
 
+namespace quillby {
+
 // Each check gives its hint when the value is of no use and then returns true.
 bool HintIfNotFinite(const char* operation, std::initializer_list<float> centimetres);
 bool HintIfNotFinite(const char* operation, const Position* points, int count);
@@ -20,6 +22,24 @@ bool HintIfNegative(const char* operation, float width, float height);
 // An unknown colour also makes the operation draw nothing.
 bool HintIfUnknownColor(const char* operation, const color& colour);
 void HintNeverOpened(const char* operation, const std::string& title);
+
+// A polygon of more corners than one request to the server can carry.
+bool HintIfTooManyCorners(const char* operation, size_t corners, size_t most);
+// A drawing that reaches beyond the screen's size inside a window larger than the screen,
+// where the backing copy does not reach.
+void HintBeyondTheCopy(const std::string& title, float screenWidth, float screenHeight);
+// A null pointer given to RenderText for its text.
+void HintNullText(const char* operation);
+// A window about to open whose size (centimetres) exceeds the screen's, or that lies wholly
+// outside it; the screen's size is given in centimetres too.
+void HintIfOffScreen(const std::string& title, float x, float y, float width, float height,
+                     float screenWidth, float screenHeight);
+// An open window destroyed because the function that declared it returned.
+void HintWindowDeclaredInAFunction(const std::string& title);
+// The user closed the last window while ApiMain is still running; the hint comes when ApiMain
+// is seen still running a second later (a loop that checks for the close has ended by then).
+void NoteLastWindowClosedDuringApiMain();
+void HintIfApiMainGoesOnWithoutWindows();
 
 // Called when a window opens; ApiMain's hint is for programs that never opened one.
 void NoteWindowOpened();
@@ -38,5 +58,7 @@ public:
 // The second line of the no-display failure, when DISPLAY is unset or empty: how to run the
 // program with a display or a virtual one. Not a hint: QUILLBY_HINTS does not silence it.
 void ExplainMissingDisplay();
+
+} // namespace quillby
 
 #endif

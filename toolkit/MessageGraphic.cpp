@@ -8,9 +8,11 @@
 #include <cstdint>
 #include <iostream>
 
+#include "Colours.h"
 #include "Connection.h"
 #include "Miscellaneous.h"
 #include "Placement.h"
+#include "Wire.h"
 
 namespace {
 

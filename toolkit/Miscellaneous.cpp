@@ -5,6 +5,8 @@
 #include <climits>
 #include <cmath>
 
+float PixelsPerCentimeter = 1.0f;
+
 int l_to_d(float distance) {
     // The product of two floats is exact in double, so truncating it gives the true result.
     const double product = static_cast<double>(PixelsPerCentimeter) * distance;
@@ -30,16 +32,4 @@ float d_to_l(int pixels) {
 
 Position d_to_l(const GraphicPosition& position) {
     return Position(d_to_l(position.GetXCoordinate()), d_to_l(position.GetYCoordinate()));
-}
-
-short WireCoordinate(long long pixels) {
-    return static_cast<short>(std::clamp(pixels, -32768LL, 32767LL));
-}
-
-unsigned short WireSize(long long pixels) {
-    return static_cast<unsigned short>(std::clamp(pixels, 0LL, 65535LL));
-}
-
-int TextLength(size_t bytes) {
-    return static_cast<int>(std::min<size_t>(bytes, INT_MAX));
 }

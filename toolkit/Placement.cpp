@@ -5,6 +5,9 @@
 #include <climits>
 
 #include "Miscellaneous.h"
+#include "Wire.h"
+
+namespace quillby {
 
 PixelPoint TextStart(int64_t centreX, int64_t centreY, int64_t width, int64_t height) {
     return PixelPoint{centreX - width / 2, centreY + height / 2};
@@ -62,3 +65,5 @@ std::vector<WirePoint> ClosedPolygon(const Position* points, int count) {
     closed.push_back(closed.front());
     return closed;
 }
+
+} // namespace quillby

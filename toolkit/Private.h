@@ -1,25 +1,14 @@
-// What the toolkit's own files share and applications never see: Xlib itself, included first
-// so that the unit headers declare their helpers on Xlib's types, giving up, and the context
-// and font that windows draw with. Not installed.
+// The prelude of every toolkit source file, which applications never see: Xlib, with its
+// macros taken back, and giving up. The toolkit's internal names live in namespace quillby,
+// so that an application's own names never meet them; its files use them unqualified.
+// Not installed.
 #ifndef QUILLBY_PRIVATE_H
 #define QUILLBY_PRIVATE_H
 
 #include "X11.h"
 
-// For a failure the toolkit has reported and cannot go on from: records it, so that the
-// program ends with status 1, and calls Terminate().
-void GiveUp();
-// True once GiveUp() has been called.
-bool ToolkitGaveUp();
+#include "GiveUp.h"
 
-// The one context that windows draw with, on their X windows and backing pixmaps: made at the
-// first call and kept while the display is open. It keeps whatever the last drawing set, so
-// each drawing sets every field it uses.
-GC WindowContext();
-// WindowFont, loaded at the first call that can load it and then kept while the display is
-// open; null while it cannot be loaded, and then each call reports it again as LoadFont does.
-XFontStruct* WindowTextFont();
-// Frees the kept context and font; the window manager calls it before closing the display.
-void ReleaseWindowDrawing();
+using namespace quillby;
 
 #endif

@@ -7,8 +7,11 @@
 #include <iostream>
 
 #include "Alert.h"
+#include "Crash.h"
 #include "Hints.h"
+#include "MainFrame.h"
 #include "Placement.h"
+#include "SimpleWindowDrawing.h"
 
 SimpleWindow::SimpleWindow(const char* title, float width, float height, const Position& position)
     : SimpleWindow(std::string(title == nullptr ? "" : title), width, height, position) {}
@@ -44,6 +47,9 @@ void SimpleWindow::Message(const std::string& text) {
 
 SimpleWindow::~SimpleWindow() {
     if (Status == WindowOpen) {
+        if (DeclaredInAFunction(this)) {
+            HintWindowDeclaredInAFunction(Title);
+        }
         Close();
     }
 }
@@ -63,6 +69,9 @@ int SimpleWindow::Open() {
     if (Status != WindowClosed) {
         return Status;
     }
+    HintIfOffScreen(Title, LogicalX, LogicalY, LogicalWidth, LogicalHeight,
+                    d_to_l(DisplayWidth(display, ScreenNbr)),
+                    d_to_l(DisplayHeight(display, ScreenNbr)));
     if (CreateWindow(WindowId, Title, DeviceX, DeviceY, DeviceWidth, DeviceHeight, 0) == 0) {
         Status = WindowFailure;
         return Status;
@@ -326,12 +335,9 @@ void SimpleWindow::CoverInCopy(int right, int bottom) {
     XSetForeground(display, context, ColorTable[White]);
     XSetBackground(display, context, ColorTable[White]);
     if (BackingPixmap != 0) {
-        // The old pixmap lies wholly inside the new one: no exposure event to ask for.
-        XSetGraphicsExposures(display, context, XFalse);
         XCopyArea(display, BackingPixmap, grown, context, 0, 0,
                   static_cast<unsigned int>(CopyWidth), static_cast<unsigned int>(CopyHeight), 0,
                   0);
-        XSetGraphicsExposures(display, context, XTrue);
         XFreePixmap(display, BackingPixmap);
     }
     // The rest: the strip right of the old pixels, then the one below them.
@@ -354,8 +360,14 @@ void SimpleWindow::CheckTimer() {
     if (now - LastTimerTick < static_cast<uint32_t>(TimerInterval)) {
         return;
     }
-    TimerEvent();
-    LastTimerTick = GetMilliseconds();
+    {
+        const RunningCallback running("the timer callback", Title);
+        TimerEvent();
+    }
+    // The callback may have closed this window, or deleted it.
+    if (WinManager.IsRegistered(this)) {
+        LastTimerTick = GetMilliseconds();
+    }
 }
 
 int SimpleWindow::RefreshEvent() {

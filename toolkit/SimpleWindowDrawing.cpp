@@ -1,5 +1,6 @@
 // SimpleWindow's drawing and text: each primitive draws on the window and the same into its
-// backing pixmap, grown first if the drawing reaches beyond it, then pumps.
+// backing pixmap, grown first if the drawing reaches beyond it, then pumps; and the context
+// and font they draw with.
 #include "Private.h"
 
 #include "WindowManager.h"
@@ -9,9 +10,54 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Graphic.h"
 #include "Hints.h"
 #include "Placement.h"
+#include "RequestSize.h"
+#include "SimpleWindowDrawing.h"
 #include "Trace.h"
+#include "Wire.h"
+
+namespace quillby {
+
+namespace {
+
+GC KeptContext = nullptr;
+XFontStruct* KeptFont = nullptr;
+
+} // namespace
+
+GC WindowContext() {
+    if (KeptContext == nullptr) {
+        // Without graphics exposures: every copy would otherwise send a NoExpose event, which
+        // piles up in the queue while ApiMain draws.
+        XGCValues values;
+        values.graphics_exposures = XFalse;
+        KeptContext =
+            XCreateGC(display, RootWindow(display, ScreenNbr), GCGraphicsExposures, &values);
+    }
+    return KeptContext;
+}
+
+XFontStruct* WindowTextFont() {
+    if (KeptFont == nullptr) {
+        LoadFont(&KeptFont, WindowFont);
+    }
+    return KeptFont;
+}
+
+void ReleaseWindowDrawing() {
+    if (KeptContext != nullptr) {
+        XFreeGC(display, KeptContext);
+        KeptContext = nullptr;
+    }
+    if (KeptFont != nullptr) {
+        XFreeFont(display, KeptFont);
+        KeptFont = nullptr;
+    }
+}
+
+} // namespace quillby
 
 namespace {
 
@@ -69,6 +115,11 @@ template <typename Draw>
 void SimpleWindow::OnWindowAndCopy(int right, int bottom, unsigned long foreground,
                                    unsigned long background, Draw draw) {
     CoverInCopy(right, bottom);
+    // The copy stops at the screen's size; a window larger than the screen is drawn on beyond.
+    if (std::min(right, DeviceWidth) > CopyWidth || std::min(bottom, DeviceHeight) > CopyHeight) {
+        HintBeyondTheCopy(Title, d_to_l(DisplayWidth(display, ScreenNbr)),
+                          d_to_l(DisplayHeight(display, ScreenNbr)));
+    }
     GC context = WindowContext();
     for (const unsigned long drawable : {WindowId, BackingPixmap}) {
         XSetForeground(display, context, foreground);
@@ -119,25 +170,24 @@ void SimpleWindow::RenderEllipse(const Position& upperLeft, const Position& lowe
     PumpIfStarting();
 }
 
-void SimpleWindow::DrawPolygon(const std::vector<WirePoint>& corners, const color& fill,
-                               bool border) {
+void SimpleWindow::DrawPolygon(const Position* corners, int count, const color& fill, bool border) {
     std::vector<XPoint> points;
     int right = 0;
     int bottom = 0;
-    for (const WirePoint& corner : corners) {
+    for (const WirePoint& corner : ClosedPolygon(corners, count)) {
         points.push_back({corner.X, corner.Y});
         right = std::max(right, corner.X + 1);
         bottom = std::max(bottom, corner.Y + 1);
     }
     XPoint* list = points.data();
-    const int count = static_cast<int>(points.size());
+    const int listed = static_cast<int>(points.size());
     OnWindowAndCopy(
         right, bottom, ColorTable[fill], ColorTable[White], [&](Drawable drawable, GC context) {
-            XFillPolygon(display, drawable, context, list, count, Complex, CoordModeOrigin);
+            XFillPolygon(display, drawable, context, list, listed, Complex, CoordModeOrigin);
             if (border) {
                 XSetForeground(display, context, ColorTable[Black]);
             }
-            XDrawLines(display, drawable, context, list, count, CoordModeOrigin);
+            XDrawLines(display, drawable, context, list, listed, CoordModeOrigin);
         });
 }
 
@@ -147,8 +197,12 @@ void SimpleWindow::RenderPolygon(const Position* points, int count, const color&
     HintIfNeverOpened("RenderPolygon");
     HintIfNotFinite("RenderPolygon", points, count);
     const bool known = !HintIfUnknownColor("RenderPolygon", fill);
-    if (known && HasLiveWindow() && points != nullptr && count >= 1) {
-        DrawPolygon(ClosedPolygon(points, count), fill, border);
+    // The corners and the first one again must fit in one request (a filled polygon cannot
+    // be split): 4 bytes each after a 16-byte header.
+    if (known && HasLiveWindow() && points != nullptr && count >= 1 &&
+        !HintIfTooManyCorners("RenderPolygon", static_cast<size_t>(count),
+                              static_cast<size_t>(std::max(MaxRequestUnits() - 4, 2L)) - 1)) {
+        DrawPolygon(points, count, fill, border);
     }
     PumpIfStarting();
 }
@@ -266,6 +320,9 @@ void SimpleWindow::RenderText(const Position& upperLeft, const Position& lowerRi
 
 void SimpleWindow::RenderText(Position centre, const char* text, const color& foreground,
                               const color& background) {
+    if (text == nullptr) {
+        HintNullText("RenderText");
+    }
     const char* characters = text == nullptr ? "" : text;
     DrawText(centre, characters, std::strlen(characters), foreground, background);
 }

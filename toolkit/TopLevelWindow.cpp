@@ -9,8 +9,13 @@
 #include <vector>
 
 #include "Connection.h"
+#include "ErrorPolicy.h"
 #include "Miscellaneous.h"
 #include "Placement.h"
+#include "RequestSize.h"
+#include "TopLevelWindow.h"
+#include "Wait.h"
+#include "Wire.h"
 
 namespace {
 
@@ -65,7 +70,11 @@ int CreateWindow(unsigned long& window, const std::string& title, int x, int y, 
 
 int SetWindowHints(const unsigned long& window, const std::string& title, int x, int y, int width,
                    int height, const int& fixedSize) {
-    std::vector<char> characters(title.begin(), title.end());
+    // Each name is one property request, which may be no longer than the server takes (with
+    // BIG-REQUESTS 16 MB, without 256 kB); a longer title is cut.
+    const size_t room = static_cast<size_t>(std::max(MaxRequestUnits() - 6, 0L)) * 4;
+    std::vector<char> characters(title.begin(),
+                                 title.begin() + static_cast<long>(std::min(title.size(), room)));
     characters.push_back('\0');
     char* names[1] = {characters.data()};
 
@@ -110,19 +119,39 @@ int SetWindowHints(const unsigned long& window, const std::string& title, int x,
     return 1;
 }
 
+namespace quillby {
+
+namespace {
+
+WindowManagerAtoms Table = {XNone, XNone};
+
+} // namespace
+
+void InternWindowManagerAtoms() {
+    char* names[] = {const_cast<char*>("WM_PROTOCOLS"), const_cast<char*>("WM_DELETE_WINDOW")};
+    Atom atoms[2] = {XNone, XNone};
+    if (XInternAtoms(display, names, 2, XFalse, atoms) != 0) {
+        Table = {atoms[0], atoms[1]};
+    }
+}
+
+const WindowManagerAtoms& Atoms() {
+    return Table;
+}
+
+} // namespace quillby
+
 void SetWMCloseWindow(const unsigned long& window) {
-    Atom protocols = XInternAtom(display, "WM_PROTOCOLS", XFalse);
-    Atom deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", XFalse);
-    if (protocols != 0 && deleteWindow != 0) {
+    Atom deleteWindow = Atoms().DeleteWindow;
+    if (Atoms().Protocols != XNone && deleteWindow != XNone) {
         XSetWMProtocols(display, window, &deleteWindow, 1);
     }
 }
 
 int IsWMCloseWindow(const XClientMessageEvent* event) {
-    Atom protocols = XInternAtom(display, "WM_PROTOCOLS", XFalse);
-    Atom deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", XFalse);
-    return event->message_type == protocols &&
-                   static_cast<Atom>(event->data.l[0]) == deleteWindow && event->format == 32
+    return Atoms().Protocols != XNone && event->message_type == Atoms().Protocols &&
+                   static_cast<Atom>(event->data.l[0]) == Atoms().DeleteWindow &&
+                   event->format == 32
                ? 1
                : 0;
 }

@@ -9,6 +9,8 @@
 
 #include "Constants.h"
 
+namespace quillby {
+
 namespace {
 
 int Depth = 0;
@@ -188,3 +190,5 @@ Traced::Traced(const TracedWindow& window, const Position& centre, const char* t
 Traced::~Traced() {
     --Depth;
 }
+
+} // namespace quillby

@@ -10,6 +10,8 @@
 
 #include "position.h"
 
+namespace quillby {
+
 // The window a call draws on, as the log names it.
 struct TracedWindow {
     const std::string& Title;
@@ -38,5 +40,7 @@ public:
 private:
     bool Outermost;
 };
+
+} // namespace quillby
 
 #endif

@@ -12,8 +12,16 @@
 #include <new>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "Crash.h"
 #include "End.h"
 #include "Hints.h"
+#include "MainFrame.h"
+#include "SimpleWindowDrawing.h"
+#include "TopLevelWindow.h"
+#include "Wait.h"
 
 namespace {
 
@@ -53,11 +61,26 @@ int StructureOrClientMessage(Display*, XEvent* event, XPointer) {
     }
 }
 
+// Started with a standard stream closed (prog 2>&-), the display would take its descriptor,
+// and what the toolkit or the program writes there would go into the X protocol.
+void OpenClosedStandardStreams() {
+    for (int stream = STDIN_FILENO; stream <= STDERR_FILENO; ++stream) {
+        if (fcntl(stream, F_GETFD) == -1 && errno == EBADF) {
+            // The lowest free descriptor: the one just found closed.
+            open("/dev/null", stream == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+        }
+    }
+}
+
 } // namespace
 
 WindowManager& WinManager = Slot.Manager;
 
 int main() {
+    const char frame = 0;
+    NoteMainFrame(&frame);
+    InstallCrashReport();
+    OpenClosedStandardStreams();
     new (&Slot.Manager) WindowManager();
     // Registered after every other static object was built, so it runs before their
     // destructors: the manager closes what is left while the windows still exist.
@@ -67,7 +90,10 @@ int main() {
     if (WinManager.ColorsObtained() == 0) {
         return 1;
     }
-    ApiMain();
+    {
+        const RunningCallback running("ApiMain");
+        ApiMain();
+    }
     WinManager.ApiMainIsCompleted();
     if (WinManager.Empty() == 1 && !ToolkitGaveUp()) {
         HintNoWindowAfterApiMain();
@@ -84,6 +110,8 @@ int main() {
             WinManager.DispatchNext(AnyEvent, lastResult);
         }
         WinManager.CloseVanishedWindows(lastResult);
+        // A 0 ms timer never lets the loop wait, and the wait is where the output is flushed.
+        XFlush(display);
         if (lastResult != 0) {
             WinManager.CheckTimers();
         }
@@ -100,6 +128,8 @@ WindowManager::WindowManager()
         std::exit(1);
     }
     InstallErrorPolicy();
+    InstallTermination(::Terminate);
+    InternWindowManagerAtoms();
     ScreenNbr = DefaultScreen(display);
     // The screen is taken to be 29 cm wide whatever its size; at least 1 pixel a centimetre.
     PixelsPerCentimeter = floorf(static_cast<float>(DisplayWidth(display, ScreenNbr)) / 29.0f);
@@ -122,6 +152,7 @@ WindowManager::~WindowManager() {
             entry->Window->Close();
             if (Head == entry) {
                 Head = entry->Next;
+                Registered.erase(entry->Window);
                 delete entry;
             }
         }
@@ -146,6 +177,7 @@ int WindowManager::Register(SimpleWindow* window) {
         return 0;
     }
     Head = entry;
+    Registered.insert(window);
     ++WindowCount;
     return 1;
 }
@@ -163,6 +195,7 @@ int WindowManager::Unregister(const unsigned long& id) {
             } else {
                 previous->Next = entry->Next;
             }
+            Registered.erase(entry->Window);
             delete entry;
             --WindowCount;
             return 1;
@@ -190,12 +223,7 @@ unsigned long WindowManager::GetWindow(const SimpleWindow* window) const {
 }
 
 bool WindowManager::IsRegistered(const SimpleWindow* window) const {
-    for (DispatchListEntry* entry = Head; entry != nullptr; entry = entry->Next) {
-        if (entry->Window == window) {
-            return true;
-        }
-    }
-    return false;
+    return Registered.count(const_cast<SimpleWindow*>(window)) != 0;
 }
 
 void WindowManager::DescribeContents() const {
@@ -212,10 +240,18 @@ void WindowManager::CheckEvents() {
         return;
     }
     XFlush(display);
+    if (WindowCount == 0) {
+        HintIfApiMainGoesOnWithoutWindows();
+    }
     if (Entered == 1) {
         return;
     }
-    Entered = 1;
+    // Cleared on every way out: a callback's exception that ApiMain catches must not leave
+    // the pump switched off.
+    struct Entry {
+        Entry() { Entered = 1; }
+        ~Entry() { Entered = 0; }
+    } entry;
     // The flush has already read what the server sent into the queue: when nothing is queued
     // there is nothing to take, and no reason to look at the connection once more. The pump
     // runs after every drawing call while ApiMain runs.
@@ -227,7 +263,6 @@ void WindowManager::CheckEvents() {
     int result = 1;
     CloseVanishedWindows(result);
     CheckTimers();
-    Entered = 0;
 }
 
 bool WindowManager::DispatchNext(EventPredicate matches, int& result) {
@@ -297,7 +332,15 @@ void WindowManager::WaitForEventOrTimer() const {
 }
 
 int WindowManager::CloseAWindow(SimpleWindow* window) {
-    window->QuitEvent();
+    const bool registered = IsRegistered(window);
+    {
+        const RunningCallback running("the quit callback", window->Title);
+        window->QuitEvent();
+    }
+    // The quit callback may have closed the window, or deleted it.
+    if (registered && !IsRegistered(window)) {
+        return CheckTermination();
+    }
     if (window->GetStatus() == WindowOpen && window->Close() == WindowFailure) {
         std::cout << "A window wasn't closed properly\n";
         return 2;

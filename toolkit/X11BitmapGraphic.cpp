@@ -5,6 +5,7 @@
 
 #include <iostream>
 
+#include "Colours.h"
 #include "Connection.h"
 
 X11BitMapGraphic::X11BitMapGraphic() : GraphicNode(BitmapGraphicType), Bits(nullptr) {}

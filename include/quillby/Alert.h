@@ -18,11 +18,6 @@ int SetWindowHints(const unsigned long& window, const std::string& title, int x,
 
 // Has the window manager's close button send a close request instead of destroying the window.
 void SetWMCloseWindow(const unsigned long& window);
-#ifdef _X11_XLIB_H_
-// 1 when the client message is the window manager's close request. Declared when Xlib was
-// included first, as it names the event only by a typedef.
-int IsWMCloseWindow(const XClientMessageEvent* event);
-#endif
 
 // The alert's exclamation mark: 10 × 30 pixels of X bitmap data, two bytes a row.
 extern char exclam_bits[60];
@@ -100,4 +95,12 @@ private:
     bool Destroyed = false;
 };
 
+#endif
+
+// Declared once Xlib has been read, as it names the event only by a typedef: <quillby/xlib.h>
+// reads this header again after Xlib, whichever came first.
+#if defined(_X11_XLIB_H_) && !defined(QUILLBY_ALERT_XLIB_H)
+#define QUILLBY_ALERT_XLIB_H
+// 1 when the client message is the window manager's close request.
+int IsWMCloseWindow(const XClientMessageEvent* event);
 #endif

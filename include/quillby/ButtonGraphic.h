@@ -5,19 +5,15 @@
 #include <string>
 
 #include "MessageGraphic.h"
-#include "XForward.h"
-#include "Placement.h"
 #include "position.h"
+#include "XForward.h"
 
-// The face is always drawn at the drawable's origin. The upper-left corner is the far
-// corner of the label's frame, which runs from the origin; the lower-right corner and the
-// colour play no part in drawing. The caller makes the pressed look by exchanging the bevel
-// pixels and moving the frame corner.
+// The face, 75 × 35 pixels, is always drawn at the drawable's origin. The upper-left corner is
+// the far corner of the label's frame, which runs from the origin; the lower-right corner and
+// the colour play no part in drawing. The caller makes the pressed look by exchanging the
+// bevel pixels and moving the frame corner.
 class ButtonGraphic : public MessageGraphic {
 public:
-    static constexpr int FaceWidth = ButtonWidth;
-    static constexpr int FaceHeight = ButtonHeight;
-
     // No label; both bevels in the screen's black.
     ButtonGraphic();
     // The bevel pixels are X pixel values; drawn at once unless drawable is 0.

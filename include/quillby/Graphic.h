@@ -15,13 +15,6 @@
 _XGC* GetGraphicsContext(unsigned long drawable, unsigned long foreground,
                          unsigned long background);
 
-// Declared when Xlib was included first, as it names the font record only by a typedef.
-#ifdef _X11_XLIB_H_
-// Loads a core font into *font (null on failure, with a message); 1 if loaded, else 0. The
-// caller frees the font with XFreeFont.
-int LoadFont(XFontStruct** font, const std::string& name);
-#endif
-
 // What a graphic counts as. The code, not the class, decides: a button graphic is not a
 // message graphic although it derives from one.
 enum GraphicType : int {
@@ -79,4 +72,13 @@ private:
     GraphicNode* Next;
 };
 
+#endif
+
+// Declared once Xlib has been read, as it names the font record only by a typedef:
+// <quillby/xlib.h> reads this header again after Xlib, whichever came first.
+#if defined(_X11_XLIB_H_) && !defined(QUILLBY_GRAPHIC_XLIB_H)
+#define QUILLBY_GRAPHIC_XLIB_H
+// Loads a core font into *font (null on failure, with a message); 1 if loaded, else 0. The
+// caller frees the font with XFreeFont.
+int LoadFont(XFontStruct** font, const std::string& name);
 #endif

@@ -42,8 +42,12 @@ private:
     GraphicPosition TextLocation;
 };
 
-// Declared when Xlib was included first, as it names the font record only by a typedef.
-#ifdef _X11_XLIB_H_
+#endif
+
+// Declared once Xlib has been read, as they name the font record only by a typedef:
+// <quillby/xlib.h> reads this header again after Xlib, whichever came first.
+#if defined(_X11_XLIB_H_) && !defined(QUILLBY_MESSAGEGRAPHIC_XLIB_H)
+#define QUILLBY_MESSAGEGRAPHIC_XLIB_H
 // Places the whole text, measured in the font, in the graphic's box.
 void PlaceText(MessageGraphic& graphic, const std::string& text, XFontStruct* font);
 
@@ -54,6 +58,4 @@ void PlaceText(MessageGraphic& graphic, const std::string& text, XFontStruct* fo
 GC GetGraphicsContext(unsigned long drawable, unsigned long foreground, unsigned long background,
                       const std::string& text, MessageGraphic* graphic, XFontStruct** font,
                       const std::string& fontName);
-#endif
-
 #endif

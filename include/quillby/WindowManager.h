@@ -5,13 +5,13 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "Connection.h"
 #include "Constants.h"
 #include "GraphicPosition.h"
 #include "Miscellaneous.h"
-#include "Placement.h"
 #include "position.h"
 #include "XForward.h"
 
@@ -22,6 +22,9 @@ int ApiMain();
 
 // 1 to dispatch the event to the window, 0 to drop it.
 int FilterEvent(_XEvent* event, const SimpleWindow* window);
+
+// Asks every registered window to close; the event loop then closes them one by one.
+void Terminate();
 
 // Posts a synthetic exposure (count 0) to the window.
 void SendExposeEvent(const unsigned long& window);
@@ -61,6 +64,9 @@ public:
     // The window's X identifier, without consulting the registry; 0 for null.
     unsigned long GetWindow(const SimpleWindow* window) const;
     int Empty() const { return WindowCount == 0 ? 1 : 0; }
+    // Whether the window is in the registry, in constant time: after a callback, which may
+    // have closed or deleted its window, the toolkit touches the window only if it is.
+    bool IsRegistered(const SimpleWindow* window) const;
     void DescribeContents() const;
 
     void ApiMainIsCompleted() { ApiMainCompleted = 1; }
@@ -99,12 +105,13 @@ private:
     // Milliseconds until the earliest active timer of a registered window is due, or -1
     // when no timer is active.
     long MillisecondsToNextTimer() const;
-    bool IsRegistered(const SimpleWindow* window) const;
 
     int ColorsObtainedFlag;
     int ApiMainCompleted;
     int WindowCount;
     DispatchListEntry* Head;
+    // The registered windows again, to tell in constant time whether one still is.
+    std::unordered_set<SimpleWindow*> Registered;
     bool VanishedPending = false;
 };
 
@@ -232,8 +239,8 @@ private:
     void CoverInCopy(int right, int bottom);
     // Makes the backing pixmap cover the whole window and the pixel beyond each far edge.
     void CoverWindowInCopy();
-    // The closed list of corners, as ClosedPolygon gives it.
-    void DrawPolygon(const std::vector<WirePoint>& corners, const color& fill, bool border);
+    // The polygon of the first count corners (at least one), closed back to the first.
+    void DrawPolygon(const Position* corners, int count, const color& fill, bool border);
     void DrawText(const Position& centre, const char* text, size_t length, const color& foreground,
                   const color& background);
     // Hints that the operation is drawing on a window that was never opened.

@@ -3,6 +3,7 @@
 // Runs a bounded number of calls for a bounded time, then closes what is open: the program
 // must end with status 0, without a crash, a sanitizer report or an X error.
 #include <cfloat>
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -20,7 +21,7 @@
 namespace {
 
 constexpr int MostCalls = 4000;
-constexpr uint32_t MostMilliseconds = 4000;
+constexpr std::chrono::milliseconds MostTime(4000);
 
 std::mt19937 Random(20261222);
 
@@ -210,9 +211,9 @@ int ApiMain() {
     const unsigned long pixmap =
         XCreatePixmap(display, RootWindow(display, ScreenNbr), 40, 40,
                       static_cast<unsigned int>(DefaultDepth(display, ScreenNbr)));
-    const uint32_t started = GetMonotonicMilliseconds();
+    const auto started = std::chrono::steady_clock::now();
     int calls = 0;
-    while (calls < MostCalls && GetMonotonicMilliseconds() - started < MostMilliseconds) {
+    while (calls < MostCalls && std::chrono::steady_clock::now() - started < MostTime) {
         CallSomething(windows, pixmap);
         ++calls;
     }

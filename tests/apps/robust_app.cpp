@@ -1,6 +1,7 @@
 // A toolkit application driven by the robustness tests: other clients destroy its windows,
 // send it forged events, kill its window manager or its server. QUILLBY_SCENARIO picks what it
 // does; what the tests watch for is written to standard output, a line at a time.
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XRes.h>
 #include <malloc.h>
+#include <poll.h>
 
 #if defined(__SANITIZE_ADDRESS__)
 // AddressSanitizer's count of the bytes the program holds.
@@ -99,7 +101,8 @@ void WaitForQueuedCloseRequest() {
         XEvent unused;
         XCheckIfEvent(display, &unused, NotesCloseRequest, reinterpret_cast<XPointer>(&seen));
         if (!seen) {
-            WaitForConnection(10);
+            struct pollfd connection = {ConnectionNumber(display), POLLIN, 0};
+            poll(&connection, 1, 10);
         }
     }
 }
@@ -171,8 +174,9 @@ int ApiMain() {
         One.Open();
         One.SetQuitCallback(SayLine<QuitOneLine>);
         Say("ready");
-        const uint32_t started = GetMonotonicMilliseconds();
-        while (One.GetStatus() == WindowOpen && GetMonotonicMilliseconds() - started < 10000) {
+        const auto started = std::chrono::steady_clock::now();
+        while (One.GetStatus() == WindowOpen &&
+               std::chrono::steady_clock::now() - started < std::chrono::seconds(10)) {
             DrawEverything(One);
         }
         Say("ApiMain done");

@@ -88,6 +88,56 @@ TEST_F(Keys, keys_queued_behind_an_alert_arrive_after_it) {
     EXPECT_EQ(program->Output(), "ready\nOne a\nalert over\nOne b\nOne c\n");
 }
 
+TEST_F(Keys, keys_typed_while_an_alert_is_up_arrive_after_it_in_order) {
+    auto program = Start("alert");
+    const Window one = WaitForListeningWindow(Client, "One", KeyPressMask);
+    ASSERT_NE(one, 0u);
+    ASSERT_TRUE(WaitForKeyboard(Client, one));
+    ASSERT_TRUE(TypeKeysym(Client, "a"));
+    Window alert = 0;
+    Window button = 0;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            for (Window candidate : Client.FindWindows("Alert")) {
+                for (Window child : Client.Children(candidate)) {
+                    if (Client.Listens(child, ButtonReleaseMask) && Client.Viewable(child) &&
+                        Client.Listens(candidate, KeyPressMask)) {
+                        alert = candidate;
+                        button = child;
+                    }
+                }
+            }
+            return button != 0;
+        },
+        5000));
+    // The alert has the keyboard: the window manager gave it, or the pointer is held in it.
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            Window focus = 0;
+            int revert = 0;
+            XGetInputFocus(Client.Connection(), &focus, &revert);
+            Window root = 0;
+            Window under = 0;
+            int x = 0;
+            int y = 0;
+            unsigned int state = 0;
+            XQueryPointer(Client.Connection(), Client.Root(), &root, &under, &x, &y, &x, &y,
+                          &state);
+            return focus == alert || (focus == PointerRoot && under == alert);
+        },
+        5000));
+    for (const char* key : {"b", "c", "Return"}) {
+        ASSERT_TRUE(TypeKeysym(Client, key));
+    }
+    Client.Sync();
+    EXPECT_EQ(program->Output(), "ready\nOne a\n");
+    const Rectangle area = Client.RootGeometry(button);
+    Client.Click(area.x + area.width / 2, area.y + area.height / 2);
+    ASSERT_TRUE(program->WaitForOutput("One Return\n")) << program->Output();
+    CloseAll(*program, {"One"});
+    EXPECT_EQ(program->Output(), "ready\nOne a\nalert over\nOne b\nOne c\nOne Return\n");
+}
+
 TEST_F(Keys, a_slow_drag_callback_sees_the_latest_place_and_no_backlog) {
     auto program = Start("slow-drag");
     const Window one = WaitForListeningWindow(Client, "One", ButtonMotionMask);

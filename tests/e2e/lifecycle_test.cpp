@@ -123,7 +123,8 @@ TEST_F(Program, a_series_of_exposures_refreshes_once) {
 
 TEST_F(Program, a_window_placed_off_the_screen_does_not_hang_opening) {
     const int64_t started = NowMs();
-    auto program = Start("offscreen");
+    // The hint that the window is off the screen has a test of its own.
+    auto program = Start("offscreen", {{"QUILLBY_HINTS", "0"}});
     EXPECT_LT(NowMs() - started, 9000);
     EXPECT_NE(program->Output().find("opened 1 after"), std::string::npos) << program->Output();
     Client.SendCloseRequest(Client.WaitForWindow("One"));

@@ -3,8 +3,9 @@
 #include "FuzzedData.h"
 #include "GraphicPosition.h"
 #include "Miscellaneous.h"
+#include "Wire.h"
 
-float PixelsPerCentimeter = 1.0f;
+using namespace quillby;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedData input(data, size);

@@ -10,9 +10,6 @@
 #include "MessageGraphic.h"
 #include "X11BitmapGraphic.h"
 
-// Without a server the toolkit's giving up does nothing.
-void Terminate() {}
-
 namespace {
 
 char Bits[60];

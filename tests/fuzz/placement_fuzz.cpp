@@ -3,7 +3,7 @@
 #include "Miscellaneous.h"
 #include "Placement.h"
 
-float PixelsPerCentimeter = 1.0f;
+using namespace quillby;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedData input(data, size);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "InProcess.h"
+#include "Placement.h"
 #include "Toolkit.h"
 
 inline bool Same(const GraphicPosition& actual, int x, int y) {
@@ -70,8 +71,8 @@ protected:
 // The pixel a button face drawn with these bevel pixels gives at (x, y) of a white drawable:
 // the 75 × 35 face, the top and left bevels, then the right and bottom ones drawn over them.
 inline unsigned long FacePixel(int x, int y, unsigned long topLeft, unsigned long bottomRight) {
-    const int width = ButtonGraphic::FaceWidth;
-    const int height = ButtonGraphic::FaceHeight;
+    const int width = ButtonWidth;
+    const int height = ButtonHeight;
     const int right = width - x;   // the right line this pixel would be on
     const int bottom = height - y; // the bottom line this pixel would be on
     if ((right >= 0 && right < 4 && y >= right && y <= height - right) ||

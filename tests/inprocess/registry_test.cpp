@@ -5,6 +5,7 @@
 
 #include "InProcess.h"
 #include "Toolkit.h"
+#include "Wait.h"
 
 namespace {
 

@@ -53,16 +53,17 @@ for program in "$scratch/hello-pkg-config" "$scratch/consumer/hello" "$scratch/f
 done
 echo "pkg-config, find_package and quillby-config builds run"
 
-# Only quillby.h and the quillby/ folder land on the include path, and the toolkit's own
-# headers stay out of it.
+# Only quillby.h and the quillby/ folder land on the include path, the folder exactly as
+# include/quillby holds it, and the toolkit's own headers stay out of it.
 [ "$(ls "$scratch/prefix/include")" = "$(printf 'quillby\nquillby.h')" ]
-for own in X11.h Private.h Hints.h; do
-    [ ! -e "$scratch/prefix/include/quillby/$own" ]
+[ "$(ls "$scratch/prefix/include/quillby")" = "$(ls "$source_dir/include/quillby")" ]
+for own in "$source_dir"/toolkit/*.h; do
+    [ ! -e "$scratch/prefix/include/quillby/$(basename "$own")" ]
 done
 
 # A student's folder with headers of the toolkit's generic names does not disturb it.
 mkdir "$scratch/student"
-for name in position.h End.h X11.h Constants.h; do
+for name in position.h End.h X11.h Constants.h Alert.h xlib.h; do
     echo "#error \"the student's own $name\"" >"$scratch/student/$name"
 done
 programs="$source_dir/tests/install/programs"
@@ -74,6 +75,12 @@ build() {
 build "$programs/own_names.cpp" -o "$scratch/own_names"
 build -DXLIB_FIRST "$programs/xlib_program.cpp" -o "$scratch/xlib_first"
 build "$programs/xlib_program.cpp" -o "$scratch/xlib_after"
+# The helpers on Xlib's types, through <quillby/xlib.h> in any order.
+for order in "" -DQUILLBY_FIRST -DXLIB_AFTER; do
+    # shellcheck disable=SC2086
+    build $order "$programs/xlib_helpers.cpp" -o "$scratch/xlib_helpers"
+    expect_output "$scratch/xlib_helpers" "helpers on Xlib's types"
+done
 expect_output "$scratch/own_names" ""
 expect_output "$scratch/xlib_first" "drew a black line"
 expect_output "$scratch/xlib_after" "drew a black line"

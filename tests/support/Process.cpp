@@ -14,7 +14,8 @@
 #include "XClient.h"
 
 ChildProcess::ChildProcess(const std::string& path,
-                           const std::map<std::string, std::string>& environment)
+                           const std::map<std::string, std::string>& environment,
+                           const std::vector<int>& closedStreams)
     : Pid(-1), OutFd(-1), ErrFd(-1), Ended(false), Status(-1) {
     int out[2], err[2];
     if (pipe(out) != 0 || pipe(err) != 0) {
@@ -30,6 +31,9 @@ ChildProcess::ChildProcess(const std::string& path,
         close(err[1]);
         for (const auto& [name, value] : environment) {
             setenv(name.c_str(), value.c_str(), 1);
+        }
+        for (int stream : closedStreams) {
+            close(stream);
         }
         execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
         _exit(127);
@@ -70,6 +74,7 @@ bool ChildProcess::Running() {
     if (waitpid(Pid, &status, WNOHANG) == Pid) {
         Ended = true;
         Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        EndSignal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
         return false;
     }
     return true;

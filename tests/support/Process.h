@@ -4,12 +4,15 @@
 
 #include <map>
 #include <string>
+#include <vector>
 #include <sys/types.h>
 
 class ChildProcess {
 public:
-    // Starts the program with these variables added to the environment.
-    ChildProcess(const std::string& path, const std::map<std::string, std::string>& environment);
+    // Starts the program with these variables added to the environment, and these of its
+    // standard streams (0, 1, 2) closed, as a shell's 2>&- does.
+    ChildProcess(const std::string& path, const std::map<std::string, std::string>& environment,
+                 const std::vector<int>& closedStreams = {});
     // Kills the program if it is still running.
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
@@ -22,6 +25,8 @@ public:
     bool Running();
     // The exit status, or -1 when the program was killed by a signal or has not ended.
     int ExitStatus() const { return Status; }
+    // The signal that ended the program, or 0.
+    int Signal() const { return EndSignal; }
     const std::string& Output() {
         Drain(0);
         return Stdout;
@@ -40,6 +45,7 @@ private:
     int ErrFd;
     bool Ended;
     int Status;
+    int EndSignal = 0;
     std::string Stdout;
     std::string Stderr;
 };

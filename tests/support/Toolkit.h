@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "X11.h"
+#include "Private.h"
 #include "quillby.h"
 #include "XClient.h"
 

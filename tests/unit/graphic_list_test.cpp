@@ -12,6 +12,7 @@
 #include "EllipseGraphic.h"
 #include "GraphicManager.h"
 #include "MessageGraphic.h"
+#include "GiveUp.h"
 #include "Miscellaneous.h"
 #include "X11BitmapGraphic.h"
 
@@ -19,17 +20,14 @@ namespace {
 
 int TerminateCalls = 0;
 
-} // namespace
-
 // Without a server the toolkit's giving up is only counted: what matters here is whether the
 // list asks for it.
-void Terminate() {
+void CountTermination() {
     ++TerminateCalls;
 }
 
-namespace {
-
 const bool AtScale44 = (PixelsPerCentimeter = 44.0f, true);
+const bool Counted = (quillby::InstallTermination(CountTermination), true);
 
 template <typename Action> bool Terminates(Action action) {
     const int before = TerminateCalls;

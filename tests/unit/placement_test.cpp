@@ -5,9 +5,11 @@
 #include "Miscellaneous.h"
 #include "Placement.h"
 
-float PixelsPerCentimeter = 44.0f;
+using namespace quillby;
 
 namespace {
+
+const bool AtScale44 = (PixelsPerCentimeter = 44.0f, true);
 
 TEST(Placement, text_starts_half_its_width_left_of_the_centre_with_the_baseline_below) {
     const struct {

@@ -9,10 +9,10 @@
 #include "Miscellaneous.h"
 #include "position.h"
 
-// The window manager sets the scale from the screen; here it is that of a 1280-pixel screen.
-float PixelsPerCentimeter = 44.0f;
-
 namespace {
+
+// The window manager sets the scale from the screen; here it is that of a 1280-pixel screen.
+const bool AtScale44 = (PixelsPerCentimeter = 44.0f, true);
 
 struct LogicalToDevice {
     float centimetres;

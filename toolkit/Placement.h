@@ -1,7 +1,7 @@
 // Where things go, in pixels, without asking the server: the text of windows and message
 // graphics, the alert box and its push button, a polygon's corners, and whether a configure
 // notification moves a window. The layout numbers of the alert and its button are named here
-// once.
+// once. Not installed.
 #ifndef QUILLBY_PLACEMENT_H
 #define QUILLBY_PLACEMENT_H
 
@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "position.h"
+
+namespace quillby {
 
 // The push button's face.
 constexpr int ButtonWidth = 75;
@@ -64,5 +66,7 @@ struct WirePoint {
     short Y;
 };
 std::vector<WirePoint> ClosedPolygon(const Position* points, int count);
+
+} // namespace quillby
 
 #endif
