@@ -15,6 +15,11 @@ namespace {
 
 int Depth = 0;
 
+// A program that draws without end would fill the disk: past this the log ends with a line
+// that says so.
+constexpr long LogBytes = 8L * 1024 * 1024;
+long Written = 0;
+
 // The log, opened at the first drawing call; null when QUILLBY_TRACE is unset or empty, or
 // the file cannot be written (said once).
 std::FILE* Log() {
@@ -120,7 +125,11 @@ void Write(const char* operation, const TracedWindow& window, const std::string&
                              "\",\"window\":" + Quoted(window.Title.data(), window.Title.size()) +
                              ",\"window_size\":" + Pair(window.Width, window.Height) + fields +
                              "}\n";
-    std::fputs(line.c_str(), Log());
+    if (Written > LogBytes) {
+        return;
+    }
+    Written += static_cast<long>(line.size());
+    std::fputs(Written > LogBytes ? "{\"operation\":\"log full\"}\n" : line.c_str(), Log());
 }
 
 const char* Boolean(bool value) {

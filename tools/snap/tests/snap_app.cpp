@@ -121,6 +121,10 @@ int ApiMain() {
         Snap.SetMouseClickCallback(MarkClick);
     } else if (scenario == "drawing") {
         DrawEverything();
+    } else if (scenario == "drawing-on") {
+        for (int count = 0; count < 100000; ++count) {
+            Snap.RenderLine(Position(0.5f, 0.5f), Position(7.5f, 3.5f), Blue, 0.0f);
+        }
     } else if (scenario == "alert-on-click") {
         Snap.SetMouseClickCallback(AlertOnClick);
     } else if (scenario == "crash-on-click") {

@@ -212,6 +212,17 @@ class Trace(SnapTest):
         ]
         self.assertEqual(calls, [dict(window, **call) for call in expected])
 
+    def test_a_log_ends_when_it_is_full_and_says_so(self):
+        run = self.snap("--trace", "drawing.jsonl", "wait", "Snap", "--",
+                        os.environ["SNAP_APP"], scenario="drawing-on")
+        self.expect(run, 0)
+        path = os.path.join(self.folder, "drawing.jsonl")
+        self.assertLessEqual(os.path.getsize(path), 8 * 1024 * 1024)
+        with open(path) as file:
+            lines = file.read().splitlines()
+        self.assertEqual(json.loads(lines[-1]), {"operation": "log full"})
+        self.assertTrue(all(json.loads(line)["operation"] == "line" for line in lines[:-1]))
+
     def test_without_the_variable_nothing_is_logged(self):
         run = self.snap("wait", "Snap", "--", os.environ["SNAP_APP"], scenario="drawing")
         self.expect(run, 0)
