@@ -191,6 +191,28 @@ class Grading(GradeTest):
             self.assertIn(f'<h2>{student}</h2>', page)
         self.assertIn("expected ‘;’", page)  # the compiler's messages are shown
 
+    def test_the_guides_commands_grade_a_class(self):
+        with open(os.path.join(SOURCE, "docs", "snap.md")) as file:
+            text = file.read()
+        section = text[text.index("## Grading a course"):]
+        blocks = [block.split("```", 1)[0] for block in section.split("```sh\n")[1:3]]
+        make_class(self.folder)
+        os.makedirs(os.path.join(self.folder, "assignment"))
+        with open(os.path.join(self.folder, "assignment", "steps"), "w") as file:
+            file.write('shot "Hello Quillby" window.png\n')
+        with open(os.path.join(self.folder, "assignment", "expect"), "w") as file:
+            file.write('text black text "namaste QT207 students" inside 3 2 7 3\n')
+        os.symlink(os.environ["SAMPLE"], os.path.join(self.folder, "greeting"))
+        environment = dict(os.environ, PATH=os.path.join(PREFIX, "bin") + os.pathsep +
+                           os.environ["PATH"])
+        environment.pop("DISPLAY", None)
+        for block in blocks:
+            result = subprocess.run(["sh", "-c", block], cwd=self.folder, env=environment,
+                                    capture_output=True, text=True, timeout=150)
+            self.assertEqual(result.returncode, 0, block + result.stdout + result.stderr)
+        rows = read_rows(os.path.join(self.folder, "grades", "grades.csv"))
+        self.assertEqual({row[0]: int(row[1]) for row in rows[1:]}, STATUSES)
+
     def test_titles_a_program_chooses_cannot_spoil_the_results(self):
         title = 'Hello "Quillby" <&> \x01'
         make_class(self.folder, {"odd": {"greeting.cpp": GREETING.replace(
