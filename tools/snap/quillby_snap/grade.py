@@ -8,21 +8,25 @@ import glob
 import json
 import os
 import re
+import resource
 import shlex
 import shutil
 import signal
 import subprocess
 import sys
+import tempfile
 import threading
 import time
 
 from PIL import Image
 
-from . import drawing, formats, pictures
+from . import drawing, formats, pictures, sandbox
 from .run import USAGE
 from .steps import UsageError, from_script
 
 COMPILE_SECONDS = 120
+COMPILE_BYTES = 2048 * 1024 * 1024
+COMPILE_FILE_BYTES = 256 * 1024 * 1024
 HELP_LINE = ("quillby-snap grade CLASS_DIR --steps FILE [--reference DIR] [--tolerance N] "
              "[--jobs N] [--shard K/N] [--out DIR]")
 
@@ -78,7 +82,7 @@ def parse(words, environment):
              "--size", "--timeout", "--settle"}
     while index < len(words):
         option = words[index]
-        if option == "--wm":
+        if option in ("--wm", "--no-sandbox"):
             passed.append(option)
             index += 1
             continue
@@ -149,11 +153,72 @@ def build_flags(config):
     return flags
 
 
-def run_bounded(command, seconds, **keywords):
+def compiler_limits():
+    """In the compiler's process before exec: bounds on its CPU time, memory and files, so
+    that a source built to exhaust the machine cannot."""
+    resource.setrlimit(resource.RLIMIT_CPU, (COMPILE_SECONDS, COMPILE_SECONDS))
+    resource.setrlimit(resource.RLIMIT_AS, (COMPILE_BYTES, COMPILE_BYTES))
+    resource.setrlimit(resource.RLIMIT_FSIZE, (COMPILE_FILE_BYTES, COMPILE_FILE_BYTES))
+    resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+
+
+def stage_quillby(flags, staging, tag):
+    """The flags with every folder outside the system that they name (Quillby's headers and
+    library, installed under a home folder, say) copied into the staging folder, which the
+    build's sandbox shows instead: only Quillby's own files of a library folder go."""
+    staged = []
+    for number, flag in enumerate(flags):
+        kind, folder = flag[:2], flag[2:]
+        if kind not in ("-I", "-L") or not os.path.isdir(folder) or \
+                folder.startswith(tuple(f + "/" for f in sandbox.SYSTEM)):
+            staged.append(flag)
+            continue
+        copy = os.path.join(staging, f"{tag}{number}")
+        if kind == "-I":
+            shutil.copytree(folder, copy, symlinks=False)
+        else:
+            os.mkdir(copy)
+            for library in glob.glob(os.path.join(folder, "libquillby*")):
+                shutil.copy(library, copy)
+        staged.append(kind + "/quillby/" + os.path.basename(copy))
+    return staged
+
+
+def build_sandbox(staging):
+    """bubblewrap's arguments for a build: the system read-only, the staged copies of
+    Quillby's folders read-only and of the student's folder as /build (writable, for the
+    program), no network, nothing else."""
+    arguments = [sandbox.BWRAP, "--unshare-user", "--unshare-pid", "--unshare-net",
+                 "--unshare-ipc", "--unshare-uts", "--unshare-cgroup-try", "--die-with-parent",
+                 "--new-session", "--cap-drop", "ALL"]
+    for folder in sandbox.SYSTEM:
+        arguments += ["--ro-bind", folder, folder]
+    for link in sandbox.SYSTEM_LINKS:
+        if os.path.islink(link):
+            arguments += ["--symlink", os.readlink(link), link]
+        elif os.path.isdir(link):
+            arguments += ["--ro-bind", link, link]
+    return arguments + ["--proc", "/proc", "--dev", "/dev", "--tmpfs", "/tmp",
+                        "--ro-bind", os.path.join(staging, "quillby"), "/quillby",
+                        "--bind", os.path.join(staging, "sources"), "/build", "--chdir", "/build",
+                        "--setenv", "HOME", "/tmp", "--setenv", "PATH", sandbox.PATH]
+
+
+def as_nobody():
+    """Before exec, for a build in the sandbox started by root: never root, so that no
+    #include reads the grader's files; then the compiler's bounds."""
+    if os.geteuid() == 0:
+        os.setgroups([])
+        os.setgid(sandbox.UNPRIVILEGED)
+        os.setuid(sandbox.UNPRIVILEGED)
+    compiler_limits()
+
+
+def run_bounded(command, seconds, prepare=None, **keywords):
     """Runs the command in a session of its own; kills all of it after the seconds. The
     return code, or None when it was killed for taking too long."""
     process = subprocess.Popen(command, start_new_session=True, stdin=subprocess.DEVNULL,
-                               **keywords)
+                               preexec_fn=prepare, **keywords)
     try:
         return process.wait(timeout=seconds)
     except subprocess.TimeoutExpired:
@@ -184,6 +249,7 @@ class Grader:
         self.expectations = expectations
         self.out = os.path.abspath(options.out)
         self.lock = threading.Lock()
+        self.sandboxed = "--no-sandbox" not in options.run_options
         runs = [s for s in steps if s.word in ("sleep", "record")]
         waited = sum(s.milliseconds for s in runs) / 1000
         timeout = float(self.option("--timeout", 10))
@@ -200,28 +266,53 @@ class Grader:
             print(line, flush=True)
 
     def build(self, student, run):
-        """None when built, else why not."""
+        """None when built, else why not. In the sandbox the compiler sees a copy of the
+        student's folder and writes the program there."""
         home = os.path.join(self.folder, student)
         sources = sorted(os.path.basename(p) for p in glob.glob(os.path.join(home, "*.cpp")))
         if not sources:
             return f"not built: no .cpp file in {student}"
         compiler = shlex.split(os.environ.get("CXX", "c++"))
         flags, libraries = self.flags
-        # A folder of its own: the sandbox shows the program a copy of its folder.
         os.makedirs(os.path.join(run, "build"))
-        command = compiler + ["-std=c++17"] + flags + sources + \
-            ["-o", os.path.join(run, "build", "program")] + libraries
+        program = os.path.join(run, "build", "program")
+        staging = None
+        if self.sandboxed:
+            # Staged where the unprivileged build can reach it, whatever the folders above.
+            staging = tempfile.mkdtemp(prefix="quillby-build-")
+            os.chmod(staging, 0o711)
+            os.mkdir(os.path.join(staging, "quillby"))
+            staged = [stage_quillby(part, os.path.join(staging, "quillby"), tag) for part, tag in
+                      ((flags, "include"), (libraries, "lib"))]
+            sandbox.copy_folder(home, os.path.join(staging, "sources"),
+                                os.path.join(home, sources[0]), [])
+            if os.geteuid() == 0:
+                sandbox.hand_over(os.path.join(staging, "sources"), sandbox.UNPRIVILEGED)
+            command = build_sandbox(staging) + compiler + ["-std=c++17"] + staged[0] + \
+                sources + ["-o", "/build/program"] + staged[1]
+            cwd, prepare = "/", as_nobody
+        else:
+            command = compiler + ["-std=c++17"] + flags + sources + ["-o", program] + libraries
+            cwd, prepare = home, compiler_limits
         with open(os.path.join(run, "compile.log"), "w+") as log:
             try:
-                code = run_bounded(command, COMPILE_SECONDS, cwd=home, stdout=log,
+                code = run_bounded(command, COMPILE_SECONDS, prepare, cwd=cwd, stdout=log,
                                    stderr=subprocess.STDOUT)
             except OSError as problem:
-                return f"not built: cannot run the compiler: {problem}"
-            log.seek(0)
-            text = log.read(64 * 1024)
+                code, text = 1, f"cannot run the compiler: {problem}"
+            else:
+                log.seek(0)
+                text = log.read(64 * 1024)
+            finally:
+                if staging:
+                    built = os.path.join(staging, "sources", "program")
+                    if os.path.isfile(built) and not os.path.islink(built):
+                        shutil.copyfile(built, program)
+                        os.chmod(program, 0o755)
+                    shutil.rmtree(staging, ignore_errors=True)
         if code is None:
             return f"not built: the compiler took more than {COMPILE_SECONDS} s"
-        if code != 0:
+        if code != 0 or not os.path.isfile(program):
             return f"not built: {first_error(text)}"
         return None
 
@@ -268,7 +359,11 @@ class Grader:
         run = os.path.join(self.out, "runs", student)
         shutil.rmtree(run, ignore_errors=True)
         os.makedirs(run)
-        why = self.build(student, run)
+        try:
+            why = self.build(student, run)
+        except OSError as problem:
+            # The student's files alone can make a copy fail: a verdict, not the class's end.
+            why = f"not built: the grader could not stage the sources: {problem}"
         if why is None:
             verdict = self.execute(student, run)
             status, summary = verdict["status"], verdict["summary"]

@@ -213,6 +213,21 @@ class Grading(GradeTest):
         rows = read_rows(os.path.join(self.folder, "grades", "grades.csv"))
         self.assertEqual({row[0]: int(row[1]) for row in rows[1:]}, STATUSES)
 
+    def test_a_build_sees_none_of_the_graders_files(self):
+        secret = os.path.join(self.folder, "secret.txt")
+        with open(secret, "w") as file:
+            file.write("TOPSECRET\n")
+        os.chmod(secret, 0o600)
+        make_class(self.folder, {"nosy": {"greeting.cpp": f'#include "{secret}"\n' + GREETING}})
+        result = self.grade("--out", "out")
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        row = read_rows(os.path.join(self.folder, "out", "grades.csv"))[1]
+        self.assertEqual(row[1], "4")
+        self.assertIn("secret.txt: No such file or directory", row[4])
+        for name in ("compile.log", "results.json", "grade.json"):
+            with open(os.path.join(self.folder, "out", "runs", "nosy", name)) as file:
+                self.assertNotIn("TOPSECRET", file.read())
+
     def test_titles_a_program_chooses_cannot_spoil_the_results(self):
         title = 'Hello "Quillby" <&> \x01'
         make_class(self.folder, {"odd": {"greeting.cpp": GREETING.replace(
