@@ -75,9 +75,10 @@ compare: 0 when the pictures differ in at most PIXELS pixels (default 0), 1 othe
   --diff writes the first picture faded with the differing pixels in red.
 report: one self-contained HTML page over the output folders of many runs.
 grade: every sub-folder of CLASS_DIR is a student, whose .cpp files are built with
-  quillby-config and run with the steps of FILE (--script syntax) and the run options
-  (--size, --wm, --timeout, --settle); each shot is compared with the reference picture of the
-  same name, within N differing pixels (default 0); --expect checks the drawing log against
+  quillby-config and run with the steps of FILE (--script syntax), both in the sandbox, and
+  with the run options (--size, --wm, --timeout, --settle, --env, the limits; --no-sandbox
+  builds and runs without one). Each shot is compared with the reference picture of the same
+  name, within N differing pixels (default 0); --expect checks the drawing log against
   expected calls, one a line ("ellipse red inside left half"). --jobs defaults to the number
   of CPUs; --shard K/N grades the K-th of N slices of the sorted names (--shard N takes K from
   JOB_COMPLETION_INDEX, as a Kubernetes indexed job sets it). One line a student; in --out

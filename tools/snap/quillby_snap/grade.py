@@ -21,6 +21,7 @@ import time
 from PIL import Image
 
 from . import drawing, formats, pictures, sandbox
+from .limits import OPTIONS as LIMITS
 from .run import USAGE
 from .steps import UsageError, from_script
 
@@ -79,7 +80,7 @@ def parse(words, environment):
     folder, index = words[0], 1
     passed = []
     takes = {"--steps", "--reference", "--tolerance", "--jobs", "--shard", "--out", "--expect",
-             "--size", "--timeout", "--settle"}
+             "--size", "--timeout", "--settle", "--env"} | set(LIMITS)
     while index < len(words):
         option = words[index]
         if option in ("--wm", "--no-sandbox"):
