@@ -18,4 +18,7 @@ cmake --build build-bench -j 6 --target bench_show_quillby bench_show_raw bench_
 [ -f bench/baseline.json ] || cp build-bench/results.json bench/baseline.json
 "$python" bench/measure.py report build-bench/results.json bench/baseline.json \
     docs/benchmarks.md docs/benchmarks.png
+# quillby-snap's sandbox against the same tool without it, on the greeting.
+cmake --build build-bench -j 6 --target sample2A >/dev/null
+"$python" bench/snap_sandbox.py build-bench/sample2A "$rounds"
 echo "Figures written to docs/benchmarks.md and docs/benchmarks.png"

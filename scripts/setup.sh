@@ -15,7 +15,7 @@ fi
 
 # Building a program (compiler, CMake, Xlib, pkg-config), its fonts, and the headless run:
 # Xvfb and quillby-snap, which photographs the greeting, with what the tool imports and runs
-# and bubblewrap, its sandbox.
+# (bubblewrap holds the programs it runs).
 run_packages="g++ cmake make pkg-config libx11-dev libx11-xcb-dev xfonts-base xvfb
 python3 python3-xlib python3-pil bubblewrap"
 # The tests: XTest input, GoogleTest, window managers, X-Resource counts, memcheck, the

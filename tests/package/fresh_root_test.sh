@@ -53,9 +53,11 @@ awk '/^```cpp/ { inside = 1; next } /^```/ { if (inside) exit } inside' \
 grep -q ApiMain "$root/root/hello.cpp"
 cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
 
-# Runs a shell script inside the root, as root.
+# Runs a shell script inside the root, as root. The machine's own /proc is bound there:
+# quillby-snap's sandbox mounts a /proc of its own, which the kernel allows only where a /proc
+# is fully visible, and bubblewrap's --proc covers parts of the one it makes.
 in_root() {
-    bwrap --bind "$root" / --dev /dev --proc /proc --perms 1777 --tmpfs /tmp --tmpfs /run \
+    bwrap --bind "$root" / --dev /dev --bind /proc /proc --perms 1777 --tmpfs /tmp --tmpfs /run \
         --setenv PATH /usr/sbin:/usr/bin:/sbin:/bin --setenv HOME /root --unsetenv DISPLAY \
         --setenv DEBIAN_FRONTEND noninteractive --chdir /root sh -euc "$1"
 }

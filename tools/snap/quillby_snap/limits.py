@@ -3,25 +3,28 @@ for the run's memory and processes where one is writable, the drain that keeps a
 of the program's output, and the watchdog that ends a run which overstays."""
 
 import os
+import selectors
 import threading
 import time
 
 MIB = 1024 * 1024
 
-# option: attribute, unit, default, what it bounds.
+# option: attribute, unit, default (None for --wall: the steps' own bounds, see wall_bound).
 OPTIONS = {
-    "--wall": ("wall", "SECONDS", None, "the whole run; default the steps' own bounds + 10 s"),
-    "--cpu": ("cpu", "SECONDS", 10.0, "CPU time of each of the program's processes"),
-    "--memory": ("memory", "MIB", 512, "memory of the whole run"),
-    "--processes": ("processes", "N", 32, "processes and threads at a time"),
-    "--output": ("output", "MIB", 1, "output kept of each stream; the rest is counted"),
-    "--file-size": ("file_size", "MIB", 16, "each file the program writes"),
+    "--wall": ("wall", "SECONDS", None),
+    "--cpu": ("cpu", "SECONDS", 10.0),
+    "--memory": ("memory", "MIB", 512),
+    "--processes": ("processes", "N", 32),
+    "--output": ("output", "MIB", 1),
+    "--file-size": ("file_size", "MIB", 16),
 }
 
 
 class Limits:
+    """The limits of a run, as the options set them."""
+
     def __init__(self):
-        for attribute, _, default, _ in OPTIONS.values():
+        for attribute, _, default in OPTIONS.values():
             setattr(self, attribute, default)
 
     def as_record(self, wall):
@@ -69,17 +72,18 @@ def read_number(path, key=None):
 
 
 class ControlGroups:
-    """A memory and a pids control group (version 1 or 2) below the tool's own, made for one
-    run where the tool may write there; None in place of one it could not make. join() puts
-    the calling process in both; close() removes them once they are empty."""
+    """A memory, a pids and a CPU-accounting control group (version 1 or 2) below the tool's
+    own, made for one run where the tool may write there; None in place of one it could not
+    make. join() puts the calling process in them; close() removes them once they are
+    empty."""
 
     ROOT = "/sys/fs/cgroup"
 
     def __init__(self, memory_bytes, processes):
-        self.memory = self.pids = None
+        self.memory = self.pids = self.cpuacct = None
         name = f"quillby-snap-{os.getpid()}-{time.monotonic_ns()}"
         for controller, files in (("memory", ("memory.limit_in_bytes", "memory.max")),
-                                  ("pids", ("pids.max",))):
+                                  ("pids", ("pids.max",)), ("cpuacct", ("cgroup.procs",))):
             folder = self._make(controller, name, files)
             setattr(self, controller, folder)
         self.version = {}
@@ -117,6 +121,7 @@ class ControlGroups:
         own = self._own(controller)
         if own is None:
             return None
+        self._sweep(own)
         folder = os.path.join(own, name)
         try:
             os.mkdir(folder)
@@ -127,6 +132,21 @@ class ControlGroups:
             os.rmdir(folder)
             return None
         return folder
+
+    @staticmethod
+    def _sweep(own):
+        """Removes the empty groups of tools that were killed before they could."""
+        try:
+            names = [n for n in os.listdir(own) if n.startswith("quillby-snap-")]
+        except OSError:
+            return
+        for name in names:
+            pid = name.split("-")[2]
+            if pid.isdigit() and not os.path.exists(f"/proc/{pid}"):
+                try:
+                    os.rmdir(os.path.join(own, name))
+                except OSError:
+                    pass
 
     def _write(self, folder, name, text):
         try:
@@ -150,10 +170,22 @@ class ControlGroups:
 
     def join(self, memory_only=False):
         """In a child before exec: into both groups, or the memory group only."""
-        for folder in (self.memory, None if memory_only else self.pids):
+        for folder in (self.memory, None if memory_only else self.pids,
+                       None if memory_only else self.cpuacct):
             if folder:
                 with open(os.path.join(folder, "cgroup.procs"), "w") as file:
                     file.write("0")
+
+    def join_as_server(self):
+        """In the child of the run's X server or window manager before exec: into the memory
+        group, as the process the kernel ends last when the group runs out: the program
+        (which asks the server for its memory) goes first."""
+        self.join(memory_only=True)
+        try:
+            with open("/proc/self/oom_score_adj", "w") as score:
+                score.write("-1000")
+        except OSError:
+            pass
 
     def peak_memory(self):
         if not self.memory:
@@ -170,6 +202,13 @@ class ControlGroups:
             return False
         return any(read_number(os.path.join(self.memory, name), "oom_kill")
                    for name in ("memory.oom_control", "memory.events"))
+
+    def cpu_seconds(self):
+        """CPU time of every process that was in the group, or None."""
+        if not self.cpuacct:
+            return None
+        used = read_number(os.path.join(self.cpuacct, "cpuacct.usage"))
+        return None if used is None else used / 1e9
 
     def forks_refused(self):
         if not self.pids:
@@ -190,7 +229,7 @@ class ControlGroups:
             return []
 
     def close(self):
-        for attribute in ("memory", "pids"):
+        for attribute in ("memory", "pids", "cpuacct"):
             folder = getattr(self, attribute)
             if folder:
                 deadline = time.monotonic() + 2
@@ -219,8 +258,6 @@ class Drain(threading.Thread):
         self.total = {name: 0 for name in self.streams}
 
     def run(self):
-        import selectors
-
         selector = selectors.DefaultSelector()
         for name, descriptor in self.streams.items():
             selector.register(descriptor, selectors.EVENT_READ, name)
@@ -251,13 +288,15 @@ class Drain(threading.Thread):
 class Watchdog(threading.Thread):
     """Ends the run, whatever the tool's own thread is doing, once the wall time is over or
     once that thread has made no progress (beat) for `stall` seconds: only an X request can
-    keep it that long, and only a server held by the program makes one wait."""
+    keep it that long, and only a server held by the program makes one wait. Should that
+    thread still make none for as long after the end, unblock() cuts its connection."""
 
-    def __init__(self, wall, stall, end):
+    def __init__(self, wall, stall, end, unblock):
         super().__init__(daemon=True)
         self.wall = wall
         self.stall = stall
         self.end = end
+        self.unblock = unblock
         self.started = time.monotonic()
         self.latest = self.started
         self.reason = None
@@ -267,8 +306,14 @@ class Watchdog(threading.Thread):
         self.latest = time.monotonic()
 
     def run(self):
+        ended = None
         while not self.stopped.wait(0.05):
             now = time.monotonic()
+            if ended is not None:
+                if now - max(self.latest, ended) >= self.stall:
+                    self.unblock()
+                    return
+                continue
             if now - self.started >= self.wall:
                 self.reason = f"wall time limit {self.wall:g} s reached; killed"
             elif now - self.latest >= self.stall:
@@ -276,7 +321,7 @@ class Watchdog(threading.Thread):
             else:
                 continue
             self.end()
-            return
+            ended = time.monotonic()
 
     def stop(self):
         self.stopped.set()

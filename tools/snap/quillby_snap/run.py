@@ -5,6 +5,7 @@ and everything it started are gone."""
 import json
 import os
 import signal
+import socket
 import sys
 import time
 
@@ -329,6 +330,14 @@ class Run:
         self.killed = True
         self.program.kill()
 
+    def cut_connection(self):
+        """The watchdog's last resort, should the server not answer once the program is
+        gone: the tool's own connection is shut, so that its waiting request fails."""
+        try:
+            self.screen.display.display.socket.shutdown(socket.SHUT_RDWR)
+        except OSError:
+            pass
+
     def execute(self):
         self.started = time.monotonic()
         self.program = Program(self.command, self.display, self.authority, self.limits,
@@ -344,7 +353,8 @@ class Run:
             return self.finish(USAGE, str(problem))
         self.drain = Drain(zip(("stdout", "stderr"), streams), self.limits.output * MIB)
         self.drain.start()
-        self.watchdog = Watchdog(self.wall, self.timeout, self.kill_from_watchdog)
+        self.watchdog = Watchdog(self.wall, self.timeout, self.kill_from_watchdog,
+                                 self.cut_connection)
         self.watchdog.start()
         try:
             for self.step_number, step in enumerate(self.steps, 1):
@@ -385,7 +395,8 @@ class Run:
         """What the program used, and which limits stopped it."""
         program, groups = self.program, self.groups
         code = program.returncode
-        measured = {"cpu seconds": round(program.cpu, 3),
+        total = groups.cpu_seconds()
+        measured = {"cpu seconds": round(program.cpu if total is None else total, 3),
                     "peak memory bytes": groups.peak_memory(),
                     "largest process bytes": program.largest,
                     "peak processes": groups.peak_processes(),
@@ -395,8 +406,10 @@ class Run:
         # A limit that ends the program with a signal: that end is no crash.
         self.limit_ended = bool(self.watchdog and self.watchdog.reason)
         if groups.memory_exceeded():
+            # Whichever process the kernel ended, the program or the server it filled, the
+            # run ended at the limit.
             self.stopped.append(f"memory limit {self.limits.memory} MiB exceeded")
-            self.limit_ended |= code == -signal.SIGKILL
+            self.limit_ended = True
         if code == -signal.SIGXCPU or (code == -signal.SIGKILL and not self.killed
                                        and program.cpu >= self.limits.cpu):
             self.stopped.append(f"CPU limit {self.limits.cpu:g} s exceeded")
@@ -426,7 +439,8 @@ class Run:
                           "address space of each process (RLIMIT_AS)",
                 "processes": "control group" if groups.pids else
                              "processes of the user (RLIMIT_NPROC)",
-                "folder copy left out": {"bytes": left_bytes, "entries": left_entries}}
+                "folder copy left out": {"bytes": left_bytes, "entries": left_entries},
+                "folder holds your home, program copied alone": self.program.holds_home}
 
     def verdict(self):
         self.measured = self.measure()
@@ -506,7 +520,7 @@ class Run:
         self.groups = ControlGroups(self.limits.memory * MIB, self.limits.processes + 3)
         try:
             with VirtualScreen(self.options.size, self.options.wm, self.timeout,
-                               before_exec=lambda: self.groups.join(memory_only=True)) as virtual:
+                               before_exec=self.groups.join_as_server) as virtual:
                 self.display, self.authority = virtual.name, virtual.authority
                 self.workdir = virtual.workdir
                 # The tool's own connection finds the cookie there.
@@ -517,11 +531,16 @@ class Run:
                         raise StartError("the window manager did not start")
                     return self.execute()
                 finally:
-                    self.screen.close()
+                    try:
+                        self.screen.close()
+                    except (error.ConnectionClosedError, error.XError, OSError):
+                        pass  # the server went first; the verdict says so
         except StartError as problem:
             return self.finish(USAGE, str(problem))
         except Interrupted as why:
             self.interrupted = why
+            if isinstance(self.program, Program):
+                self.program.kill()
             return self.finish(128 + why.number, f"interrupted ({why}) before the program ran")
         except Exception as problem:  # noqa: BLE001 - the verdict is still written
             return self.finish(USAGE, f"the tool failed: {type(problem).__name__}: {problem}")

@@ -25,13 +25,15 @@ TRACE = "/run/quillby/drawing.jsonl"
 PATH = "/usr/local/bin:/usr/bin:/bin"
 PASSED = ("LANG", "QUILLBY_HINTS")
 TMPFS_BYTES = 64 * MIB
+SHM_BYTES = 16 * MIB
 COPY_BYTES = 16 * MIB
 COPY_ENTRIES = 4096
 UNPRIVILEGED = 65534  # nobody
 
 # Runs inside with python3 -I -S -c: sets the limits, starts the program in a child, waits
-# for it and writes to the status descriptor "started", then "exit N LEFT" or "signal N
-# LEFT", LEFT the processes still running, which the namespace's end then kills.
+# for it and writes to the status descriptor "started", then "exit N LEFT CPU" or "signal N
+# LEFT CPU": LEFT the processes still running, which the namespace's end then kills, CPU the
+# seconds the program and the processes it waited for used.
 SUPERVISOR = r"""
 import os, resource, sys
 report = int(sys.argv[1])
@@ -69,14 +71,24 @@ while True:
         break
     except InterruptedError:
         pass
-mine = {1, os.getpid()} if os.getpid() != 1 else {1}
+def running(pid):
+    try:
+        with open("/proc/%s/stat" % pid) as stat:
+            return stat.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except (OSError, IndexError):
+        return False
+
+mine = {1, os.getpid()}
 left = 0
 if sys.argv[6] == "count":
-    left = sum(1 for name in os.listdir("/proc") if name.isdigit() and int(name) not in mine)
+    left = sum(1 for name in os.listdir("/proc")
+               if name.isdigit() and int(name) not in mine and running(name))
+usage = resource.getrusage(resource.RUSAGE_CHILDREN)
+cpu = usage.ru_utime + usage.ru_stime
 if os.WIFSIGNALED(status):
-    os.write(report, ("signal %d %d\n" % (os.WTERMSIG(status), left)).encode())
+    os.write(report, ("signal %d %d %.3f\n" % (os.WTERMSIG(status), left, cpu)).encode())
 else:
-    os.write(report, ("exit %d %d\n" % (os.WEXITSTATUS(status), left)).encode())
+    os.write(report, ("exit %d %d %.3f\n" % (os.WEXITSTATUS(status), left, cpu)).encode())
 """
 
 
@@ -95,18 +107,19 @@ def bubblewrap_missing():
     return None
 
 
-def copy_folder(source, target, program, skip):
+def copy_folder(source, target, program, skip, program_only=False):
     """Copies the program's folder: the program itself (through a symbolic link too, since
-    the teacher named it), then the rest breadth first, symbolic links as links, up to
-    COPY_BYTES and COPY_ENTRIES, leaving out the folders in skip and anything that is not a
-    plain file, folder or link. Returns how many bytes and entries were left out."""
+    the teacher named it), then, unless program_only, the rest breadth first, symbolic links
+    as links, up to COPY_BYTES and COPY_ENTRIES, leaving out the folders in skip and
+    anything that is not a plain file, folder or link. Returns how many bytes and entries
+    were left out."""
     os.mkdir(target)
     name = os.path.basename(program)
     shutil.copyfile(program, os.path.join(target, name))
     os.chmod(os.path.join(target, name), 0o755)
     budget, entries = COPY_BYTES, COPY_ENTRIES
     left_out = [0, 0]
-    queue = [("", source)]
+    queue = [] if program_only else [("", source)]
     skip = {os.path.realpath(folder) for folder in skip}
     while queue:
         relative, folder = queue.pop(0)
@@ -169,6 +182,7 @@ class Program:
         self.workdir = workdir
         self.skip = skip
         self.process = None
+        self.report = None
         self.returncode = None
         self.left = 0
         self.killed_count = 0
@@ -177,6 +191,7 @@ class Program:
         self.status = b""
         self.uid = os.geteuid()
         self.copy_left_out = (0, 0)
+        self.holds_home = False
         # Where the drawing log goes; in the sandbox the program writes a staged file, which
         # collect_trace copies there once the program is gone.
         self.trace = None
@@ -192,13 +207,16 @@ class Program:
         os.mkdir(staging, 0o700)
         program = self.command[0]
         folder = os.path.dirname(os.path.abspath(program))
+        # A folder that holds your home is not shown, and a system folder is there anyway:
+        # the program alone is copied.
         home = os.path.realpath(os.path.expanduser("~"))
-        if os.path.commonpath([home, os.path.realpath(folder)]) == os.path.realpath(folder):
-            raise ProgramError(f"the program's folder {folder} holds your home folder, which "
-                               f"the sandbox does not show: put the program in a folder of "
-                               f"its own")
+        real = os.path.realpath(folder)
+        self.holds_home = os.path.commonpath([home, real]) == real
+        system = any(os.path.commonpath([real, os.path.realpath(place)]) ==
+                     os.path.realpath(place) for place in SYSTEM + SYSTEM_LINKS
+                     if os.path.exists(place))
         self.copy_left_out = copy_folder(folder, os.path.join(staging, "program"), program,
-                                         self.skip + [self.workdir])
+                                         self.skip + [self.workdir], self.holds_home or system)
         shutil.copyfile(self.authority, os.path.join(staging, "Xauthority"))
         if self.trace:
             open(os.path.join(staging, "drawing.jsonl"), "w").close()
@@ -206,7 +224,11 @@ class Program:
         if os.geteuid() == 0:
             # Never root: the program runs as nobody, with the staged files its own.
             self.uid = UNPRIVILEGED
-            hand_over(staging, UNPRIVILEGED)
+            try:
+                hand_over(staging, UNPRIVILEGED)
+            except OSError as problem:
+                raise SandboxError(f"cannot give the program's files to user {UNPRIVILEGED}: "
+                                   f"{problem.strerror}")
             os.chmod(self.workdir, 0o711)
         return staging
 
@@ -223,11 +245,16 @@ class Program:
             elif os.path.isdir(link):
                 arguments += ["--ro-bind", link, link]
         arguments += ["--proc", "/proc", "--dev", "/dev",
+                      "--size", str(SHM_BYTES), "--tmpfs", "/dev/shm",
                       "--size", str(TMPFS_BYTES), "--tmpfs", "/tmp",
                       "--size", str(TMPFS_BYTES), "--tmpfs", HOME,
                       "--dir", "/tmp/.X11-unix", "--ro-bind", socket, socket,
                       "--ro-bind", os.path.join(staging, "Xauthority"), AUTHORITY,
                       "--ro-bind", os.path.join(staging, "program"), FOLDER,
+                      "--chdir", FOLDER,
+                      # Only the bounded /tmp, home and /dev/shm stay writable: bubblewrap's
+                      # own root and /dev are in memory without a bound.
+                      "--remount-ro", "/dev", "--remount-ro", "/"]
                       "--chdir", FOLDER]
         if self.trace:
             arguments += ["--bind", os.path.join(staging, "drawing.jsonl"), TRACE]
@@ -283,7 +310,7 @@ class Program:
                 staging = self._stage()
                 uid = self.uid
                 command = self._bwrap(staging, report)
-                cwd = None
+                cwd = "/"
             else:
                 command = [sys.executable, "-I", "-S", "-c", SUPERVISOR, str(report)]
                 command += self._limit_arguments(count=False) + ["--"] + self.command
@@ -292,10 +319,12 @@ class Program:
                                             stdin=subprocess.DEVNULL, stdout=out_write,
                                             stderr=err_write, pass_fds=(report,),
                                             start_new_session=True, preexec_fn=prepare)
-        except OSError as problem:
+        except (OSError, SandboxError, ProgramError) as problem:
             for descriptor in (read_end, out_read, err_read):
                 os.close(descriptor)
-            raise ProgramError(f"cannot start the program: {problem}")
+            if isinstance(problem, OSError):
+                raise ProgramError(f"cannot start the program: {problem}")
+            raise
         finally:
             for descriptor in (report, out_write, err_write):
                 os.close(descriptor)
@@ -333,6 +362,8 @@ class Program:
     # Running and ending.
 
     def _read_report(self):
+        if self.report is None:
+            return
         try:
             while True:
                 chunk = os.read(self.report, 4096)
@@ -372,11 +403,13 @@ class Program:
             self.largest = usage.ru_maxrss * 1024
         self._read_report()
         os.close(self.report)
+        self.report = None
         code = os.waitstatus_to_exitcode(status)
         for line in self.status.decode(errors="replace").splitlines():
             words = line.split()
-            if len(words) == 3 and words[0] in ("exit", "signal"):
+            if len(words) == 4 and words[0] in ("exit", "signal"):
                 number, self.left = int(words[1]), int(words[2])
+                self.cpu = max(self.cpu, float(words[3]))
                 self.returncode = -number if words[0] == "signal" else number
                 return
         # No word from the supervisor: bubblewrap passes a signal on as 128 + its number.
@@ -417,7 +450,15 @@ class Program:
         """Ends the program and everything it started: the sandbox's namespace goes with
         bubblewrap; without one, the program's process group."""
         with self.lock:
-            if self.process is None or self.poll() is not None:
+            if self.process is None:
+                return
+            if self.poll() is not None:
+                if not self.sandboxed:
+                    # What the program left in its process group goes, as before.
+                    try:
+                        os.killpg(self.process.pid, signal.SIGKILL)
+                    except (ProcessLookupError, PermissionError):
+                        pass
                 return
             self.killed_count = self.running_processes()
             try:

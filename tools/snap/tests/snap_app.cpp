@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -99,6 +100,23 @@ void SleepForever() {
     }
 }
 
+int SleepOnClick(const Position&) {
+    std::cout << "sleeping in the callback" << std::endl;
+    SleepForever();
+    return 0;
+}
+
+// Many more windows, each a small one; they stay open until closed.
+std::vector<std::unique_ptr<SimpleWindow>> Many;
+
+void OpenMany(int count) {
+    for (int number = 0; number < count; ++number) {
+        Many.push_back(std::make_unique<SimpleWindow>(
+            "Many", 2.0f, 1.0f, Position(0.1f * (number % 200), 0.05f * (number % 100))));
+        Many.back()->Open();
+    }
+}
+
 } // namespace
 
 int ApiMain() {
@@ -140,6 +158,10 @@ int ApiMain() {
     } else if (scenario == "terminate") {
         Snap.SetTimerCallback(TerminateOnTick);
         Snap.StartTimer(200);
+    } else if (scenario == "sleep-on-click") {
+        Snap.SetMouseClickCallback(SleepOnClick);
+    } else if (scenario == "windows-500") {
+        OpenMany(499);
     } else if (scenario == "grow") {
         Snap.SetTimerCallback(Grow);
         Snap.StartTimer(20);

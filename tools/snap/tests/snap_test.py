@@ -340,6 +340,9 @@ class Usage(SnapTest):
             (["--timeout", "-1", "--", "true"], "--timeout takes a number of at least 0"),
             (["--script", "missing.txt", "--", "true"], "cannot read the script"),
             (["exit", "300", "--", "true"], "at most 255"),
+            (["--env", "NOVALUE", "--", "true"], "--env takes NAME=VALUE"),
+            (["--memory", "0", "--", "true"], "--memory must be more than 0"),
+            (["--cpu", "many", "--", "true"], '--cpu takes a number, not "many"'),
             (["compare", "a.png"], "compare takes two pictures"),
         ]
         for arguments, message in cases:
