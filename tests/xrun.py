@@ -13,6 +13,7 @@ import tempfile
 # The server is started and stopped as quillby-snap does it.
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools", "snap"))
 from quillby_snap.xserver import start_xvfb, stop  # noqa: E402
+from xproxy import NoBigRequestsProxy  # noqa: E402
 
 MISC_FONTS = "/usr/share/fonts/X11/misc"
 WINDOW_MANAGERS = {
@@ -54,8 +55,8 @@ def main():
                         help="start this window manager instead")
     parser.add_argument("--without-font", action="append", default=[],
                         help="a font alias the server must not know")
-    parser.add_argument("--without-extension", action="append", default=[],
-                        help="an extension the server must not offer, such as BIG-REQUESTS")
+    parser.add_argument("--without-big-requests", action="store_true",
+                        help="hide the BIG-REQUESTS extension behind a proxy")
     parser.add_argument("--timeout", type=float, default=120.0)
     parser.add_argument("command", nargs=argparse.REMAINDER)
     options = parser.parse_args()
@@ -63,16 +64,17 @@ def main():
     if not command:
         parser.error("no command")
 
-    server = window_manager = None
+    server = window_manager = proxy = None
     workdir = tempfile.mkdtemp(prefix="quillby-x-")
     try:
         font_path = MISC_FONTS + ",built-ins"
         if options.without_font:
             font_path = font_path_without(set(options.without_font), workdir)
         authority = os.path.join(workdir, "Xauthority")
-        disabled = [argument for extension in options.without_extension
-                    for argument in ("-extension", extension)]
-        server, name = start_xvfb(options.screen, 20, font_path, disabled, authority=authority)
+        server, name = start_xvfb(options.screen, 20, font_path, authority=authority)
+        if options.without_big_requests:
+            proxy = NoBigRequestsProxy(name)
+            name = proxy.display
         environment = dict(os.environ, DISPLAY=name, XAUTHORITY=authority,
                            QUILLBY_TEST_SCREEN=options.screen)
         # For a test that kills the server.
@@ -94,6 +96,8 @@ def main():
             print(f"xrun: {command[0]} did not end within {options.timeout} s", file=sys.stderr)
             return 124
     finally:
+        if proxy:
+            proxy.close()
         stop(window_manager)
         stop(server)
         shutil.rmtree(workdir, ignore_errors=True)

@@ -14,8 +14,6 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-namespace quillby {
-
 namespace {
 
 constexpr size_t TitleRoom = 60;
@@ -201,6 +199,8 @@ void Push(const char* what, const char* title) {
 }
 
 } // namespace
+
+namespace quillby {
 
 void InstallCrashReport() {
     CopyClean(Program, sizeof Program - 4, program_invocation_name);

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +23,7 @@ bool AnyWindowOpened = false;
 bool LastWindowClosed = false;
 uint32_t LastWindowClosedAt = 0;
 constexpr uint32_t StillRunningMilliseconds = 1000;
+const char* MainFrame = nullptr;
 
 bool HintsOn() {
     static const bool On = [] {
@@ -107,7 +109,7 @@ bool HintIfNegative(const char* operation, float width, float height) {
 }
 
 bool HintIfUnknownColor(const char* operation, const color& colour) {
-    if (KnownColor(colour)) {
+    if (quillby::KnownColor(colour)) {
         return false;
     }
     Hint(operation, "unknown colour",
@@ -168,6 +170,18 @@ void HintIfOffScreen(const std::string& title, float x, float y, float width, fl
     }
 }
 
+void NoteMainFrame(const char* frame) {
+    MainFrame = frame;
+}
+
+bool DeclaredInAFunction(const void* object) {
+    // The stack grows down: a callee's frame lies below main's.
+    const char here = 0;
+    const uintptr_t at = reinterpret_cast<uintptr_t>(object);
+    return MainFrame != nullptr && at > reinterpret_cast<uintptr_t>(&here) &&
+           at < reinterpret_cast<uintptr_t>(MainFrame);
+}
+
 void HintWindowDeclaredInAFunction(const std::string& title) {
     Hint("SimpleWindow", "declared in a function",
          "window \"" + title +
@@ -177,12 +191,12 @@ void HintWindowDeclaredInAFunction(const std::string& title) {
 
 void NoteLastWindowClosedDuringApiMain() {
     LastWindowClosed = true;
-    LastWindowClosedAt = GetMonotonicMilliseconds();
+    LastWindowClosedAt = quillby::GetMonotonicMilliseconds();
 }
 
 void HintIfApiMainGoesOnWithoutWindows() {
     if (!LastWindowClosed ||
-        GetMonotonicMilliseconds() - LastWindowClosedAt < StillRunningMilliseconds) {
+        quillby::GetMonotonicMilliseconds() - LastWindowClosedAt < StillRunningMilliseconds) {
         return;
     }
     Hint("ApiMain", "still running",

@@ -34,6 +34,11 @@ void HintNullText(const char* operation);
 // outside it; the screen's size is given in centimetres too.
 void HintIfOffScreen(const std::string& title, float x, float y, float width, float height,
                      float screenWidth, float screenHeight);
+// Where main's frame is, for DeclaredInAFunction; main notes it first.
+void NoteMainFrame(const char* frame);
+// True for an object in the frame of a function that main called, directly or not: a window
+// declared inside ApiMain, say, rather than outside every function or made with new.
+bool DeclaredInAFunction(const void* object);
 // An open window destroyed because the function that declared it returned.
 void HintWindowDeclaredInAFunction(const std::string& title);
 // The user closed the last window while ApiMain is still running; the hint comes when ApiMain

@@ -1,4 +1,4 @@
-// The server's largest request, as Xlib learnt it when the display opened.
+// The longest request the server takes, as Xlib knows it from the connection.
 #include "Private.h"
 
 #include "RequestSize.h"

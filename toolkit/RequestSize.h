@@ -1,11 +1,10 @@
-// The largest request the server takes, which long titles and polygons must stay within. Not
-// installed.
+// The longest request the server takes. Not installed.
 #ifndef QUILLBY_REQUESTSIZE_H
 #define QUILLBY_REQUESTSIZE_H
 
 namespace quillby {
 
-// The longest request the server takes, in 4-byte units: larger with BIG-REQUESTS.
+// In 4-byte units: 65,535 (256 kB) without BIG-REQUESTS, larger with it.
 long MaxRequestUnits();
 
 } // namespace quillby

@@ -9,7 +9,6 @@
 #include "Alert.h"
 #include "Crash.h"
 #include "Hints.h"
-#include "MainFrame.h"
 #include "Placement.h"
 #include "SimpleWindowDrawing.h"
 

@@ -5,6 +5,7 @@
 
 #include "WindowManager.h"
 
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -18,7 +19,6 @@
 #include "Crash.h"
 #include "End.h"
 #include "Hints.h"
-#include "MainFrame.h"
 #include "SimpleWindowDrawing.h"
 #include "TopLevelWindow.h"
 #include "Wait.h"

@@ -26,8 +26,14 @@ void X11BitMapGraphic::Draw(unsigned long drawable) {
     if (Bits == nullptr || width <= 0 || height <= 0 || !KnownColor(GetColor())) {
         return;
     }
+    // Without graphics exposures: each copy would otherwise send a NoExpose event, which stays
+    // queued while ApiMain draws.
+    XGCValues values;
+    values.foreground = BlackPixel(display, ScreenNbr);
+    values.background = ColorTable[GetColor()];
+    values.graphics_exposures = XFalse;
     GC context =
-        GetGraphicsContext(drawable, BlackPixel(display, ScreenNbr), ColorTable[GetColor()]);
+        XCreateGC(display, drawable, GCForeground | GCBackground | GCGraphicsExposures, &values);
     const Pixmap bitmap = XCreateBitmapFromData(display, drawable, Bits, width, height);
     if (bitmap == 0) {
         std::cout << "Function: X11BitmapGraphic::Draw\n\tUnable to allocate "

@@ -126,9 +126,9 @@ int DrawAndTerminate() {
     return 0;
 }
 
-// A 0 ms timer: the first tick draws, and the program goes on ticking.
+// A 0 ms timer: the third tick, the second after ApiMain, draws, and the program goes on.
 int DrawOnce() {
-    if (++Ticks == 1) {
+    if (++Ticks == 3) {
         One.RenderRectangle(Position(0.5f, 0.5f), Position(3.0f, 3.0f), Red, false);
         Say("drawn");
     }

@@ -1,8 +1,11 @@
 // Faults in whole programs: callbacks that delete their own window, crash or throw, a 0 ms
-// timer, closed standard streams, an alert's message wider than the screen, a server without
-// BIG-REQUESTS (NoBigRequests.*, run on one), and the hints for a beginner's silent mistakes.
+// timer, closed standard streams, an alert's message wider than the screen (run on a screen of
+// 44 pixels a centimetre, *Scale44*), a server without BIG-REQUESTS (NoBigRequests.*, run on
+// one), and the hints for a beginner's silent mistakes.
 #include <csignal>
 #include <functional>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -172,7 +175,7 @@ TEST_F(Faults, a_program_started_with_a_standard_stream_closed_runs_and_ends_as_
     }
 }
 
-TEST_F(Faults, a_message_wider_than_the_screen_leaves_the_alert_s_icon_whole) {
+TEST_F(Faults, Scale44_a_message_wider_than_the_screen_leaves_the_alert_s_icon_whole) {
     const unsigned long yellow = Client.NamedPixel("yellow1");
     int icon[2] = {0, 0};
     int at = 0;
@@ -197,14 +200,25 @@ TEST_F(Faults, a_message_wider_than_the_screen_leaves_the_alert_s_icon_whole) {
                 return button != 0;
             },
             5000));
-        icon[at++] = Client.Capture(alert, 0, 0, 60, 60).Count(yellow);
+        // Then until two pictures a while apart are the same: the message is drawn whole.
+        Image before = Client.Capture(alert);
+        WaitUntil(
+            [&] {
+                usleep(200 * 1000);
+                Image now = Client.Capture(alert);
+                const bool same = now.pixels == before.pixels;
+                before = std::move(now);
+                return same;
+            },
+            5000);
+        icon[at++] = before.Count(yellow, {0, 0, 60, 60});
         const Rectangle area = Client.RootGeometry(button);
         Client.Click(area.x + area.width / 2, area.y + area.height / 2);
         ASSERT_TRUE(program->WaitForOutput("alert done\n")) << program->Output();
         CloseAndExpectCleanExit(*program, "One");
     }
     EXPECT_GT(icon[0], 100);
-    EXPECT_EQ(icon[1], icon[0]);
+    EXPECT_EQ(icon[1], icon[0]) << "short message " << icon[0] << ", long " << icon[1];
 }
 
 TEST_F(Faults, each_silent_mistake_gets_its_hint_once) {

@@ -86,6 +86,20 @@ TEST_F(DrawingTest, a_bitmap_paints_set_bits_black_and_clear_bits_in_its_colour)
     EXPECT_EQ(over.Count(Client.BlackPixelValue()), image.Count(Client.BlackPixelValue()));
 }
 
+TEST_F(DrawingTest, a_bitmap_asks_for_no_exposure_events) {
+    X11BitMapGraphic bitmap(Mark.data(), Cyan, Position(0.5f, 0.5f), GraphicPosition(10, 30), 0);
+    DiscardToolkitEvents();
+    for (int i = 0; i < 20; ++i) {
+        bitmap.Draw(Pixmap.Id);
+    }
+    XSync(display, XFalse);
+    int noExposures = 0;
+    for (XEvent event; XCheckTypedEvent(display, NoExpose, &event);) {
+        ++noExposures;
+    }
+    EXPECT_EQ(noExposures, 0);
+}
+
 TEST_F(DrawingTest, a_bitmap_without_data_or_size_draws_nothing_and_makes_no_request) {
     X11BitMapGraphic empty;
     X11BitMapGraphic noData;

@@ -75,8 +75,8 @@ build() {
 build "$programs/own_names.cpp" -o "$scratch/own_names"
 build -DXLIB_FIRST "$programs/xlib_program.cpp" -o "$scratch/xlib_first"
 build "$programs/xlib_program.cpp" -o "$scratch/xlib_after"
-# The helpers on Xlib's types, through <quillby/xlib.h> in any order.
-for order in "" -DQUILLBY_FIRST -DXLIB_AFTER; do
+# The helpers on Xlib's types, through <quillby/xlib.h> in any order, or quillby.h after Xlib.
+for order in "" -DQUILLBY_FIRST -DXLIB_AFTER -DXLIB_FIRST; do
     # shellcheck disable=SC2086
     build $order "$programs/xlib_helpers.cpp" -o "$scratch/xlib_helpers"
     expect_output "$scratch/xlib_helpers" "helpers on Xlib's types"

@@ -54,6 +54,12 @@ std::vector<WirePoint> ClosedPolygon(const Position* points, int count) {
     return corners;
 }
 void WaitForConnection(int) {}
+long MaxRequestUnits() {
+    return 1;
+}
+struct QuietHints {
+    int Level;
+};
 void AbsorbErrorsOn(unsigned long) {}
 
 int ApiMain() {
@@ -65,12 +71,13 @@ int ApiMain() {
     const std::vector<WirePoint> corners = ClosedPolygon(triangle.data(), 3);
     CopyExtent = static_cast<int>(corners.size());
     WaitForConnection(0);
+    const QuietHints quiet = {static_cast<int>(MaxRequestUnits())};
     AbsorbErrorsOn(0);
     GiveUp();
     Terminate();
     const PixelPoint point = {ButtonWidth + ButtonHeight + AlertWidth + MinimumWindowWidth};
     const int sum = Font + Pixmap + GC + Colormap + None + static_cast<int>(Time) +
                     (Display[0] == 's') + TextLength("abc") + FullCircle + ButtonFace +
-                    static_cast<int>(point.Column) + (KnownColor ? 1 : 0);
+                    static_cast<int>(point.Column) + (KnownColor ? 1 : 0) + quiet.Level;
     return sum + CopyExtent + GiveUpCalls;
 }

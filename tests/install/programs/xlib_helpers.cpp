@@ -1,9 +1,14 @@
 // An application that calls the toolkit's helpers on Xlib's types, with its headers in the
 // order the build asks for: <quillby/xlib.h> alone (by default), after quillby.h
-// (QUILLBY_FIRST) or before Xlib's own (XLIB_AFTER).
+// (QUILLBY_FIRST) or before Xlib's own (XLIB_AFTER), or quillby.h alone after Xlib
+// (XLIB_FIRST).
 #if defined(QUILLBY_FIRST)
 #include <quillby.h>
 #include <quillby/xlib.h>
+#elif defined(XLIB_FIRST)
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <quillby.h>
 #elif defined(XLIB_AFTER)
 #include <quillby/xlib.h>
 #include <X11/Xlib.h>
