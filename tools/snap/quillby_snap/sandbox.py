@@ -250,14 +250,13 @@ class Program:
                       "--size", str(TMPFS_BYTES), "--tmpfs", HOME,
                       "--dir", "/tmp/.X11-unix", "--ro-bind", socket, socket,
                       "--ro-bind", os.path.join(staging, "Xauthority"), AUTHORITY,
-                      "--ro-bind", os.path.join(staging, "program"), FOLDER,
-                      "--chdir", FOLDER,
+                      "--ro-bind", os.path.join(staging, "program"), FOLDER]
+        if self.trace:
+            arguments += ["--bind", os.path.join(staging, "drawing.jsonl"), TRACE]
+        arguments += ["--chdir", FOLDER,
                       # Only the bounded /tmp, home and /dev/shm stay writable: bubblewrap's
                       # own root and /dev are in memory without a bound.
                       "--remount-ro", "/dev", "--remount-ro", "/"]
-                      "--chdir", FOLDER]
-        if self.trace:
-            arguments += ["--bind", os.path.join(staging, "drawing.jsonl"), TRACE]
         arguments += ["/usr/bin/python3", "-I", "-S", "-c", SUPERVISOR, str(report)]
         arguments += self._limit_arguments(count=True)
         name = os.path.basename(self.command[0])
