@@ -320,7 +320,8 @@ class Grader:
     def execute(self, student, run):
         """Runs the program with the steps; the run's snap.json, or None."""
         trace = ["--trace", os.path.join(run, "drawing.jsonl")] if self.expectations else []
-        command = [sys.executable, "-m", "quillby_snap", "--out", run,
+        # -B: no bytecode beside the installed modules, which a package owns.
+        command = [sys.executable, "-B", "-m", "quillby_snap", "--out", run,
                    "--script", os.path.abspath(self.options.steps), *trace,
                    *self.options.run_options, "--", os.path.join(run, "build", "program")]
         environment = dict(os.environ)
