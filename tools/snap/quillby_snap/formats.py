@@ -78,8 +78,9 @@ def junit(records):
                                           classname=clean(record["student"]), time="0")
             if not test["passed"]:
                 kind = "error" if errored else "failure"
-                problem = ElementTree.SubElement(case, kind, message=clean(first_line(test["output"])),
-                                                 type=MEANINGS.get(record["status"], ""))
+                problem = ElementTree.SubElement(
+                    case, kind, message=clean(first_line(test["output"])),
+                    type=MEANINGS.get(record["status"], ""))
                 problem.text = clean(test_output(test))
         ElementTree.SubElement(suite, "system-out").text = clean(record["summary"])
         totals["tests"] += len(record["tests"])

@@ -511,7 +511,8 @@ class Run:
                 else:
                     pictures.save_gif(*content, path)
             except (OSError, ValueError) as problem:
-                notes.append(f"cannot write {path}: {getattr(problem, 'strerror', None) or problem}")
+                why = getattr(problem, "strerror", None) or problem
+                notes.append(f"cannot write {path}: {why}")
         self.saved = []
         return notes
 
