@@ -180,12 +180,15 @@ class ControlGroups:
         """In the child of the run's X server or window manager before exec: into the memory
         group, as the process the kernel ends last when the group runs out: the program
         (which asks the server for its memory) goes first."""
-        self.join(memory_only=True)
+        try:
+            self.join(memory_only=True)
+        except OSError:
+            pass  # the server is then not counted; the program still is
         try:
             with open("/proc/self/oom_score_adj", "w") as score:
                 score.write("-1000")
         except OSError:
-            pass
+            pass  # not allowed here (no CAP_SYS_RESOURCE)
 
     def peak_memory(self):
         if not self.memory:

@@ -87,6 +87,18 @@ def valid(record):
             and isinstance(record.get("isolation", {}), dict))
 
 
+def isolation_text(isolation):
+    if not isolation.get("sandbox"):
+        return "not sandboxed (--no-sandbox)"
+    words = [f"sandbox: {isolation['sandbox']}"]
+    if isinstance(isolation.get("namespaces"), list):
+        words.append("namespaces " + ", ".join(str(n) for n in isolation["namespaces"]))
+    for key in ("uid", "memory", "processes"):
+        if key in isolation:
+            words.append(f"{key}: {isolation[key]}")
+    return "; ".join(words)
+
+
 def read_run(folder):
     """The run's record, its pictures that may be embedded, and notes on the others: a grade's
     record (grade.json, which names the student) where there is one, else the run's own
@@ -165,6 +177,8 @@ def write(folders, out):
             page.append(f"<p><code>{e(' '.join(program))}</code></p>")
         page.append(f'<p class="s{e(str(record.get("status")))}">'
                     f'{e(record.get("summary", ""))}</p>')
+        if record.get("status") is not None:
+            page.append(f"<p>{e(isolation_text(record.get('isolation') or {}))}</p>")
         for picture, uri in record["pictures"]:
             name = os.path.relpath(picture, folder)
             page.append(f'<figure><img src="{e(uri)}" alt="{e(name)}">'

@@ -476,8 +476,10 @@ class Run:
             status = USAGE
             summary = "; ".join(written) + f"; the run: {summary}"
         blank = [f"{name} is blank: one colour" for name in self.blank]
+        unsandboxed = [] if self.sandboxed else ["not sandboxed"]
         line = f"quillby-snap: {os.path.basename(self.command[0])}: {summary}"
-        line += "".join(f"; {note}" for note in blank) + f" ({seconds:.2f} s)"
+        line += "".join(f"; {note}" for note in blank + unsandboxed)
+        line += f" ({seconds:.2f} s)"
         print(line, flush=True)
         program = self.program if isinstance(self.program, Program) else None
         record = {"program": self.command, "status": status, "summary": summary,

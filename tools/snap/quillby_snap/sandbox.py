@@ -294,7 +294,6 @@ class Program:
         out_read, out_write = os.pipe()
         err_read, err_write = os.pipe()
         parent = os.getpid()
-        uid = self.uid
 
         def prepare():
             self.groups.join()
@@ -307,7 +306,6 @@ class Program:
         try:
             if self.sandboxed:
                 staging = self._stage()
-                uid = self.uid
                 command = self._bwrap(staging, report)
                 cwd = "/"
             else:
@@ -318,16 +316,15 @@ class Program:
                                             stdin=subprocess.DEVNULL, stdout=out_write,
                                             stderr=err_write, pass_fds=(report,),
                                             start_new_session=True, preexec_fn=prepare)
-        except (OSError, SandboxError, ProgramError) as problem:
+        except (OSError, subprocess.SubprocessError, SandboxError, ProgramError) as problem:
             for descriptor in (read_end, out_read, err_read):
                 os.close(descriptor)
-            if isinstance(problem, OSError):
+            if isinstance(problem, (OSError, subprocess.SubprocessError)):
                 raise ProgramError(f"cannot start the program: {problem}")
             raise
         finally:
             for descriptor in (report, out_write, err_write):
                 os.close(descriptor)
-        self.uid = uid
         self.report = read_end
         os.set_blocking(read_end, False)
         deadline = time.monotonic() + timeout

@@ -110,6 +110,28 @@ def start_xvfb(size, timeout, font_path=None, *, authority, before_exec=None):
     return server, ":" + number.decode().strip()
 
 
+def sweep(age=3600):
+    """Removes the working folders of runs whose tool was killed before it could: its pid
+    gone and the folder older than any run (a tool in another PID namespace may share
+    /tmp)."""
+    folder = tempfile.gettempdir()
+    try:
+        names = [name for name in os.listdir(folder) if name.startswith("quillby-snap-")]
+    except OSError:
+        return
+    for name in names:
+        pid = name.split("-")[2]
+        path = os.path.join(folder, name)
+        try:
+            status = os.stat(path)
+        except OSError:
+            continue
+        old = time.time() - status.st_mtime > age
+        if pid.isdigit() and old and status.st_uid == os.geteuid() and \
+                not os.path.exists(f"/proc/{pid}"):
+            shutil.rmtree(path, ignore_errors=True)
+
+
 class VirtualScreen:
     """Xvfb of the given WxHxD with, when asked, a window manager; a context manager. Its
     working folder holds the cookie (authority) and is readable to nobody else;
@@ -127,7 +149,8 @@ class VirtualScreen:
         self.authority = None
 
     def __enter__(self):
-        self.workdir = tempfile.mkdtemp(prefix="quillby-snap-")
+        sweep()
+        self.workdir = tempfile.mkdtemp(prefix=f"quillby-snap-{os.getpid()}-")
         self.authority = os.path.join(self.workdir, "Xauthority")
         try:
             self.name = self._start_server()

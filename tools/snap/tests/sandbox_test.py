@@ -182,6 +182,14 @@ print("holding the server", flush=True)
 time.sleep(300)
 """
 
+# Ignores SIGTERM and, once its window is closed, stays.
+IGNORES_TERM = """#!/bin/sh
+trap '' TERM
+./sample2A
+exec /usr/bin/python3 -c "import signal, time; signal.signal(signal.SIGTERM, signal.SIG_IGN); \\
+time.sleep(300)" %s
+""" % MARKER
+
 CLOSED_STDOUT = """#!/bin/sh
 exec 1>&-
 echo "stdout is closed" >&2
@@ -451,6 +459,8 @@ class Behaviour(HostileTest):
         cases = [  # name, program, status, summary
             ("closed-stdout", CLOSED_STDOUT, 0, "1 step met; ended with status 0 ("),
             ("windows", MANY_WINDOWS, 0, "1 step met; ended with status 0 ("),
+            ("ignores-term", IGNORES_TERM, 2,
+             "the program did not end within 5 s of being asked to close; killed"),
             # The test program's window is plain white.
             ("blank", BLANK, 0, "1 step met; ended with status 0; window.png is blank: one "
                                 "colour ("),
@@ -463,6 +473,8 @@ class Behaviour(HostileTest):
                 self.assertIn(summary, verdict.said)
         closed = Verdict(os.path.join(self.teacher.classroom, "closed-stdout"), 0, "")
         self.assertEqual(closed.output("stderr"), b"stdout is closed\n")
+        stays = Verdict(os.path.join(self.teacher.classroom, "ignores-term"), 2, "")
+        self.assertEqual(stays.record["measured"]["killed at the end"], 1)
 
     def test_a_sleeping_callback_is_killed_with_everything_it_started(self):
         folder = self.teacher.student("click-sleeps", SLEEPS_IN_CALLBACK, os.environ["SNAP_APP"])
@@ -528,9 +540,19 @@ class ToolEnds(HostileTest):
         folder, tool = self.start("--wm")
         started = self.descendants(tool.pid)
         self.assertGreaterEqual(len(started), 3)  # Xvfb, openbox, the sandbox
+        workdirs = set()
+        for pid in started:
+            with open(f"/proc/{pid}/cmdline", "rb") as file:
+                words = file.read().decode(errors="replace").split("\0")
+            if "-auth" in words:
+                workdirs.add(os.path.dirname(words[words.index("-auth") + 1]))
         tool.kill()
         tool.communicate(timeout=30)
         self.assertTrue(self.gone(started + runaways()))
+        # The tool could not remove its working folder; a later run would, in an hour.
+        self.assertEqual(len(workdirs), 1)
+        for workdir in workdirs:
+            shutil.rmtree(workdir)
 
 
 class NoSandbox(HostileTest):
@@ -553,6 +575,7 @@ class NoSandbox(HostileTest):
         self.assertIn("--no-sandbox runs programs without one", refused.stdout)
         self.assertEqual(unsandboxed.returncode, 0, unsandboxed.stdout + unsandboxed.stderr)
         self.assertIn("--no-sandbox", unsandboxed.stderr)
+        self.assertIn("1 step met; ended with status 0; not sandboxed (", unsandboxed.stdout)
         page = subprocess.run([SNAP, "report", folder + "/run"], capture_output=True, text=True,
                               timeout=60).stdout
         self.assertLess(page.index("1 of 1 runs were not sandboxed"), page.index("<table>"))
