@@ -121,6 +121,9 @@ def copy_folder(source, target, program, skip, program_only=False):
     left_out = [0, 0]
     queue = [] if program_only else [("", source)]
     skip = {os.path.realpath(folder) for folder in skip}
+    # Another file system mounted below (a /proc, whose files block or never end) is left
+    # out, as cp -x leaves it.
+    device = os.stat(source).st_dev
     while queue:
         relative, folder = queue.pop(0)
         try:
@@ -134,6 +137,9 @@ def copy_folder(source, target, program, skip, program_only=False):
             destination = os.path.join(target, inside)
             try:
                 status = entry.stat(follow_symlinks=False)
+                if status.st_dev != device and not stat.S_ISLNK(status.st_mode):
+                    left_out[1] += 1
+                    continue
                 if entries <= 0 or (stat.S_ISREG(status.st_mode) and status.st_size > budget):
                     left_out[0] += status.st_size if stat.S_ISREG(status.st_mode) else 0
                     left_out[1] += 1
