@@ -67,6 +67,10 @@ constexpr Centimetres Star[StarCount] = {
 constexpr Centimetres TextFrom = {3.0f, 2.0f};
 constexpr Centimetres TextTo = {7.0f, 3.0f};
 constexpr const char* Text = "namaste QT207 students";
+// The same 22 characters' worth beyond ASCII: Latin and Cyrillic in the window font's own
+// cells, and Chinese from a second font.
+constexpr const char* CyrillicText = "namasté QT207 студенты";
+constexpr const char* ChineseText = "namaste QT207 学生们好";
 
 // Calls draw until a second has passed, then sync, so that the server's work is counted too;
 // returns the calls per second. Syncing only at the end lets the server draw while the client

@@ -8,13 +8,25 @@
 
 namespace {
 
-void DrawText() {
+void DrawTextOf(const char* text) {
     fl_color(FL_WHITE);
     const PixelBox box = PixelsBetween(TextFrom, TextTo);
     fl_rectf(box.X, box.Y, box.Width, box.Height);
     fl_color(FL_BLACK);
     fl_font(FL_COURIER, 15);
-    fl_draw(Text, box.X, box.Y, box.Width, box.Height, FL_ALIGN_CENTER);
+    fl_draw(text, box.X, box.Y, box.Width, box.Height, FL_ALIGN_CENTER);
+}
+
+void DrawText() {
+    DrawTextOf(Text);
+}
+
+void DrawCyrillicText() {
+    DrawTextOf(CyrillicText);
+}
+
+void DrawChineseText() {
+    DrawTextOf(ChineseText);
 }
 
 void Sync() {
@@ -36,5 +48,7 @@ int main() {
     window.make_current();
     Measure("RenderRectangle", DrawBox, Sync);
     Measure("RenderText (box)", DrawText, Sync);
+    Measure("RenderText (box), Cyrillic", DrawCyrillicText, Sync);
+    Measure("RenderText (box), Chinese", DrawChineseText, Sync);
     return 0;
 }

@@ -46,12 +46,22 @@ void DrawText() {
     Canvas.RenderText(At(TextFrom), At(TextTo), Text, Black, White);
 }
 
+void DrawCyrillicText() {
+    Canvas.RenderText(At(TextFrom), At(TextTo), CyrillicText, Black, White);
+}
+
+void DrawChineseText() {
+    Canvas.RenderText(At(TextFrom), At(TextTo), ChineseText, Black, White);
+}
+
 void MeasureAll() {
     Measure("RenderRectangle", DrawRectangle, Sync);
     Measure("RenderEllipse", DrawEllipse, Sync);
     Measure("RenderLine", DrawLine, Sync);
     Measure("RenderPolygon", DrawPolygon, Sync);
     Measure("RenderText (box)", DrawText, Sync);
+    Measure("RenderText (box), Cyrillic", DrawCyrillicText, Sync);
+    Measure("RenderText (box), Chinese", DrawChineseText, Sync);
 }
 
 int FromCallback() {

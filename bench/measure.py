@@ -45,6 +45,9 @@ DRAWERS = (
     ("raw Xlib, window only", "bench_draw_raw", {"BENCH_RAW": "window"}, None),
     ("FLTK, window only", "bench_draw_fltk", {}, ("RenderRectangle", "RenderText (box)")),
 )
+# Text beyond ASCII, drawn by the programs that take UTF-8 (the raw Xlib ones draw bytes).
+UTF8_TEXTS = ("RenderText (box), Cyrillic", "RenderText (box), Chinese")
+UTF8_DRAWERS = ("Quillby, in ApiMain", "Quillby, from a callback", "FLTK, window only")
 TIMEOUT = 30
 # The number of rounds in the results being reported.
 ROUNDS = [0]
@@ -232,10 +235,12 @@ def run(binaries, rounds, path):
         for interval in (0, TIMER_MS):
             loops(commands, interval,
                   lambda name, figure, value: recorder(results["programs"], name)(figure, value))
-        for primitive in PRIMITIVES:
+        for primitive in PRIMITIVES + UTF8_TEXTS:
             for label, program, environment, only in DRAWERS:
                 executable = os.path.join(binaries, program)
-                if (only is None or primitive in only) and os.path.exists(executable):
+                wanted = (label in UTF8_DRAWERS if primitive in UTF8_TEXTS
+                          else only is None or primitive in only)
+                if wanted and os.path.exists(executable):
                     rate = calls_per_second(executable, environment, primitive)
                     recorder(results["drawing"], label)(primitive, rate)
     with open(path, "w") as output:
@@ -337,7 +342,7 @@ def drawing_rows(results):
              + " | ApiMain ÷ raw, flush after each | callback ÷ raw, window and copy"
              " | raw, window and copy ÷ raw, window only |",
              "|---|" + "---|" * (len(labels) + 3)]
-    for primitive in PRIMITIVES:
+    for primitive in PRIMITIVES + UTF8_TEXTS:
         runs = {label: table.get(primitive, {}).get(label) or [] for label in labels}
         lines.append(f"| `{primitive}` | " + " | ".join(
             [cell([value / 1000 for value in runs[label]], 1) for label in labels]
@@ -391,6 +396,11 @@ def goals(results, baseline):
              quotient(drawn(primitive, "Quillby, in ApiMain"),
                       drawn(primitive, "raw Xlib, flush after each")), "≥ 0.9",
              lambda value: value >= 0.9)
+    for primitive in UTF8_TEXTS:
+        goal(f"`{primitive}` ÷ `RenderText (box)`, in ApiMain",
+             quotient(drawn(primitive, "Quillby, in ApiMain"),
+                      drawn("RenderText (box)", "Quillby, in ApiMain")), "≥ 0.5",
+             lambda value: value >= 0.5)
     goal("start-up ÷ raw Xlib", quotient(program("start-up: exec until the text is shown"),
                                           program("start-up: exec until the text is shown",
                                                   "raw Xlib")),

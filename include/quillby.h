@@ -33,6 +33,7 @@
 #include "quillby/X11BitmapGraphic.h"
 #include "quillby/GraphicManager.h"
 #include "quillby/Alert.h"
+#include "quillby/Text.h"
 
 #pragma pop_macro("Status")
 #pragma pop_macro("Bool")

@@ -39,5 +39,7 @@ retained click "Retained graphics" 8 4; shot "Retained graphics" retained.png
 catch record "Catch the square" catch.gif 2500; shot "Catch the square" catch.png
 paint_drag drag Paint 2 2 10 7; drag Paint 3 7 11 2; shot Paint paint_drag.png
 arrow_game key "Arrow Game" Right Right Right Down Down; shot "Arrow Game" arrow_game.png
+greetings wait Greetings; shot Greetings greetings.png
+ship_game move "Ship Game" 7 1; wheel "Ship Game" -1; key "Ship Game" " "; move "Ship Game" 13 7; hold "Ship Game" Right; record "Ship Game" ship_game.gif 1500; release "Ship Game" Right; shot "Ship Game" ship_game.png
 LIST
 exit "$status"

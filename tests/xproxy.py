@@ -103,13 +103,24 @@ class NoBigRequestsProxy:
         self.target = os.path.join(SOCKET_DIRECTORY, "X" + real_display.lstrip(":").split(".")[0])
         self.listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
         for number in range(400, 500):
-            path = os.path.join(SOCKET_DIRECTORY, "X%d" % number)
-            if os.path.exists(path) or os.path.exists("/tmp/.X%d-lock" % number):
-                continue
+            # The lock file reserves the number, as an X server's does, so that no server
+            # started meanwhile takes it.
+            lock = "/tmp/.X%d-lock" % number
             try:
-                self.listener.bind(path)
+                descriptor = os.open(lock, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o444)
             except OSError:
                 continue
+            os.write(descriptor, b"%10d\n" % os.getpid())
+            os.close(descriptor)
+            path = os.path.join(SOCKET_DIRECTORY, "X%d" % number)
+            try:
+                if os.path.exists(path):
+                    raise OSError
+                self.listener.bind(path)
+            except OSError:
+                os.unlink(lock)
+                continue
+            self.lock = lock
             self.path = path
             self.display = ":%d" % number
             break
@@ -136,7 +147,8 @@ class NoBigRequestsProxy:
 
     def close(self):
         self.listener.close()
-        try:
-            os.unlink(self.path)
-        except OSError:
-            pass
+        for path in (self.path, self.lock):
+            try:
+                os.unlink(path)
+            except OSError:
+                pass

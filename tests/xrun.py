@@ -24,7 +24,8 @@ WINDOW_MANAGERS = {
 
 
 def font_path_without(names, workdir):
-    """A copy of the misc font directory in which the aliases in names do not resolve."""
+    """A copy of the misc font directory in which the aliases in names do not resolve, nor the
+    full font names among them (those that start with "-")."""
     folder = os.path.join(workdir, "fonts")
     os.mkdir(folder)
     # The server does not follow symbolic links to font files: link them hard, or copy.
@@ -35,7 +36,11 @@ def font_path_without(names, workdir):
                 os.link(source, target)
             except OSError:
                 shutil.copy(source, target)
-    shutil.copy(os.path.join(MISC_FONTS, "fonts.dir"), folder)
+    with open(os.path.join(MISC_FONTS, "fonts.dir")) as source:
+        entries = [line for line in source.readlines()[1:]
+                   if line.split(maxsplit=1)[1:] and line.split(maxsplit=1)[1].strip() not in names]
+    with open(os.path.join(folder, "fonts.dir"), "w") as target:
+        target.write(f"{len(entries)}\n" + "".join(entries))
     with open(os.path.join(MISC_FONTS, "fonts.alias")) as source, open(
         os.path.join(folder, "fonts.alias"), "w"
     ) as target:
@@ -44,7 +49,9 @@ def font_path_without(names, workdir):
             if words and words[0] in names:
                 continue
             target.write(line)
-    return folder + ",built-ins"
+    # Without a font of some size the server would scale another size of it to that one.
+    unscaled = ":unscaled" if any(name.startswith("-") for name in names) else ""
+    return folder + unscaled + ",built-ins"
 
 
 def main():
@@ -54,7 +61,7 @@ def main():
     parser.add_argument("--window-manager", choices=sorted(WINDOW_MANAGERS),
                         help="start this window manager instead")
     parser.add_argument("--without-font", action="append", default=[],
-                        help="a font alias the server must not know")
+                        help="a font alias, or a full font name, the server must not know")
     parser.add_argument("--without-big-requests", action="store_true",
                         help="hide the BIG-REQUESTS extension behind a proxy")
     parser.add_argument("--timeout", type=float, default=120.0)

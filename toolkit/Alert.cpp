@@ -8,10 +8,13 @@
 #include <vector>
 
 #include "Connection.h"
+#include "Dispatch.h"
 #include "EllipseGraphic.h"
+#include "Hints.h"
 #include "MessageGraphic.h"
 #include "Miscellaneous.h"
 #include "Placement.h"
+#include "TextLine.h"
 #include "Wire.h"
 #include "X11BitmapGraphic.h"
 
@@ -122,24 +125,35 @@ void AlertWindow::AddMessageToList() {
         GiveUp();
         return;
     }
-    // A message wider than the screen is cut to the longest beginning that fits on it.
+    // A message wider than the screen is cut to the longest beginning that fits on it, never
+    // inside a character. The trial cuts give no hints: the message's own measure does.
     const int room = RoomForMessage(DisplayWidth(display, ScreenNbr));
+    const auto widthOf = [&](int bytes) {
+        const QuietHints quiet;
+        return TextLine(font, MessageText.data(), bytes, "AlertWindow").Width();
+    };
     int fits = TextLength(MessageText.size());
-    if (XTextWidth(font, MessageText.data(), fits) > room) {
+    if (widthOf(fits) > room) {
         int low = 0;
         int high = fits;
         while (low < high) {
             const int middle = low + (high - low + 1) / 2;
-            if (XTextWidth(font, MessageText.data(), middle) <= room) {
+            if (widthOf(middle) <= room) {
                 low = middle;
             } else {
                 high = middle - 1;
             }
         }
+        for (int back = 0;
+             back < 3 && low > 0 &&
+             (static_cast<unsigned char>(MessageText[static_cast<size_t>(low)]) & 0xC0) == 0x80;
+             ++back) {
+            --low;
+        }
         MessageText.resize(static_cast<size_t>(low));
         fits = low;
     }
-    const int textWidth = XTextWidth(font, MessageText.data(), fits);
+    const int textWidth = TextLine(font, MessageText.data(), fits, "AlertWindow").Width();
     const int textHeight = font->ascent + font->descent;
     // The box is as large as the text, so the centred text begins at AlertTextPosition.
     const Position lowerRight = AlertTextPosition + Position(d_to_l(textWidth), d_to_l(textHeight));
@@ -155,7 +169,7 @@ int AlertWindow::SetLocationAndSize() {
                   << "Unable to allocate memory to a font structure\n";
         return 0;
     }
-    const int titleWidth = XTextWidth(font, Title.data(), TextLength(Title.size()));
+    const int titleWidth = TextLine(font, Title, "AlertWindow").Width();
     XFreeFont(display, font);
 
     const int screenWidth = DisplayWidth(display, ScreenNbr);
@@ -171,16 +185,22 @@ int AlertWindow::SetLocationAndSize() {
 
 int AlertWindow::Open() {
     const Window keyboard = KeyboardWindow();
-    if (CreateWindow(WindowId, Title, DeviceX, DeviceY, DeviceWidth, DeviceHeight, 0) == 0) {
+    // The title's text was hinted about when the alert measured it.
+    const int created = [this] {
+        const QuietHints quiet;
+        return CreateWindow(WindowId, Title, DeviceX, DeviceY, DeviceWidth, DeviceHeight, 0);
+    }();
+    if (created == 0) {
         std::cout << "Unable to open the Alert box.\n";
         GiveUp();
         return 0;
     }
     // Structure notifications tell the alert when another client destroys its window. The keys
     // typed while it is up come to it, to be kept for the window that had the keyboard.
+    // Where a window follows held keys, their releases are kept too, so that none stays down.
     XSelectInput(display, WindowId,
                  ButtonPressMask | ButtonReleaseMask | ExposureMask | StructureNotifyMask |
-                     KeyPressMask);
+                     KeyPressMask | (AnyWindowWatchesKeys() ? KeyReleaseMask : 0));
     SetWMCloseWindow(WindowId);
     if (OkayButton.Open(WindowId, DeviceWidth, DeviceHeight) != WindowOpen) {
         std::cout << "Error setting up the button in function "
@@ -206,6 +226,8 @@ int AlertWindow::Open() {
 }
 
 void AlertWindow::RefreshEvent() {
+    // The message's text was hinted about when the alert measured it.
+    const QuietHints quiet;
     GraphicNode* graphic = Graphics.First();
     for (int drawn = 0; graphic != nullptr && drawn < 3; ++drawn) {
         graphic->Draw(WindowId);
@@ -224,6 +246,10 @@ struct AlertEvents {
     bool ButtonsOnly;
 };
 
+bool IsKey(const XEvent& event) {
+    return event.type == KeyPress || event.type == KeyRelease;
+}
+
 XBool IsAlertEvent(Display*, XEvent* event, XPointer argument) {
     const AlertEvents& alert = *reinterpret_cast<const AlertEvents*>(argument);
     const unsigned long window = event->xany.window;
@@ -231,7 +257,7 @@ XBool IsAlertEvent(Display*, XEvent* event, XPointer argument) {
         return XFalse;
     }
     return !alert.ButtonsOnly || event->type == ButtonPress || event->type == ButtonRelease ||
-           event->type == ClientMessage || event->type == DestroyNotify || event->type == KeyPress;
+           event->type == ClientMessage || event->type == DestroyNotify || IsKey(*event);
 }
 
 // The window manager's close request for the alert box.
@@ -245,10 +271,10 @@ XEvent NextAlertEvent(AlertEvents alert) {
     XEvent event;
     do {
         XIfEvent(display, &event, IsAlertEvent, reinterpret_cast<XPointer>(&alert));
-        if (event.type == KeyPress) {
+        if (IsKey(event)) {
             KeptKeys.push_back(event);
         }
-    } while (event.type == KeyPress);
+    } while (IsKey(event));
     return event;
 }
 
@@ -261,7 +287,7 @@ void AlertWindow::DropLeftoverEvents() const {
     AlertEvents ours{WindowId, OkayButton.GetWindow(), false};
     XEvent event;
     while (XCheckIfEvent(display, &event, IsAlertEvent, reinterpret_cast<XPointer>(&ours))) {
-        if (event.type == KeyPress) {
+        if (IsKey(event)) {
             KeptKeys.push_back(event);
         }
     }

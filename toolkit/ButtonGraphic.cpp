@@ -5,6 +5,7 @@
 
 #include "Colours.h"
 #include "Connection.h"
+#include "TextLine.h"
 #include "Placement.h"
 
 namespace {
@@ -78,7 +79,7 @@ void ButtonGraphic::DrawLabel(unsigned long drawable, _XGC* context, FontStruct*
     PlaceText(*this, label, font);
     XSetForeground(display, context, BlackPixel(display, ScreenNbr));
     XSetBackground(display, context, ButtonColorTable[ButtonFace]);
-    XDrawImageString(display, drawable, context, GetLocation().GetXCoordinate(),
-                     GetLocation().GetYCoordinate(), label.data(), GetMessageLength());
+    TextLine(font, label, "ButtonGraphic")
+        .Draw(drawable, context, GetLocation().GetXCoordinate(), GetLocation().GetYCoordinate());
     SetLocation(upperLeft, lowerRight);
 }

@@ -4,22 +4,29 @@
 
 #include "WindowManager.h"
 
-#include <X11/keysym.h>
-
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "Alert.h"
 #include "Crash.h"
+#include "Dispatch.h"
 #include "ErrorPolicy.h"
 #include "Hints.h"
+#include "KeyNames.h"
 #include "Placement.h"
 
 namespace {
 
-// Matches the motion events of one window queued before its next button press or release, so
-// that compressing a drag never joins it to the next one.
+constexpr unsigned int AnyButtonMask =
+    Button1Mask | Button2Mask | Button3Mask | Button4Mask | Button5Mask;
+
+// Matches the motion events of one window queued before its next button press or release, or
+// its next motion with other buttons held, so that compressing a drag never joins it to the
+// next one, nor a move to a drag.
 struct MotionSearch {
     Window Target;
+    unsigned int Buttons;
     bool PastAButton;
 };
 int MotionBeforeNextButton(Display*, XEvent* event, XPointer argument) {
@@ -27,15 +34,16 @@ int MotionBeforeNextButton(Display*, XEvent* event, XPointer argument) {
     if (event->xany.window != search.Target) {
         return XFalse;
     }
-    if (event->type == ButtonPress || event->type == ButtonRelease) {
+    if (event->type == ButtonPress || event->type == ButtonRelease ||
+        (event->type == MotionNotify && (event->xmotion.state & AnyButtonMask) != search.Buttons)) {
         search.PastAButton = true;
     }
     return event->type == MotionNotify && !search.PastAButton ? XTrue : XFalse;
 }
 
-// Replaces the motion event by the latest one of the same drag already queued.
+// Replaces the motion event by the latest one of the same drag, or move, already queued.
 void TakeLatestMotion(XEvent& event) {
-    MotionSearch search = {event.xmotion.window, false};
+    MotionSearch search = {event.xmotion.window, event.xmotion.state & AnyButtonMask, false};
     XEvent later;
     while (XCheckIfEvent(display, &later, MotionBeforeNextButton,
                          reinterpret_cast<XPointer>(&search))) {
@@ -44,30 +52,118 @@ void TakeLatestMotion(XEvent& event) {
     }
 }
 
-// The key's one printable ASCII character when it types one, else its keysym's name; empty
-// for a modifier alone and for a key with no keysym.
-std::string KeyName(XKeyEvent& key) {
-    char text[8];
-    KeySym keysym = NoSymbol;
-    const int length = XLookupString(&key, text, sizeof text, &keysym, nullptr);
-    if (keysym == NoSymbol || IsModifierKey(keysym)) {
-        return std::string();
+// Finds whether the next key event queued for the window presses the key just let go at the
+// same moment: the pair that auto-repeat makes where the server repeats releases too.
+struct RepeatSearch {
+    Window Target;
+    unsigned int Keycode;
+    Time When;
+    bool Decided;
+    bool Repeat;
+};
+int NextKeyEvent(Display*, XEvent* event, XPointer argument) {
+    RepeatSearch& search = *reinterpret_cast<RepeatSearch*>(argument);
+    if (!search.Decided && event->xany.window == search.Target &&
+        (event->type == KeyPress || event->type == KeyRelease)) {
+        search.Decided = true;
+        search.Repeat = event->type == KeyPress && event->xkey.keycode == search.Keycode &&
+                        event->xkey.time == search.When;
     }
-    if (length == 1 && text[0] >= ' ' && text[0] <= '~') {
-        return std::string(1, text[0]);
-    }
-    const char* name = XKeysymToString(keysym);
-    return name != nullptr ? std::string(name) : std::string();
+    return XFalse;
 }
+bool IsRepeatedRelease(const XKeyEvent& release) {
+    RepeatSearch search = {release.window, release.keycode, release.time, false, false};
+    XEvent unused;
+    XCheckIfEvent(display, &unused, NextKeyEvent, reinterpret_cast<XPointer>(&search));
+    return search.Repeat;
+}
+
+// The button a drag holds: the first of those held.
+int ButtonOfState(unsigned int state) {
+    const unsigned int masks[] = {Button1Mask, Button2Mask, Button3Mask, Button4Mask, Button5Mask};
+    for (int button = 1; button <= 5; ++button) {
+        if ((state & masks[button - 1]) != 0) {
+            return button;
+        }
+    }
+    return 0;
+}
+
+bool IsWheel(unsigned int button) {
+    return button == Button4 || button == Button5;
+}
+
+// The button of the event whose callback runs, for GetMouseButton. Kept here, not in the
+// window, which the callback may delete.
+const SimpleWindow* ButtonOwner = nullptr;
+int ButtonNumber = 0;
+class ButtonInCallback {
+public:
+    ButtonInCallback(const SimpleWindow* window, int button)
+        : SavedWindow(ButtonOwner), SavedButton(ButtonNumber) {
+        ButtonOwner = window;
+        ButtonNumber = button;
+    }
+    ~ButtonInCallback() {
+        ButtonOwner = SavedWindow;
+        ButtonNumber = SavedButton;
+    }
+    ButtonInCallback(const ButtonInCallback&) = delete;
+    ButtonInCallback& operator=(const ButtonInCallback&) = delete;
+
+private:
+    const SimpleWindow* SavedWindow;
+    int SavedButton;
+};
 
 } // namespace
 
+namespace quillby {
+
+bool RepeatsPressesOnly = false;
+
+void AskForDetectableAutoRepeat() {
+    static const Display* asked = nullptr;
+    if (asked == display) {
+        return;
+    }
+    asked = display;
+    XBool supported = XFalse;
+    RepeatsPressesOnly =
+        XkbSetDetectableAutoRepeat(display, XTrue, &supported) != XFalse && supported != XFalse;
+}
+
+int ButtonInDispatch(const SimpleWindow* window) {
+    return window != nullptr && window == ButtonOwner ? ButtonNumber : 0;
+}
+
+bool AnyWindowWatchesKeys() {
+    return WinManager.WatchesKeys();
+}
+
+} // namespace quillby
+
 int WindowManager::DispatchMessage(XEvent& event, SimpleWindow* window) {
     switch (event.type) {
-    case ButtonPress:
+    case ButtonPress: {
+        const unsigned int button = event.xbutton.button;
+        if (IsWheel(button) && window->MouseWheelCallback != nullptr) {
+            const RunningCallback running("the wheel callback", window->Title);
+            window->MouseWheelEvent(button == Button4 ? 1 : -1);
+            return 1;
+        }
+        const ButtonInCallback pressed(window, static_cast<int>(button));
+        const RunningCallback running("the press callback", window->Title);
+        window->MousePressEvent(Position(d_to_l(event.xbutton.x), d_to_l(event.xbutton.y)));
         return 1;
+    }
     case ButtonRelease: {
+        // While the wheel has its own callback, its steps are no clicks.
+        if (IsWheel(event.xbutton.button) && window->MouseWheelCallback != nullptr) {
+            return 1;
+        }
         const Position pointer(d_to_l(event.xbutton.x), d_to_l(event.xbutton.y));
+        const ButtonInCallback released(window, static_cast<int>(event.xbutton.button));
         const RunningCallback running("the click callback", window->Title);
         window->MouseClickEvent(pointer);
         return 1;
@@ -79,19 +175,78 @@ int WindowManager::DispatchMessage(XEvent& event, SimpleWindow* window) {
     }
     case KeyPress: {
         // Decided before the callback, which may close or even delete the window.
-        const int result = window->KeyCallback != nullptr ? 1 : 2;
+        const int result = window->KeyCallback != nullptr || window->WatchesKeys() ? 1 : 2;
         const std::string key = KeyName(event.xkey);
+        const unsigned int keycode = event.xkey.keycode;
+        if (window->WatchesKeys() && std::none_of(window->HeldKeys.begin(), window->HeldKeys.end(),
+                                                  [&](const SimpleWindow::HeldKey& held) {
+                                                      return held.Keycode == keycode;
+                                                  })) {
+            window->HeldKeys.push_back({keycode, HeldKeyNames(event.xkey, key)});
+        }
         if (!key.empty()) {
             const RunningCallback running("the key callback", window->Title);
             window->KeyEvent(key);
         }
         return result;
     }
+    case KeyRelease: {
+        if (!window->WatchesKeys() || (!RepeatsPressesOnly && IsRepeatedRelease(event.xkey))) {
+            return 2;
+        }
+        std::vector<SimpleWindow::HeldKey>& keys = window->HeldKeys;
+        const auto held =
+            std::find_if(keys.begin(), keys.end(), [&](const SimpleWindow::HeldKey& k) {
+                return k.Keycode == event.xkey.keycode;
+            });
+        // A key pressed before the window had the keyboard was never reported.
+        if (held == keys.end()) {
+            return 2;
+        }
+        const std::string key = held->Names.front();
+        keys.erase(held);
+        if (!key.empty()) {
+            const RunningCallback running("the key release callback", window->Title);
+            window->KeyReleaseEvent(key);
+        }
+        return 1;
+    }
+    case FocusOut: {
+        // The keys' releases now go elsewhere: each held key is let go. A move of the focus
+        // into a child of the window keeps them.
+        if (event.xfocus.detail == NotifyInferior) {
+            return 1;
+        }
+        std::vector<SimpleWindow::HeldKey> letGo;
+        letGo.swap(window->HeldKeys);
+        for (const SimpleWindow::HeldKey& held : letGo) {
+            // Each release callback may close or delete the window.
+            if (!IsRegistered(window)) {
+                break;
+            }
+            if (!held.Names.front().empty()) {
+                const RunningCallback running("the key release callback", window->Title);
+                window->KeyReleaseEvent(held.Names.front());
+            }
+        }
+        return 1;
+    }
     case MotionNotify: {
-        const int result = window->MouseDragCallback != nullptr ? 1 : 2;
+        // Without a move callback every motion counts as a drag, as the window selects only
+        // those with a button held.
+        const unsigned int buttons = event.xmotion.state & AnyButtonMask;
+        const bool moving = buttons == 0 && window->MouseMoveCallback != nullptr;
+        const int result = moving || window->MouseDragCallback != nullptr ? 1 : 2;
         TakeLatestMotion(event);
-        const RunningCallback running("the drag callback", window->Title);
-        window->MouseDragEvent(Position(d_to_l(event.xmotion.x), d_to_l(event.xmotion.y)));
+        const Position place(d_to_l(event.xmotion.x), d_to_l(event.xmotion.y));
+        if (moving) {
+            const RunningCallback running("the move callback", window->Title);
+            window->MouseMoveEvent(place);
+        } else if (buttons != 0 || window->MouseMoveCallback == nullptr) {
+            const ButtonInCallback dragged(window, ButtonOfState(buttons));
+            const RunningCallback running("the drag callback", window->Title);
+            window->MouseDragEvent(place);
+        }
         return result;
     }
     case DestroyNotify: {

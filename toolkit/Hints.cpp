@@ -119,6 +119,13 @@ bool HintIfUnknownColor(const char* operation, const color& colour) {
     return true;
 }
 
+void HintInvalidText(const char* operation) {
+    Hint(operation, "not UTF-8",
+         std::string(operation) +
+             " was given text that is not UTF-8: each bad byte sequence is drawn as U+FFFD (a "
+             "question mark in a diamond); save the program's source file as UTF-8.");
+}
+
 void HintNeverOpened(const char* operation, const std::string& title) {
     Hint(operation, "never opened",
          std::string(operation) + " on window \"" + title +
@@ -155,12 +162,14 @@ void HintNullText(const char* operation) {
 void HintIfOffScreen(const std::string& title, float x, float y, float width, float height,
                      float screenWidth, float screenHeight) {
     if (width > screenWidth || height > screenHeight) {
+        // Far larger than the screen, it was most likely measured in pixels.
+        const bool pixels = width > 2 * screenWidth || height > 2 * screenHeight;
         Hint("Open", "larger than the screen",
              "window \"" + title + "\" is " + Number(width) + " by " + Number(height) +
                  " cm, larger than the screen (" + Number(screenWidth) + " by " +
                  Number(screenHeight) +
-                 " cm): sizes are in centimetres, not pixels; what lies beyond the screen is not "
-                 "kept when the window is covered.");
+                 " cm): " + (pixels ? "sizes are in centimetres, not pixels; " : "") +
+                 "what lies beyond the screen is not kept when the window is covered.");
     }
     if (x >= screenWidth || y >= screenHeight || x + width <= 0 || y + height <= 0) {
         Hint("Open", "off the screen",

@@ -21,6 +21,8 @@ bool HintIfReversed(const char* operation, const Position& first, const Position
 bool HintIfNegative(const char* operation, float width, float height);
 // An unknown colour also makes the operation draw nothing.
 bool HintIfUnknownColor(const char* operation, const color& colour);
+// Text with bytes that are not UTF-8, drawn with U+FFFD in their place.
+void HintInvalidText(const char* operation);
 void HintNeverOpened(const char* operation, const std::string& title);
 
 // A polygon of more corners than one request to the server can carry.

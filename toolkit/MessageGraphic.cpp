@@ -10,8 +10,10 @@
 
 #include "Colours.h"
 #include "Connection.h"
+#include "Hints.h"
 #include "Miscellaneous.h"
 #include "Placement.h"
+#include "TextLine.h"
 #include "Wire.h"
 
 namespace {
@@ -59,8 +61,14 @@ void MessageGraphic::Draw(unsigned long drawable) {
     XFontStruct* font = nullptr;
     GC context = GetGraphicsContext(drawable, BlackPixel(display, ScreenNbr),
                                     ColorTable[GetColor()], MessageText, this, &font, WindowFont);
-    XDrawImageString(display, drawable, context, TextLocation.GetXCoordinate(),
-                     TextLocation.GetYCoordinate(), MessageText.data(), GetMessageLength());
+    if (font != nullptr) {
+        TextLine(font, MessageText, "MessageGraphic")
+            .Draw(drawable, context, TextLocation.GetXCoordinate(), TextLocation.GetYCoordinate());
+    } else {
+        // The server's default font cannot be asked what it holds: the bytes as they are.
+        XDrawImageString(display, drawable, context, TextLocation.GetXCoordinate(),
+                         TextLocation.GetYCoordinate(), MessageText.data(), GetMessageLength());
+    }
     XFreeGC(display, context);
     if (font != nullptr) {
         XFreeFont(display, font);
@@ -68,7 +76,9 @@ void MessageGraphic::Draw(unsigned long drawable) {
 }
 
 void PlaceText(MessageGraphic& graphic, const std::string& text, XFontStruct* font) {
-    const int width = XTextWidth(font, text.data(), TextLength(text.size()));
+    // The drawing that follows gives the text's hints.
+    const QuietHints quiet;
+    const int width = TextLine(font, text, "MessageGraphic").Width();
     graphic.SetTextLocation(static_cast<unsigned int>(width),
                             static_cast<unsigned int>(font->ascent + font->descent));
 }

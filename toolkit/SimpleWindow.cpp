@@ -8,6 +8,7 @@
 
 #include "Alert.h"
 #include "Crash.h"
+#include "Dispatch.h"
 #include "Hints.h"
 #include "Placement.h"
 #include "SimpleWindowDrawing.h"
@@ -77,6 +78,7 @@ int SimpleWindow::Open() {
     }
     WindowDestroyed = false;
     PixmapLost = false;
+    HeldKeys.clear();
     Reparented = false;
     if (WinManager.Register(this) == 0) {
         std::cout << "Unable to register a window.\n";
@@ -91,7 +93,7 @@ int SimpleWindow::Open() {
     NoteWindowOpened();
     if (WantsButtonEvents) {
         SelectButtonEvents();
-    } else if (KeyAndDragMask() != 0) {
+    } else if (InputMask() != 0) {
         SelectInput();
     }
     return Status;
@@ -106,6 +108,7 @@ int SimpleWindow::Close() {
     if (wasOpen && Status == WindowClosed) {
         return Status;
     }
+    HeldKeys.clear();
     if (WinManager.Unregister(WindowId) == 1) {
         if (!WindowDestroyed) {
             XDestroyWindow(display, WindowId);
@@ -131,20 +134,33 @@ int SimpleWindow::GetStatus() const {
 }
 
 void SimpleWindow::SelectButtonEvents() const {
+    if (WatchesKeys()) {
+        AskForDetectableAutoRepeat();
+    }
     XSelectInput(display, WindowId,
                  ButtonPressMask | ButtonReleaseMask | ExposureMask | StructureNotifyMask |
-                     KeyAndDragMask());
+                     InputMask());
 }
 
-long SimpleWindow::KeyAndDragMask() const {
+long SimpleWindow::InputMask() const {
     long mask = 0;
     if (KeyCallback != nullptr) {
         mask |= KeyPressMask;
+    }
+    if (WatchesKeys()) {
+        // Losing the keyboard lets every key go: its release goes elsewhere.
+        mask |= KeyPressMask | KeyReleaseMask | FocusChangeMask;
     }
     if (MouseDragCallback != nullptr) {
         // Selecting the press makes it grab the pointer, so a drag begun in the window goes
         // on being reported to it until the button is let go.
         mask |= ButtonPressMask | ButtonMotionMask;
+    }
+    if (MouseMoveCallback != nullptr) {
+        mask |= PointerMotionMask;
+    }
+    if (MouseWheelCallback != nullptr || MousePressCallback != nullptr) {
+        mask |= ButtonPressMask;
     }
     return mask;
 }
@@ -153,28 +169,80 @@ void SimpleWindow::SelectInput() const {
     if (WantsButtonEvents) {
         SelectButtonEvents();
     } else {
-        XSelectInput(display, WindowId, ExposureMask | StructureNotifyMask | KeyAndDragMask());
+        if (WatchesKeys()) {
+            AskForDetectableAutoRepeat();
+        }
+        XSelectInput(display, WindowId, ExposureMask | StructureNotifyMask | InputMask());
     }
 }
 
 void SimpleWindow::SetKeyCallback(int (*callback)(const std::string&)) {
-    const long before = KeyAndDragMask();
+    const long before = InputMask();
     KeyCallback = callback;
     SelectInputIfChanged(before);
 }
 
 void SimpleWindow::SetMouseDragCallback(int (*callback)(const Position&)) {
-    const long before = KeyAndDragMask();
+    const long before = InputMask();
     MouseDragCallback = callback;
+    SelectInputIfChanged(before);
+}
+
+void SimpleWindow::SetKeyReleaseCallback(int (*callback)(const std::string&)) {
+    const long before = InputMask();
+    KeyReleaseCallback = callback;
+    SelectInputIfChanged(before);
+}
+
+void SimpleWindow::SetMouseMoveCallback(int (*callback)(const Position&)) {
+    const long before = InputMask();
+    MouseMoveCallback = callback;
+    SelectInputIfChanged(before);
+}
+
+void SimpleWindow::SetMouseWheelCallback(int (*callback)(int)) {
+    const long before = InputMask();
+    MouseWheelCallback = callback;
+    SelectInputIfChanged(before);
+}
+
+void SimpleWindow::SetMousePressCallback(int (*callback)(const Position&)) {
+    const long before = InputMask();
+    MousePressCallback = callback;
     SelectInputIfChanged(before);
 }
 
 void SimpleWindow::SelectInputIfChanged(long before) {
     // Only a change of the selection is a request: clearing what was never set makes none.
-    if (KeyAndDragMask() != before && HasLiveWindow()) {
+    if (InputMask() != before && HasLiveWindow()) {
         SelectInput();
     }
+    if (!WatchesKeys()) {
+        HeldKeys.clear();
+    }
     PumpIfStarting();
+}
+
+bool SimpleWindow::IsKeyDown(const std::string& key) const {
+    PumpIfStarting();
+    if (!WatchesKeys()) {
+        KeysAsked = true;
+        if (HasLiveWindow()) {
+            SelectInput();
+        }
+    }
+    for (const HeldKey& held : HeldKeys) {
+        for (const std::string& name : held.Names) {
+            if (!name.empty() && name == key) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+int SimpleWindow::GetMouseButton() const {
+    return ButtonInDispatch(this);
 }
 
 void SimpleWindow::SetMouseClickCallback(int (*const& callback)(const Position&)) {
@@ -296,6 +364,22 @@ int SimpleWindow::KeyEvent(const std::string& key) {
 
 int SimpleWindow::MouseDragEvent(const Position& position) {
     return MouseDragCallback != nullptr ? MouseDragCallback(position) : 0;
+}
+
+int SimpleWindow::KeyReleaseEvent(const std::string& key) {
+    return KeyReleaseCallback != nullptr ? KeyReleaseCallback(key) : 0;
+}
+
+int SimpleWindow::MouseMoveEvent(const Position& position) {
+    return MouseMoveCallback != nullptr ? MouseMoveCallback(position) : 0;
+}
+
+int SimpleWindow::MouseWheelEvent(int steps) {
+    return MouseWheelCallback != nullptr ? MouseWheelCallback(steps) : 0;
+}
+
+int SimpleWindow::MousePressEvent(const Position& position) {
+    return MousePressCallback != nullptr ? MousePressCallback(position) : 0;
 }
 
 void SimpleWindow::ConfigureEvent(const XEvent& event) {

@@ -13,6 +13,7 @@
 #include "Graphic.h"
 #include "Hints.h"
 #include "Placement.h"
+#include "TextLine.h"
 #include "RequestSize.h"
 #include "SimpleWindowDrawing.h"
 #include "Trace.h"
@@ -75,10 +76,6 @@ XRectangle BoxBetween(const Position& first, const Position& second) {
     box.height = WireSize(std::abs(y2 - y1));
     return box;
 }
-
-// No byte of a longer text could land on a coordinate X can carry, and the width Xlib sums
-// for it stays far from overflowing an int.
-constexpr int LongestDrawnText = 32767;
 
 // One past the last pixel of a box's outline, which X draws on its far edges too.
 int ReachRight(const XRectangle& box) {
@@ -289,20 +286,21 @@ void SimpleWindow::DrawText(const Position& centre, const char* text, size_t len
         GiveUp();
         return;
     }
-    const int count = std::min(TextLength(length), LongestDrawnText);
-    const int width = XTextWidth(font, text, count);
+    const TextLine line(font, text, std::min(TextLength(length), LongestDrawnText), "RenderText");
+    const int width = line.Width();
     const int height = font->ascent + font->descent;
     const PixelPoint start =
         TextStart(l_to_d(centre.GetXDistance()), l_to_d(centre.GetYDistance()), width, height);
     const int x = WireCoordinate(start.X);
     const int baseline = WireCoordinate(start.Y);
     // The background block, and glyphs that may stand out of their cells.
-    const int right = x + width + std::max<int>(0, font->max_bounds.rbearing);
-    const int bottom = baseline + std::max<int>(font->descent, font->max_bounds.descent) + 1;
+    const int right = static_cast<int>(
+        std::min<long long>(static_cast<long long>(x) + width + line.Overhang(), INT_MAX));
+    const int bottom = baseline + line.Bottom() + 1;
     OnWindowAndCopy(right, bottom, ColorTable[foreground], ColorTable[background],
                     [&](Drawable drawable, GC context) {
                         XSetFont(display, context, font->fid);
-                        XDrawImageString(display, drawable, context, x, baseline, text, count);
+                        line.Draw(drawable, context, x, baseline);
                     });
     PumpIfStarting();
 }

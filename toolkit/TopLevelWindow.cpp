@@ -5,14 +5,17 @@
 #include "Alert.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iostream>
 #include <vector>
 
 #include "Connection.h"
-#include "ErrorPolicy.h"
+#include "Hints.h"
 #include "Miscellaneous.h"
 #include "Placement.h"
+#include "ErrorPolicy.h"
 #include "RequestSize.h"
+#include "Utf8.h"
 #include "TopLevelWindow.h"
 #include "Wait.h"
 #include "Wire.h"
@@ -68,24 +71,81 @@ int CreateWindow(unsigned long& window, const std::string& title, int x, int y, 
     return 1;
 }
 
+namespace {
+
+// Shortens the UTF-8 text to at most size bytes, never inside a character's sequence.
+void CutBetweenCharacters(std::string& text, size_t size) {
+    if (text.size() <= size) {
+        return;
+    }
+    size_t cut = size;
+    for (int back = 0;
+         back < 3 && cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80; ++back) {
+        --cut;
+    }
+    text.resize(cut);
+}
+
+// The title as the window-name properties carry it, in at most room bytes: ASCII as it is,
+// in STRING; other text as UTF-8, in STRING when Latin-1 holds it and else in COMPOUND_TEXT,
+// which the older window managers read. Xlib converts from UTF-8 whatever the locale, unless
+// the program set one that Xlib does not support; the bytes then go as they are. 0 when no
+// property can be made.
+int TitleProperty(std::string text, bool ascii, size_t room, XTextProperty* property) {
+    for (;;) {
+        std::vector<char> characters(text.begin(), text.end());
+        characters.push_back('\0');
+        char* names[1] = {characters.data()};
+        if (ascii ||
+            Xutf8TextListToTextProperty(display, names, 1, XStdICCTextStyle, property) < 0) {
+            return XStringListToTextProperty(names, 1, property);
+        }
+        // Compound text takes an escape at each change of script, so it may need more bytes
+        // than the UTF-8: the title is cut further until it fits.
+        if (property->nitems <= room || text.empty()) {
+            return 1;
+        }
+        XFree(property->value);
+        CutBetweenCharacters(text, text.size() * room / property->nitems);
+    }
+}
+
+// What newer window managers read: the title as UTF-8 in _NET_WM_NAME and _NET_WM_ICON_NAME.
+void SetUtf8Names(Window window, const std::string& title) {
+    const Atom utf8 = XInternAtom(display, "UTF8_STRING", XFalse);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(title.data());
+    const int length = TextLength(title.size());
+    for (const char* name : {"_NET_WM_NAME", "_NET_WM_ICON_NAME"}) {
+        XChangeProperty(display, window, XInternAtom(display, name, XFalse), utf8, 8,
+                        PropModeReplace, bytes, length);
+    }
+}
+
+} // namespace
+
 int SetWindowHints(const unsigned long& window, const std::string& title, int x, int y, int width,
                    int height, const int& fixedSize) {
+    // Up to a zero byte, as the properties are made from a C string.
+    const size_t length = std::strlen(title.c_str());
+    const bool ascii = IsAscii(title.data(), length);
+    bool invalid = false;
+    std::string text = ascii ? title : EncodeUtf8(DecodeUtf8(title.data(), length, &invalid));
+    if (invalid) {
+        HintInvalidText("SimpleWindow");
+    }
     // Each name is one property request, which may be no longer than the server takes (with
-    // BIG-REQUESTS 16 MB, without 256 kB); a longer title is cut.
+    // BIG-REQUESTS 16 MB, without 256 kB); a longer title is cut, between characters.
     const size_t room = static_cast<size_t>(std::max(MaxRequestUnits() - 6, 0L)) * 4;
-    std::vector<char> characters(title.begin(),
-                                 title.begin() + static_cast<long>(std::min(title.size(), room)));
-    characters.push_back('\0');
-    char* names[1] = {characters.data()};
+    CutBetweenCharacters(text, room);
 
     XTextProperty windowName;
-    if (XStringListToTextProperty(names, 1, &windowName) == 0) {
+    if (TitleProperty(text, ascii, room, &windowName) == 0) {
         std::cerr << "Memory allocation for the WindowName string failed in "
                   << "function SetWMHints.\n";
         return 0;
     }
     XTextProperty iconName;
-    if (XStringListToTextProperty(names, 1, &iconName) == 0) {
+    if (TitleProperty(text, ascii, room, &iconName) == 0) {
         std::cerr << "Memory allocation for the IconName string failed in "
                   << "function SetWMHints.\n";
         XFree(windowName.value);
@@ -114,6 +174,9 @@ int SetWindowHints(const unsigned long& window, const std::string& title, int x,
 
     XSetWMProperties(display, window, &windowName, &iconName, nullptr, 0, &sizeHints,
                      &windowManagerHints, nullptr);
+    if (!ascii) {
+        SetUtf8Names(window, text);
+    }
     XFree(windowName.value);
     XFree(iconName.value);
     return 1;

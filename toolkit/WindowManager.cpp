@@ -19,6 +19,7 @@
 #include "Crash.h"
 #include "End.h"
 #include "Hints.h"
+#include "TextLine.h"
 #include "SimpleWindowDrawing.h"
 #include "TopLevelWindow.h"
 #include "Wait.h"
@@ -159,6 +160,7 @@ WindowManager::~WindowManager() {
     }
     if (ColorsObtainedFlag == 1) {
         ReleaseWindowDrawing();
+        ReleaseTextFonts();
         XCloseDisplay(display);
         display = nullptr;
     }
@@ -224,6 +226,15 @@ unsigned long WindowManager::GetWindow(const SimpleWindow* window) const {
 
 bool WindowManager::IsRegistered(const SimpleWindow* window) const {
     return Registered.count(const_cast<SimpleWindow*>(window)) != 0;
+}
+
+bool WindowManager::WatchesKeys() const {
+    for (DispatchListEntry* entry = Head; entry != nullptr; entry = entry->Next) {
+        if (entry->Window->WatchesKeys()) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void WindowManager::DescribeContents() const {

@@ -22,7 +22,7 @@ public:
     std::string GetMessage() const { return MessageText; }
     // Stores the text; the next draw places and draws it.
     void SetMessage(const std::string& text) { MessageText = text; }
-    // In bytes.
+    // In bytes, not characters: a UTF-8 "é" counts two.
     int GetMessageLength() const;
     // The left end of the text's baseline as placed by the latest draw; the pixel origin
     // before the first.
@@ -48,7 +48,8 @@ private:
 // <quillby/xlib.h> reads this header again after Xlib, whichever came first.
 #if defined(_X11_XLIB_H_) && !defined(QUILLBY_MESSAGEGRAPHIC_XLIB_H)
 #define QUILLBY_MESSAGEGRAPHIC_XLIB_H
-// Places the whole text, measured in the font, in the graphic's box.
+// Places the whole text in the graphic's box, measured as it is drawn: ASCII in the font, other
+// UTF-8 character by character, from the font's ISO 10646 form where the server has one.
 void PlaceText(MessageGraphic& graphic, const std::string& text, XFontStruct* font);
 
 // Loads the font into *font and places the text in the graphic with it, then makes a context

@@ -95,6 +95,8 @@ public:
     // pixmap is this resource as vanished, to be closed by CloseVanishedWindows. False when no
     // registered window has it.
     bool MarkVanished(unsigned long resource);
+    // Whether a registered window follows the keys held in it.
+    bool WatchesKeys() const;
     // Closes, through CloseAWindow, the windows whose resources another client destroyed;
     // stores the result of the last close.
     void CloseVanishedWindows(int& result);
@@ -144,13 +146,35 @@ public:
     void SetQuitCallback(int (*const& callback)());
     void SetRefreshCallback(int (*const& callback)());
     // Called for each key pressed in the window, auto-repeat included: a key that types one
-    // printable ASCII character reports it ("a", "A", "7", " "), any other key its X keysym
-    // name ("Left", "Return", "F1"); a modifier key alone reports nothing. Null clears it.
+    // printable character reports it, in UTF-8 ("a", "A", "7", " ", "é", "ж"), any other key
+    // its X keysym name ("Left", "Return", "F1"); a modifier key alone reports nothing. Null
+    // clears it.
     void SetKeyCallback(int (*callback)(const std::string& key));
     // Called as the pointer moves with a mouse button held, after a press in the window, with
     // its place in centimetres from the window's upper-left corner. Motion is compressed: a
     // slow callback sees the latest place. Null clears it.
     void SetMouseDragCallback(int (*callback)(const Position& position));
+    // Called once when a key is let go in the window, with the name its press reported; a
+    // held key's auto-repeat repeats presses only. A key pressed elsewhere and let go here
+    // reports nothing. Null clears it.
+    void SetKeyReleaseCallback(int (*callback)(const std::string& key));
+    // True while the key is held in the window, named as its press reports it ("a", "Left")
+    // or by its keysym name ("space", "Shift_L"). The window watches the keys from the first
+    // call on (or once a key release callback is set); every key counts as let go when the
+    // window loses the keyboard or closes.
+    bool IsKeyDown(const std::string& key) const;
+    // Called as the pointer moves in the window with no button held, with its place in
+    // centimetres; compressed as drags are. Null clears it.
+    void SetMouseMoveCallback(int (*callback)(const Position& position));
+    // Called with +1 for each step of the wheel away from the user, -1 for each towards;
+    // while it is set the wheel's steps are not clicks. Null clears it.
+    void SetMouseWheelCallback(int (*callback)(int steps));
+    // Called when a mouse button goes down in the window; the click stays on the release.
+    // Null clears it.
+    void SetMousePressCallback(int (*callback)(const Position& position));
+    // Inside a click, press or drag callback, the button concerned: 1 left, 2 middle, 3
+    // right; 0 anywhere else.
+    int GetMouseButton() const;
     // Arms the timer; the first period starts now. Returns 1.
     int StartTimer(int milliseconds);
     void StopTimer();
@@ -191,10 +215,12 @@ public:
     // from its origin to the corner.
     void DrawBitMap(const unsigned long& pixmap, const Position& upperLeft, const Position& size);
 
-    // One line of text in WindowFont on a block of the background colour, centred
-    // horizontally on the middle of the box (or on the point) with its baseline half the
-    // font's height below it. The character forms stop at the first zero byte and draw a
-    // null pointer as empty text; the string forms draw every byte.
+    // One line of UTF-8 text in WindowFont on a block of the background colour, centred
+    // horizontally on the middle of the box (or on the point) by its drawn width, with its
+    // baseline half the font's height below it. Characters the font lacks come from the other
+    // installed fixed fonts, or show as a hollow box; bytes that are not UTF-8 as U+FFFD. The
+    // character forms stop at the first zero byte and draw a null pointer as empty text; the
+    // string forms draw every byte, zero bytes too.
     void RenderText(const Position& upperLeft, const Position& lowerRight, const char* text,
                     const color& foreground, const color& background);
     void RenderText(const Position& upperLeft, const Position& lowerRight, const std::string& text,
@@ -210,6 +236,10 @@ public:
     virtual int MouseClickEvent(const Position& position);
     virtual int KeyEvent(const std::string& key);
     virtual int MouseDragEvent(const Position& position);
+    virtual int KeyReleaseEvent(const std::string& key);
+    virtual int MouseMoveEvent(const Position& position);
+    virtual int MouseWheelEvent(int steps);
+    virtual int MousePressEvent(const Position& position);
     // Records the geometry that the server reports; draws nothing.
     void ConfigureEvent(const _XEvent& event);
     // Fires the timer when its period has run out; the next period starts after the tick.
@@ -222,12 +252,21 @@ private:
     // True while there is a live X window to make requests on.
     bool HasLiveWindow() const { return Status == WindowOpen && !WindowDestroyed && !PixmapLost; }
     void SelectButtonEvents() const;
-    // The events the key and drag callbacks add to every selection; 0 when neither is set.
-    long KeyAndDragMask() const;
-    // Selects the window's input again with the key and drag events as they now are.
+    // The events the input callbacks (keys, drags, moves, the wheel, presses) and the watch
+    // on held keys add to every selection; 0 when none is set.
+    long InputMask() const;
+    // Selects the window's input again with the input events as they now are.
     void SelectInput() const;
-    // After a key or drag callback changed: selects again if the events did, then pumps.
+    // After an input callback changed: selects again if the events did, then pumps.
     void SelectInputIfChanged(long before);
+    // Whether the window keeps track of the keys held in it.
+    bool WatchesKeys() const { return KeyReleaseCallback != nullptr || KeysAsked; }
+    // A key held in the window: its keycode, and the names it answers to, the one its press
+    // reported (empty for a modifier) first.
+    struct HeldKey {
+        unsigned int Keycode;
+        std::vector<std::string> Names;
+    };
     // The drawing pattern: grow the backing pixmap to reach right and bottom (pixels, one past
     // the drawing's last), then draw on the window and the same on the pixmap, each time with
     // the kept context set to the two pixels and a thin solid line.
@@ -259,6 +298,13 @@ private:
     int (*MouseClickCallback)(const Position&);
     int (*KeyCallback)(const std::string&);
     int (*MouseDragCallback)(const Position&);
+    int (*KeyReleaseCallback)(const std::string&) = nullptr;
+    int (*MouseMoveCallback)(const Position&) = nullptr;
+    int (*MouseWheelCallback)(int) = nullptr;
+    int (*MousePressCallback)(const Position&) = nullptr;
+    // Set by the first IsKeyDown, so that the window watches its keys from then on.
+    mutable bool KeysAsked = false;
+    std::vector<HeldKey> HeldKeys;
     int TimerActive;
     int TimerInterval;
     uint32_t LastTimerTick;

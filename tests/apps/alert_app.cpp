@@ -38,6 +38,15 @@ int ApiMain() {
     } else if (scenario == "long-title") {
         AlertWindow alert("Twenty-two characters!", "ok", nullptr);
         Say("alert done");
+    } else if (scenario == "cyrillic-message") {
+        AlertWindow alert("Cyrillic", "Привет мир, Привет мир, Привет", nullptr);
+        Say("alert done");
+    } else if (scenario == "ascii-message") {
+        AlertWindow alert("Ascii", "abcdef ghi, abcdef ghi, abcdef", nullptr);
+        Say("alert done");
+    } else if (scenario == "latin-title") {
+        AlertWindow alert("Ärger über Öl, süß!!!!", "ok", nullptr);
+        Say("alert done");
     } else if (scenario == "long-message") {
         AlertWindow alert("Long", std::string(120, 'm'), nullptr);
         Say("alert done");

@@ -90,6 +90,10 @@ int ThrowOutOfRange() {
     return three.at(5);
 }
 
+int ThrowAt(const Position&) {
+    return ThrowOutOfRange();
+}
+
 int Crash() {
     if (Chosen == "segv") {
         WriteThroughNull();
@@ -164,6 +168,13 @@ int ApiMain() {
         crashing->SetTimerCallback(Crash);
         crashing->Open();
         crashing->StartTimer(1);
+    } else if (scenario == "throw-in-click") {
+        const rlimit none = {0, 0};
+        setrlimit(RLIMIT_CORE, &none);
+        static SimpleWindow clicked("Clicked", 6.0f, 4.0f, Position(1.0f, 1.0f));
+        clicked.SetMouseClickCallback(ThrowAt);
+        clicked.Open();
+        Say("ready");
     } else if (scenario == "throw-in-ApiMain") {
         const rlimit none = {0, 0};
         setrlimit(RLIMIT_CORE, &none);
@@ -172,9 +183,9 @@ int ApiMain() {
     } else if (scenario == "caught-in-ApiMain") {
         // The pump goes on after ApiMain catches what a timer callback threw.
         One.Open();
-        One.SetTimerCallback(ThrowOnce);
-        One.StartTimer(1);
         try {
+            One.SetTimerCallback(ThrowOnce);
+            One.StartTimer(1);
             const long deadline = NowMs() + 3000;
             while (NowMs() < deadline) {
                 One.GetStatus();
@@ -214,6 +225,15 @@ int ApiMain() {
         static SimpleWindow titled(std::string(300000, 'T'), 6.0f, 4.0f, Position(1.0f, 1.0f));
         titled.Open();
         Say("window " + std::to_string(WinManager.GetWindow(&titled)));
+    } else if (scenario == "long-cyrillic-title" || scenario == "long-mixed-title") {
+        // 300,000 bytes of UTF-8; mixed, the compound text changes script at every character.
+        std::string title;
+        while (title.size() < 300000) {
+            title += scenario == "long-cyrillic-title" ? "Ж" : "aЖ";
+        }
+        static SimpleWindow titled(title, 6.0f, 4.0f, Position(1.0f, 1.0f));
+        titled.Open();
+        Say("window " + std::to_string(WinManager.GetWindow(&titled)));
     } else if (scenario == "huge-polygon") {
         One.Open();
         std::vector<Position> corners;
@@ -225,6 +245,17 @@ int ApiMain() {
     } else if (scenario == "long-message" || scenario == "short-message") {
         One.Open();
         One.Message(scenario == "long-message" ? std::string(1000000, 'W') : "Short");
+        Say("alert done");
+    } else if (scenario == "long-chinese-message") {
+        One.Open();
+        // Each character is 15 pixels, wider than the 9 of the U+FFFD that a character cut in
+        // two would leave; after the "a", the 954 pixels left on a 1024-pixel screen hold 63
+        // of them and such a U+FFFD, but not 64.
+        std::string message = "a";
+        while (message.size() < 1000000) {
+            message += "你";
+        }
+        One.Message(message);
         Say("alert done");
     } else if (scenario == "window-in-ApiMain") {
         SimpleWindow local("Local", 6.0f, 4.0f, Position(1.0f, 1.0f));

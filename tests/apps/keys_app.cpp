@@ -1,5 +1,5 @@
-// A toolkit application driven by the key and drag tests. QUILLBY_SCENARIO picks what ApiMain
-// does; every key, drag and click is written to standard output, a line at a time.
+// A toolkit application driven by the key, drag and game input tests. QUILLBY_SCENARIO picks what
+// ApiMain does; every key, drag and click is written to standard output, a line at a time.
 #include <unistd.h>
 
 #include <cmath>
@@ -36,6 +36,32 @@ int AlertAtTheFirstKey(const std::string& key) {
     return 0;
 }
 
+int SayReleaseOfOne(const std::string& key) {
+    Say("release " + key);
+    return 0;
+}
+int SayWheel(int steps) {
+    Say("wheel " + std::to_string(steps));
+    return 0;
+}
+int SayPress(const Position&) {
+    Say("press " + std::to_string(One.GetMouseButton()));
+    return 0;
+}
+// Moves are said only once the first key has come, so that the driver's own moves to reach
+// the window are not.
+bool SayMoves = false;
+int SayMove(const Position&) {
+    if (SayMoves) {
+        Say("move");
+    }
+    return 0;
+}
+int AlertAtTheFirstKeyThenSayMoves(const std::string& key) {
+    SayMoves = true;
+    return AlertAtTheFirstKey(key);
+}
+
 int SayClick(const Position&) {
     Say("click");
     return 0;
@@ -64,6 +90,13 @@ int ApiMain() {
         Two.Open();
     } else if (scenario == "alert") {
         One.SetKeyCallback(AlertAtTheFirstKey);
+        One.Open();
+    } else if (scenario == "game-alert") {
+        One.SetKeyCallback(AlertAtTheFirstKeyThenSayMoves);
+        One.SetKeyReleaseCallback(SayReleaseOfOne);
+        One.SetMouseWheelCallback(SayWheel);
+        One.SetMouseMoveCallback(SayMove);
+        One.SetMousePressCallback(SayPress);
         One.Open();
     } else if (scenario == "slow-drag") {
         One.SetMouseDragCallback(SlowDrag);

@@ -202,10 +202,20 @@ TEST_P(AlertWidth, the_width_follows_the_wider_of_title_and_message) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, AlertWidth,
-    testing::Values(WidthCase{"long-title", "Twenty-two characters!", 208, 512 - 104,
-                              "ready\nalert done\n"},
-                    WidthCase{"long-message", "Long", 1004, 10, "ready\nalert done\n"},
-                    WidthCase{"callback", "With callback", 277, 374, WithCallbackDone}));
+    testing::Values(
+        WidthCase{"long-title", "Twenty-two characters!", 208, 512 - 104, "ready\nalert done\n"},
+        WidthCase{"long-message", "Long", 1004, 10, "ready\nalert done\n"},
+        // 30 characters of Cyrillic, 54 bytes, measure as 30 of ASCII: 270 pixels
+        // from 61, and 15 more.
+        WidthCase{"cyrillic-message", "Cyrillic", 346, 512 - 173, "ready\nalert done\n"},
+        WidthCase{"ascii-message", "Ascii", 346, 512 - 173, "ready\nalert done\n"},
+        // 22 characters in 26 bytes: 198 pixels, and the title's 10. The window
+        // manager's name is Latin-1.
+        WidthCase{"latin-title",
+                  "\xC4rger \xFC"
+                  "ber \xD6l, s\xFC\xDF!!!!",
+                  208, 512 - 104, "ready\nalert done\n"},
+        WidthCase{"callback", "With callback", 277, 374, WithCallbackDone}));
 
 TEST_F(AlertBox, the_alert_shows_a_yellow_disc_an_exclamation_mark_and_the_message) {
     auto program = Start("message");

@@ -1,6 +1,7 @@
 // The examples as a user plays them: the paint program draws along a drag, the arrow game
 // steers its square with the arrow keys, scores, and ends on Escape, and so does the guide's
-// program of docs/keys.md. Runs without and
+// program of docs/keys.md; the ship game flies while an arrow is held, aims at the pointer,
+// fires and changes speed with the wheel. Runs without and
 // with a window manager, on a 1024 × 768 screen (35 pixels a centimetre).
 #include <memory>
 
@@ -87,6 +88,69 @@ TEST_F(Examples, the_arrow_game_steers_scores_and_ends_on_escape) {
         ASSERT_TRUE(TypeKeysym(Client, "Right"));
     }
     EXPECT_TRUE(WaitUntil([&] { return dot().x == 2 * 35 && dot().y == 7 * 35; }, 5000));
+
+    ASSERT_TRUE(TypeKeysym(Client, "Escape"));
+    ExpectEndedWell(*program);
+}
+
+TEST_F(Examples, the_ship_game_flies_while_an_arrow_is_held_aims_fires_and_speeds_up) {
+    auto program = Run(QUILLBY_SHIP_APP);
+    const Window space = WaitForListeningWindow(
+        Client, "Ship Game", KeyReleaseMask | PointerMotionMask | ButtonPressMask);
+    ASSERT_NE(space, 0u);
+    const unsigned long blue = Client.NamedPixel("blue1");
+    const unsigned long yellow = Client.NamedPixel("yellow1");
+    const unsigned long green = Client.NamedPixel("green1");
+    auto ship = [&] { return Client.Capture(space).Bounds(blue); };
+    auto bar = [&] { return Client.Capture(space).Bounds(green).width; };
+    // The rock straight above the ship's start, at (7, 1.5) cm, and the one at (2, 2) cm.
+    auto rockAbove = [&] { return Count(space, yellow, {220, 35, 50, 35}); };
+    auto rockLeft = [&] { return Count(space, yellow, {52, 52, 36, 36}); };
+    ASSERT_TRUE(WaitUntil([&] { return ship().width > 0 && rockAbove() > 0; }, 5000));
+
+    // The wheel: two steps away from the user, one back; each is half a centimetre of bar.
+    MoveIn(space, 245, 175);
+    const int slow = bar();
+    for (int button : {4, 4, 5}) {
+        Client.Press(button);
+        Client.Release(button);
+    }
+    EXPECT_TRUE(WaitUntil([&] { return std::abs(bar() - (slow + 17)) <= 1; }, 5000)) << bar();
+
+    // The ship points at the mouse: above it, it is taller than wide; to its right, wider.
+    EXPECT_TRUE(WaitUntil([&] { return ship().height > ship().width; }, 5000));
+    MoveIn(space, 420, 210);
+    EXPECT_TRUE(WaitUntil([&] { return ship().width > ship().height; }, 5000));
+
+    // It flies while the arrow is held, and stops when it is let go.
+    ASSERT_TRUE(WaitForKeyboard(Client, space));
+    MoveIn(space, 420, 210);
+    const int start = ship().x;
+    ASSERT_TRUE(PressKeysym(Client, "Right", true));
+    const bool flew = WaitUntil([&] { return ship().x > start + 35; }, 5000);
+    PressKeysym(Client, "Right", false);
+    EXPECT_TRUE(flew);
+    SleepMs(100);
+    const int stopped = ship().x;
+    SleepMs(200);
+    EXPECT_EQ(ship().x, stopped);
+
+    // The right button brings the ship to the mouse; letting go of space fires at the rock
+    // the mouse points at, and so does the left button.
+    MoveIn(space, 245, 140);
+    Client.Press(3);
+    Client.Release(3);
+    EXPECT_TRUE(WaitUntil([&] { return std::abs(ship().x + ship().width / 2 - 245) <= 2; }, 5000));
+    MoveIn(space, 245, 35);
+    ASSERT_TRUE(WaitForKeyboard(Client, space));
+    MoveIn(space, 245, 35);
+    ASSERT_TRUE(TypeKeysym(Client, "space"));
+    EXPECT_TRUE(WaitUntil([&] { return rockAbove() == 0; }, 5000));
+    EXPECT_GT(rockLeft(), 0);
+    MoveIn(space, 70, 70);
+    Client.Press(1);
+    Client.Release(1);
+    EXPECT_TRUE(WaitUntil([&] { return rockLeft() == 0; }, 5000));
 
     ASSERT_TRUE(TypeKeysym(Client, "Escape"));
     ExpectEndedWell(*program);

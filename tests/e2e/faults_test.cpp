@@ -143,6 +143,16 @@ TEST_F(Faults, a_crash_is_explained_in_one_line_and_ends_the_program_as_before) 
         EXPECT_EQ(program->Signal(), SIGABRT);
         EXPECT_EQ(program->Errors(), c.line);
     }
+    auto program = Start("throw-in-click");
+    const Window clicked = Client.WaitForWindow("Clicked");
+    ASSERT_TRUE(Client.WaitForEventMask(clicked, ButtonReleaseMask));
+    const Rectangle area = Client.RootGeometry(clicked);
+    Client.Click(area.x + 30, area.y + 30);
+    ASSERT_TRUE(program->WaitForExit(10000));
+    EXPECT_EQ(program->Signal(), SIGABRT);
+    EXPECT_EQ(program->Errors(),
+              "Quillby: the program crashed in the click callback of window \"Clicked\": " +
+                  outOfRange + thrown);
 }
 
 TEST_F(Faults, after_api_main_catches_a_timer_s_exception_the_timers_tick_again) {
@@ -177,9 +187,9 @@ TEST_F(Faults, a_program_started_with_a_standard_stream_closed_runs_and_ends_as_
 
 TEST_F(Faults, Scale44_a_message_wider_than_the_screen_leaves_the_alert_s_icon_whole) {
     const unsigned long yellow = Client.NamedPixel("yellow1");
-    int icon[2] = {0, 0};
     int at = 0;
-    for (const char* scenario : {"short-message", "long-message"}) {
+    int icon[3] = {0, 0, 0};
+    for (const char* scenario : {"short-message", "long-message", "long-chinese-message"}) {
         SCOPED_TRACE(scenario);
         auto program = Launch(scenario);
         Window button = 0;
@@ -216,9 +226,12 @@ TEST_F(Faults, Scale44_a_message_wider_than_the_screen_leaves_the_alert_s_icon_w
         Client.Click(area.x + area.width / 2, area.y + area.height / 2);
         ASSERT_TRUE(program->WaitForOutput("alert done\n")) << program->Output();
         CloseAndExpectCleanExit(*program, "One");
+        // A message beyond ASCII is cut between characters: no U+FFFD, and no hint.
+        EXPECT_EQ(program->Errors(), "");
     }
     EXPECT_GT(icon[0], 100);
     EXPECT_EQ(icon[1], icon[0]) << "short message " << icon[0] << ", long " << icon[1];
+    EXPECT_EQ(icon[2], icon[0]) << "short message " << icon[0] << ", Chinese " << icon[2];
 }
 
 TEST_F(Faults, each_silent_mistake_gets_its_hint_once) {
@@ -239,8 +252,7 @@ TEST_F(Faults, each_silent_mistake_gets_its_hint_once) {
                    "beyond the screen is not kept when the window is covered.\n"},
         {"taller-than-the-screen",
          "Quillby hint: window \"Tall\" is 10 by 30 cm, larger than the screen (29.2571 by "
-         "21.9429 cm): sizes are in centimetres, not pixels; what lies beyond the screen is not "
-         "kept when the window is covered.\n"
+         "21.9429 cm): what lies beyond the screen is not kept when the window is covered.\n"
          "Quillby hint: window \"Tall\" is drawn on beyond 29.2571 cm across or 21.9429 cm "
          "down, the screen's size: the window keeps no copy of that part, so it is lost when "
          "the window is covered; keep windows smaller than the screen.\n"},
@@ -280,6 +292,50 @@ TEST_F(NoBigRequests, a_title_longer_than_a_request_is_cut_to_fit) {
     EXPECT_EQ(name, std::string(name.size(), 'T'));
     Client.SendCloseRequest(window);
     ExpectCleanExit(*program);
+}
+
+// The bytes of one of the window's properties.
+std::string PropertyBytes(const XClient& client, Window window, const char* name) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    std::string bytes;
+    if (XGetWindowProperty(client.Connection(), window, client.Intern(name), 0, 1 << 20, XFalse,
+                           AnyPropertyType, &type, &format, &count, &after, &data) == Success &&
+        data != nullptr) {
+        bytes.assign(reinterpret_cast<char*>(data), count);
+    }
+    if (data != nullptr) {
+        XFree(data);
+    }
+    return bytes;
+}
+
+TEST_F(NoBigRequests, a_title_beyond_ascii_longer_than_a_request_is_cut_between_characters) {
+    for (const char* scenario : {"long-cyrillic-title", "long-mixed-title"}) {
+        SCOPED_TRACE(scenario);
+        auto program = Launch(scenario);
+        ASSERT_TRUE(program->WaitForOutput("\n")) << program->Errors();
+        const Window window = std::stoul(program->Output().substr(std::string("window ").size()));
+        const std::string utf8 = PropertyBytes(Client, window, "_NET_WM_NAME");
+        EXPECT_GT(utf8.size(), 100000u);
+        EXPECT_LE(utf8.size() + 24, 65535u * 4);
+        const std::string unit = std::string(scenario) == "long-cyrillic-title" ? "Ж" : "aЖ";
+        std::string whole;
+        while (whole.size() < utf8.size()) {
+            whole += unit;
+        }
+        // Whole characters only: the last is not cut in two.
+        EXPECT_EQ(utf8, whole.substr(0, utf8.size()));
+        EXPECT_NE(static_cast<unsigned char>(utf8.back()), 0xD0);
+        const std::string name = PropertyBytes(Client, window, "WM_NAME");
+        EXPECT_GT(name.size(), 0u);
+        EXPECT_LE(name.size() + 24, 65535u * 4);
+        Client.SendCloseRequest(window);
+        ExpectCleanExit(*program);
+    }
 }
 
 TEST_F(NoBigRequests, a_polygon_of_more_corners_than_a_request_holds_is_refused_with_a_hint) {

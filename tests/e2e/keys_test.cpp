@@ -138,6 +138,57 @@ TEST_F(Keys, keys_typed_while_an_alert_is_up_arrive_after_it_in_order) {
     EXPECT_EQ(program->Output(), "ready\nOne a\nalert over\nOne b\nOne c\nOne Return\n");
 }
 
+TEST_F(Keys, releases_wheel_moves_and_presses_queued_behind_an_alert_arrive_after_it) {
+    auto program = Start("game-alert");
+    const Window one = WaitForListeningWindow(Client, "One", KeyReleaseMask | PointerMotionMask);
+    ASSERT_NE(one, 0u);
+    ASSERT_TRUE(WaitForKeyboard(Client, one));
+    const Rectangle area = Client.RootGeometry(one);
+    // All of it reaches the window before the first key can bring the alert up.
+    XGrabServer(Client.Connection());
+    ASSERT_TRUE(PressKeysym(Client, "a", true));
+    ASSERT_TRUE(PressKeysym(Client, "a", false));
+    Client.Press(4);
+    Client.Release(4);
+    Client.MoveTo(area.x + 30, area.y + 30);
+    Client.Press(3);
+    Client.Release(3);
+    XUngrabServer(Client.Connection());
+    Client.Sync();
+    ASSERT_TRUE(program->WaitForOutput("One a\n")) << program->Output();
+    Window button = 0;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            for (Window alert : Client.FindWindows("Alert")) {
+                for (Window child : Client.Children(alert)) {
+                    if (Client.Listens(child, ButtonReleaseMask) && Client.Viewable(child)) {
+                        button = child;
+                    }
+                }
+            }
+            return button != 0;
+        },
+        5000));
+    // A key typed while the alert is up is kept, its release too.
+    ASSERT_TRUE(TypeKeysym(Client, "b"));
+    SleepMs(100);
+    EXPECT_EQ(program->Output(), "ready\nOne a\n");
+    const Rectangle okay = Client.RootGeometry(button);
+    Client.Click(okay.x + okay.width / 2, okay.y + okay.height / 2);
+    ASSERT_TRUE(program->WaitForOutput("press 3\n")) << program->Output();
+    ASSERT_TRUE(program->WaitForOutput("release b\n")) << program->Output();
+    CloseAll(*program, {"One"});
+    const std::string output = program->Output();
+    const std::string queued = "release a\nwheel 1\nmove\npress 3\n";
+    const std::string first = "ready\nOne a\nalert over\n";
+    EXPECT_EQ(output.compare(0, first.size(), first), 0) << output;
+    EXPECT_NE(output.find(queued), std::string::npos) << output;
+    EXPECT_LT(output.find("One b\n"), output.find("release b\n")) << output;
+    EXPECT_EQ(output.size(),
+              first.size() + queued.size() + std::string("One b\nrelease b\n").size())
+        << output;
+}
+
 TEST_F(Keys, a_slow_drag_callback_sees_the_latest_place_and_no_backlog) {
     auto program = Start("slow-drag");
     const Window one = WaitForListeningWindow(Client, "One", ButtonMotionMask);

@@ -219,6 +219,63 @@ TEST_F(DrawingTest, a_message_draws_black_glyphs_on_cells_of_its_colour_centred_
     EXPECT_GT(image.Count(ColorTable[Green]), 0);
 }
 
+// The pixmap's picture with the characters drawn by XDrawImageString16 in the named font on a
+// white ground, the left end of the baseline at (x, baseline).
+Image Reference16(const XClient& client, const char* fontName, const std::u16string& text, int x,
+                  int baseline, unsigned long foreground, unsigned long background) {
+    Canvas picture(100, 70);
+    picture.Fill(ColorTable[White]);
+    XFontStruct* font = XLoadQueryFont(display, fontName);
+    EXPECT_NE(font, nullptr) << fontName;
+    if (font != nullptr) {
+        std::vector<XChar2b> characters;
+        for (const char16_t c : text) {
+            characters.push_back(
+                {static_cast<unsigned char>(c >> 8), static_cast<unsigned char>(c & 0xFF)});
+        }
+        GC context = XCreateGC(display, picture.Id, 0, nullptr);
+        XSetFont(display, context, font->fid);
+        XSetForeground(display, context, foreground);
+        XSetBackground(display, context, background);
+        XDrawImageString16(display, picture.Id, context, x, baseline, characters.data(),
+                           static_cast<int>(characters.size()));
+        XFreeGC(display, context);
+        XFreeFont(display, font);
+    }
+    return picture.Read(client);
+}
+
+TEST_F(DrawingTest, a_message_beyond_ascii_is_centred_by_its_drawn_width_in_the_iso10646_font) {
+    // Six characters in twelve bytes: 54 pixels wide, centred on (55, 33).
+    MessageGraphic message("Привет", Green, Position(0.5f, 0.5f), Position(2.0f, 1.0f), 0);
+    message.Draw(Pixmap.Id);
+    EXPECT_TRUE(Same(message.GetLocation(), 55 - 27, 40));
+    EXPECT_EQ(Pixmap.Read(Client).pixels,
+              Reference16(Client, "-misc-fixed-medium-r-normal--15-140-75-75-c-90-iso10646-1",
+                          u"Привет", 28, 40, Client.BlackPixelValue(), ColorTable[Green])
+                  .pixels);
+}
+
+TEST_F(DrawingTest, a_button_label_beyond_ascii_is_centred_by_its_drawn_width) {
+    ButtonGraphic button;
+    button.SetMessage("ÖK");
+    button.SetLocation(GraphicPosition(83, 35), GraphicPosition(0, 0));
+    button.Draw(Pixmap.Id);
+    // Two characters of 9 pixels, not three bytes' 27: 41 - 9.
+    EXPECT_TRUE(Same(button.GetLocation(), 32, 24));
+    const Image face = Pixmap.Read(Client);
+    const Image label =
+        Reference16(Client, "-misc-fixed-bold-r-normal--15-140-75-75-c-90-iso10646-1", u"ÖK", 32,
+                    24, Client.BlackPixelValue(), ButtonColorTable[0]);
+    int wrong = 0;
+    for (int y = 24 - 12; y < 24 + 3; ++y) {
+        for (int x = 32; x < 32 + 18; ++x) {
+            wrong += face.At(x, y) != label.At(x, y) ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
 TEST_F(DrawingTest, a_new_text_is_placed_and_drawn_only_at_the_next_draw) {
     MessageGraphic message("", Green, Position(0.5f, 0.5f), Position(2.0f, 1.0f), 0);
     message.Draw(Pixmap.Id);

@@ -35,6 +35,12 @@ struct HintCase {
 // Each case is the first of its operation and kind, so each gives its hint once.
 TEST_F(HintedWindows, each_mistake_gives_one_line_once_per_operation_and_kind) {
     const HintCase cases[] = {
+        {"text that is not UTF-8",
+         [](SimpleWindow& w, SimpleWindow&) {
+             w.RenderText(Position(2.0f, 2.0f), "caf\xE9 \xFF", Black, White);
+         },
+         "RenderText was given text that is not UTF-8: each bad byte sequence is drawn as U+FFFD "
+         "(a question mark in a diamond); save the program's source file as UTF-8."},
         {"a nan corner",
          [](SimpleWindow& w, SimpleWindow&) {
              w.RenderRectangle(Position(NaN, 1.0f), Position(2.0f, 2.0f), Red, false);

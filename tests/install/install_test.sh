@@ -33,9 +33,9 @@ cmake --build "$scratch/consumer" >/dev/null
 
 # quillby-config builds a one-file program in one command, as pkg-config's flags would.
 config="$scratch/prefix/bin/quillby-config"
-[ "$("$config" --libs)" = "-L$scratch/prefix/lib -lquillby -lX11-xcb -lX11 -lxcb" ]
+[ "$("$config" --libs)" = "-L$scratch/prefix/lib -lquillby -lX11-xcb -lX11 -lxcb -lxkbcommon" ]
 [ "$("$config" --cflags)" = "-I$scratch/prefix/include" ]
-[ "$("$config" --cflags --libs)" = "-I$scratch/prefix/include -L$scratch/prefix/lib -lquillby -lX11-xcb -lX11 -lxcb" ]
+[ "$("$config" --cflags --libs)" = "-I$scratch/prefix/include -L$scratch/prefix/lib -lquillby -lX11-xcb -lX11 -lxcb -lxkbcommon" ]
 refuses() {
     if "$@" 2>/dev/null; then
         echo "accepted: $*" >&2
@@ -63,7 +63,7 @@ done
 
 # A student's folder with headers of the toolkit's generic names does not disturb it.
 mkdir "$scratch/student"
-for name in position.h End.h X11.h Constants.h Alert.h xlib.h; do
+for name in position.h End.h X11.h Constants.h Alert.h xlib.h Text.h; do
     echo "#error \"the student's own $name\"" >"$scratch/student/$name"
 done
 programs="$source_dir/tests/install/programs"

@@ -56,6 +56,10 @@ a title with spaces as in a shell):
   click TITLE X Y            left button
   drag TITLE X1 Y1 X2 Y2     left button held from one point to the other
   key TITLE KEY...           characters ("a", "?") or key names ("Left", "Return", "F1")
+  hold TITLE KEY             presses the key and keeps it down, until release
+  release TITLE KEY          lets go of a held key
+  move TITLE X Y             moves the mouse, with no button held
+  wheel TITLE STEPS          turns the wheel: steps above 0 away from the user, below towards
   sleep MS
   shot TITLE FILE.png        the window's picture; "-" as TITLE for the whole screen
   record TITLE FILE.gif MS   an animated picture over MS milliseconds, 20 frames a second

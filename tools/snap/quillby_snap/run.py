@@ -86,6 +86,8 @@ class Run:
         self.authority = None
         self.interrupted = None
         self.stopped = []
+        # Keys a hold step pressed and no release step has let go yet.
+        self.held = []
 
     # The program's state.
 
@@ -224,6 +226,26 @@ class Run:
             if not self.screen.key(keysym):
                 raise StepNotMet(f'no key of the keyboard can give "{name}"')
 
+    def do_hold(self, step):
+        self.screen.focus(self.window(step.title))
+        if not self.screen.hold(step.keysyms[0], True):
+            raise StepNotMet(f'no key of the keyboard can give "{step.arguments[1]}"')
+        self.held.append(step.keysyms[0])
+
+    def do_release(self, step):
+        self.window(step.title)
+        self.screen.hold(step.keysyms[0], False)
+        if step.keysyms[0] in self.held:
+            self.held.remove(step.keysyms[0])
+
+    def do_move(self, step):
+        window = self.window(step.title)
+        self.screen.move(*self.point(window, *step.numbers, inside=False))
+
+    def do_wheel(self, step):
+        self.window(step.title)
+        self.screen.wheel(step.steps)
+
     def do_sleep(self, step):
         deadline = time.monotonic() + step.milliseconds / 1000
         while time.monotonic() < deadline:
@@ -295,6 +317,13 @@ class Run:
         """Closes every window through the window manager, asking again each second while
         windows stay up; kills the program after the time-out. True when the program ended
         without being killed."""
+        # Keys still held are let go first, as a user lifts a hand from the keyboard.
+        try:
+            for keysym in self.held:
+                self.screen.hold(keysym, False)
+        except (error.ConnectionClosedError, error.XError):
+            pass
+        self.held = []
         deadline = time.monotonic() + self.timeout
         # A window that takes no close request yet may still be opening (the toolkit's Open
         # waits up to 3 s for a window off the screen to be exposed); asking then would cut

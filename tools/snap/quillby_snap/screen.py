@@ -75,6 +75,7 @@ class Screen:
         self.scale = pixels_per_centimetre(self.width)
         self._shown = {}
         self._sequence = 0
+        self._utf8_names = None
 
     def close(self):
         self.display.close()
@@ -85,7 +86,14 @@ class Screen:
     # Windows and titles.
 
     def _title(self, window):
+        # The UTF-8 title that newer window managers read, when the program set one; else
+        # WM_NAME, which holds Latin-1 or compound text for titles beyond ASCII.
+        if not self._utf8_names:
+            self._utf8_names = (self.atom("_NET_WM_NAME"), self.atom("UTF8_STRING"))
         try:
+            value = window.get_full_property(*self._utf8_names)
+            if value is not None and isinstance(value.value, bytes):
+                return value.value.decode("utf-8", "replace")
             value = window.get_full_property(Xatom.WM_NAME, X.AnyPropertyType)
         except error.XError:
             return None
@@ -250,6 +258,23 @@ class Screen:
             xtest.fake_input(self.display, X.KeyRelease, shift)
         self._flush()
         return True
+
+    def hold(self, keysym, down):
+        """Presses (down) or lets go the key that gives the keysym, on its own; False if none
+        can."""
+        keycode, _ = self._keycode(keysym)
+        if keycode is None:
+            return False
+        xtest.fake_input(self.display, X.KeyPress if down else X.KeyRelease, keycode)
+        self._flush()
+        return True
+
+    def wheel(self, steps):
+        """Turns the wheel: away from the user (button 4) for steps above 0, towards (5) below."""
+        button = 4 if steps > 0 else 5
+        for _ in range(abs(steps)):
+            self.button(True, button)
+            self.button(False, button)
 
     # Closing, as a window manager asks.
 

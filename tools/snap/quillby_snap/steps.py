@@ -16,6 +16,10 @@ FORMS = {
     "click": ("TITLE", "X", "Y"),
     "drag": ("TITLE", "X1", "Y1", "X2", "Y2"),
     "key": ("TITLE", "KEY", "..."),
+    "hold": ("TITLE", "KEY"),
+    "release": ("TITLE", "KEY"),
+    "move": ("TITLE", "X", "Y"),
+    "wheel": ("TITLE", "STEPS"),
     "sleep": ("MS",),
     "shot": ("TITLE", "FILE.png"),
     "record": ("TITLE", "FILE.gif", "MS"),
@@ -59,9 +63,11 @@ class Step:
         if given < len(form) - form.count("...") or ("..." not in form and given > len(form)):
             self._fail("takes " + " ".join(a for a in form if a != "...") +
                        (" ..." if "..." in form else ""))
-        if self.word in ("click", "drag"):
+        if self.word in ("click", "drag", "move"):
             self.numbers = [self._number(a) for a in self.arguments[1:]]
-        elif self.word == "key":
+        elif self.word == "wheel":
+            self.steps = self._number(self.arguments[1], int)
+        elif self.word in ("key", "hold", "release"):
             self.keysyms = []
             for name in self.arguments[1:]:
                 keysym = keysym_for(name)

@@ -314,17 +314,42 @@ class Input(SnapTest):
         keys = ["a", "A", "?", " ", "Left", "Return", "Escape", "BackSpace", "F1", "é"]
         run = self.snap("key", "Input", *keys, "--", os.environ["INPUT_CLIENT"])
         self.expect(run, 0)
-        self.assertEqual(run.output(), "".join(f"key {k}\n" for k in keys))
+        self.assertEqual(lines(run, "key "), [f"key {k}" for k in keys])
+        self.assertEqual(lines(run, "up "), [f"up {k}" for k in keys])
 
     def test_a_drag_holds_the_button_from_one_point_to_the_other(self):
         run = self.snap("drag", "Input", "1", "1", "3", "2", "--", os.environ["INPUT_CLIENT"])
         self.expect(run, 0)
-        lines = run.output().splitlines()
+        lines = [line for line in run.output().splitlines() if not line.startswith("move ")]
         self.assertEqual(lines[0], "press 35 35")
         self.assertEqual(lines[-1], "release 105 70")
         self.assertGreaterEqual(len(lines), 4)
         self.assertTrue(all(line.startswith("drag ") for line in lines[1:-1]), lines)
         self.assertEqual(lines[-2], "drag 105 70")
+
+
+    def test_a_held_key_stays_down_until_it_is_released(self):
+        run = self.snap("hold", "Input", "Left", "sleep", "200", "key", "Input", "a",
+                        "release", "Input", "Left", "hold", "Input", "b", "--",
+                        os.environ["INPUT_CLIENT"])
+        self.expect(run, 0)
+        keys = lines(run, "key ", "up ")
+        # Auto-repeat may press Left again while it is held; it is let go once, after "a".
+        self.assertEqual([k for k in keys if k != "key Left"],
+                         ["key a", "up a", "up Left", "key b", "up b"])
+        self.assertEqual(keys[0], "key Left")
+
+    def test_moves_and_wheel_steps_reach_the_window(self):
+        run = self.snap("move", "Input", "1", "1", "move", "Input", "3", "2", "wheel", "Input",
+                        "3", "wheel", "Input", "-2", "--", os.environ["INPUT_CLIENT"])
+        self.expect(run, 0)
+        self.assertEqual(lines(run, "move ", "wheel "),
+                         ["move 35 35", "move 105 70"] + ["wheel 4"] * 3 + ["wheel 5"] * 2)
+
+
+def lines(run, *kinds):
+    """The lines of the program's output that begin with one of the kinds."""
+    return [line for line in run.output().splitlines() if line.startswith(kinds)]
 
 
 class Usage(SnapTest):
@@ -354,8 +379,8 @@ class Usage(SnapTest):
     def test_help_describes_every_step(self):
         run = self.snap("--help")
         self.assertEqual(run.status, 0)
-        for word in ("wait", "click", "drag", "key", "sleep", "shot", "record", "ok",
-                     "close", "exit"):
+        for word in ("wait", "click", "drag", "key", "hold", "release", "move", "wheel", "sleep",
+                     "shot", "record", "ok", "close", "exit"):
             self.assertIn(f"\n  {word} ", run.summary)
         for command in ("compare", "report"):
             self.assertIn(f"quillby-snap {command} ", run.summary)
@@ -387,6 +412,12 @@ class Titles(SnapTest):
                          variables=title)
         self.expect(found, 0)
         self.expect(near, 1, '(viewable: "Café crème")')
+
+    def test_a_title_beyond_latin1_is_found_by_its_utf8_name(self):
+        title = {"SNAP_TITLE": "Grüße Привет"}
+        found = self.snap("--timeout", "1", "wait", "Grüße Привет", "--", os.environ["SNAP_APP"],
+                          variables=title)
+        self.expect(found, 0)
 
 
 class PageChecker(html.parser.HTMLParser):
