@@ -5,8 +5,8 @@
 # from the folder given. Usage: setup.sh [QUILLBY_SOURCE]
 set -eu
 source_dir=${1:-/autograder/source/quillby}
-packages="g++ cmake make pkg-config libx11-dev libx11-xcb-dev xfonts-base xvfb python3
-python3-xlib python3-pil bubblewrap"
+# The packages a program needs to build and run headless, as Quillby's own set-up lists them.
+packages=$(sh "$source_dir/scripts/setup.sh" --list run)
 apt-get update -qq
 # shellcheck disable=SC2086
 DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $packages

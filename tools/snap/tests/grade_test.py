@@ -342,18 +342,6 @@ class Gradescope(GradeTest):
                 self.assertEqual([t["name"] for t in results["tests"] if t["status"] != "passed"],
                                  failing)
 
-    def test_setup_installs_what_a_program_needs_to_build_and_run(self):
-        def packages(path, variable):
-            with open(path) as file:
-                text = file.read()
-            start = text.index(f'{variable}="') + len(variable) + 2
-            return set(text[start:text.index('"', start)].split())
-
-        wanted = packages(os.path.join(SOURCE, "scripts", "setup.sh"), "run_packages")
-        given = packages(os.path.join(SOURCE, "tools", "snap", "gradescope", "setup.sh"),
-                         "packages")
-        self.assertEqual(wanted - given, set())
-
 
 class DrawingExpectations(unittest.TestCase):
     """The expected calls against calls as the drawing log writes them; no server needed."""
