@@ -34,6 +34,7 @@
 #include "quillby/GraphicManager.h"
 #include "quillby/Alert.h"
 #include "quillby/Text.h"
+#include "quillby/Picture.h"
 
 #pragma pop_macro("Status")
 #pragma pop_macro("Bool")

@@ -16,7 +16,7 @@ out=build-compare/peers
 mkdir -p "$out"
 sed -n '/^```cpp$/,/^```$/p' README.md | sed '1d;$d' >"$out/hello_quillby.cpp"
 c++ -std=c++17 -Ibuild-compare/include "$out/hello_quillby.cpp" -o "$out/quillby" \
-    build-compare/libquillby.a -lX11-xcb -lX11 -lxcb -lxkbcommon
+    build-compare/libquillby.a -lpng16 -ljpeg -lXrender -lX11-xcb -lX11 -lxcb -lxkbcommon
 c++ scripts/peers/hello_fltk.cxx -o "$out/fltk" $(fltk-config --cxxflags --ldflags)
 cc scripts/peers/hello_sdl.c -o "$out/sdl" $(pkg-config --cflags --libs sdl2)
 printf '#!/bin/sh\nexec python3 %s\n' "$(pwd)/scripts/peers/hello_tk.py" >"$out/tk"

@@ -64,6 +64,9 @@ def main():
                         help="a font alias, or a full font name, the server must not know")
     parser.add_argument("--without-big-requests", action="store_true",
                         help="hide the BIG-REQUESTS extension behind a proxy")
+    parser.add_argument("--without-extension", action="append", default=[],
+                        help="an extension the server leaves out, such as RENDER (Xvfb cannot "
+                        "leave out BIG-REQUESTS)")
     parser.add_argument("--timeout", type=float, default=120.0)
     parser.add_argument("command", nargs=argparse.REMAINDER)
     options = parser.parse_args()
@@ -78,7 +81,8 @@ def main():
         if options.without_font:
             font_path = font_path_without(set(options.without_font), workdir)
         authority = os.path.join(workdir, "Xauthority")
-        server, name = start_xvfb(options.screen, 20, font_path, authority=authority)
+        server, name = start_xvfb(options.screen, 20, font_path, authority=authority,
+                                  without_extensions=options.without_extension)
         if options.without_big_requests:
             proxy = NoBigRequestsProxy(name)
             name = proxy.display

@@ -3,7 +3,9 @@
 
 #include "Alert.h"
 
+#include <algorithm>
 #include <iostream>
+#include <iterator>
 #include <new>
 #include <vector>
 
@@ -83,12 +85,31 @@ Window KeyboardWindow() {
     return child;
 }
 
-// Gives the kept keys to the window, in the order they were typed, ahead of what is queued.
+// Gives the kept keys to the window among what is queued, in the order the server sent it
+// all: an event's serial never goes down, so merging by serial puts each key after what came
+// before it and before what came after.
 void ReturnKeptKeys(Window target) {
-    for (auto key = KeptKeys.rbegin(); target != XNone && key != KeptKeys.rend(); ++key) {
-        key->xkey.window = target;
-        key->xkey.subwindow = XNone;
-        XPutBackEvent(display, &*key);
+    if (target == XNone || KeptKeys.empty()) {
+        KeptKeys.clear();
+        return;
+    }
+    for (XEvent& key : KeptKeys) {
+        key.xkey.window = target;
+        key.xkey.subwindow = XNone;
+    }
+    std::vector<XEvent> queued;
+    while (XQLength(display) > 0) {
+        queued.emplace_back();
+        XNextEvent(display, &queued.back());
+    }
+    std::vector<XEvent> merged;
+    merged.reserve(queued.size() + KeptKeys.size());
+    std::merge(queued.begin(), queued.end(), KeptKeys.begin(), KeptKeys.end(),
+               std::back_inserter(merged), [](const XEvent& left, const XEvent& right) {
+                   return left.xany.serial < right.xany.serial;
+               });
+    for (auto event = merged.rbegin(); event != merged.rend(); ++event) {
+        XPutBackEvent(display, &*event);
     }
     KeptKeys.clear();
 }

@@ -1,9 +1,11 @@
 // The X error policy: errors on the resources of windows that another client destroyed are
-// absorbed and those windows closed through the usual path; every other error is Xlib's.
+// absorbed and those windows closed through the usual path, and so are those on the XRender
+// pictures that pictures were drawn through on them; every other error is Xlib's.
 #include "Private.h"
 
 #include "WindowManager.h"
 #include "ErrorPolicy.h"
+#include "SimpleWindowDrawing.h"
 
 #include <X11/Xproto.h>
 
@@ -32,6 +34,11 @@ bool IsCreation(const XErrorEvent& error) {
 // the server refused to make on such a window. Any other error goes to Xlib's handler, which
 // reports it and ends the program.
 int AbsorbVanishedResourceErrors(Display* connection, XErrorEvent* error) {
+    // A picture drawn on a window that another client destroyed: the server freed its target.
+    if (IsErrorOnVanishedPictureTarget != nullptr &&
+        IsErrorOnVanishedPictureTarget(error->error_code, error->resourceid)) {
+        return 0;
+    }
     if (!SaysResourceIsMissing(*error)) {
         return XlibErrorHandler(connection, error);
     }

@@ -132,6 +132,10 @@ void HintNeverOpened(const char* operation, const std::string& title) {
              "\", which was never opened, draws nothing: call its Open() first.");
 }
 
+void HintOnce(const char* operation, const std::string& kind, const std::string& text) {
+    Hint(operation, kind.c_str(), text);
+}
+
 bool HintIfTooManyCorners(const char* operation, size_t corners, size_t most) {
     if (corners <= most) {
         return false;

@@ -24,6 +24,8 @@ bool HintIfUnknownColor(const char* operation, const color& colour);
 // Text with bytes that are not UTF-8, drawn with U+FFFD in their place.
 void HintInvalidText(const char* operation);
 void HintNeverOpened(const char* operation, const std::string& title);
+// A hint of its own text, once per operation and kind (a picture's hints: once per file).
+void HintOnce(const char* operation, const std::string& kind, const std::string& text);
 
 // A polygon of more corners than one request to the server can carry.
 bool HintIfTooManyCorners(const char* operation, size_t corners, size_t most);

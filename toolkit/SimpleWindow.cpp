@@ -110,6 +110,10 @@ int SimpleWindow::Close() {
     }
     HeldKeys.clear();
     if (WinManager.Unregister(WindowId) == 1) {
+        if (ForgetPictureTarget != nullptr) {
+            ForgetPictureTarget(WindowId, !WindowDestroyed);
+            ForgetPictureTarget(BackingPixmap, true);
+        }
         if (!WindowDestroyed) {
             XDestroyWindow(display, WindowId);
         }
@@ -421,6 +425,9 @@ void SimpleWindow::CoverInCopy(int right, int bottom) {
         XCopyArea(display, BackingPixmap, grown, context, 0, 0,
                   static_cast<unsigned int>(CopyWidth), static_cast<unsigned int>(CopyHeight), 0,
                   0);
+        if (ForgetPictureTarget != nullptr) {
+            ForgetPictureTarget(BackingPixmap, true);
+        }
         XFreePixmap(display, BackingPixmap);
     }
     // The rest: the strip right of the old pixels, then the one below them.

@@ -12,6 +12,7 @@
 
 #include "Graphic.h"
 #include "Hints.h"
+#include "PictureData.h"
 #include "Placement.h"
 #include "TextLine.h"
 #include "RequestSize.h"
@@ -27,6 +28,9 @@ GC KeptContext = nullptr;
 XFontStruct* KeptFont = nullptr;
 
 } // namespace
+
+void (*ForgetPictureTarget)(unsigned long drawable, bool exists) = nullptr;
+bool (*IsErrorOnVanishedPictureTarget)(int errorCode, unsigned long resource) = nullptr;
 
 GC WindowContext() {
     if (KeptContext == nullptr) {
@@ -265,6 +269,43 @@ void SimpleWindow::DrawBitMap(const unsigned long& pixmap, const Position& upper
             BlackPixel(display, ScreenNbr), ColorTable[White], [&](Drawable drawable, GC context) {
                 XCopyArea(display, pixmap, drawable, context, 0, 0, width, height, x, y);
             });
+    }
+    PumpIfStarting();
+}
+
+void SimpleWindow::DrawPictureBox(const Picture& picture, int x, int y, unsigned int width,
+                                  unsigned int height) {
+    if (picture.Data == nullptr || width == 0 || height == 0) {
+        return;
+    }
+    const Picture::Pixels& pixels = *picture.Data;
+    OnWindowAndCopy(x + static_cast<int>(width), y + static_cast<int>(height), ColorTable[White],
+                    ColorTable[White], [&](Drawable drawable, GC) {
+                        pixels.Composite(pixels, drawable, BackingPixmap, x, y, width, height);
+                    });
+}
+
+void SimpleWindow::DrawPicture(const Picture& picture, const Position& upperLeft) {
+    HintIfNeverOpened("DrawPicture");
+    HintIfNotFinite("DrawPicture", {upperLeft.GetXDistance(), upperLeft.GetYDistance()});
+    if (HasLiveWindow() && picture.IsLoaded()) {
+        DrawPictureBox(picture, WireCoordinate(l_to_d(upperLeft.GetXDistance())),
+                       WireCoordinate(l_to_d(upperLeft.GetYDistance())),
+                       static_cast<unsigned int>(picture.Data->Image.Width),
+                       static_cast<unsigned int>(picture.Data->Image.Height));
+    }
+    PumpIfStarting();
+}
+
+void SimpleWindow::DrawPicture(const Picture& picture, const Position& upperLeft,
+                               const Position& lowerRight) {
+    HintIfNeverOpened("DrawPicture");
+    HintIfNotFinite("DrawPicture", {upperLeft.GetXDistance(), upperLeft.GetYDistance(),
+                                    lowerRight.GetXDistance(), lowerRight.GetYDistance()});
+    HintIfReversed("DrawPicture", upperLeft, lowerRight);
+    if (HasLiveWindow() && picture.IsLoaded()) {
+        const XRectangle box = BoxBetween(upperLeft, lowerRight);
+        DrawPictureBox(picture, box.x, box.y, box.width, box.height);
     }
     PumpIfStarting();
 }

@@ -15,6 +15,7 @@
 #include "position.h"
 #include "XForward.h"
 
+class Picture;
 class SimpleWindow;
 
 // Defined by the application; main calls it once, before the event loop.
@@ -214,6 +215,16 @@ public:
     // Copies size (x: width, y: height) of the pixmap, which must have the window's depth,
     // from its origin to the corner.
     void DrawBitMap(const unsigned long& pixmap, const Position& upperLeft, const Position& size);
+    // The picture at its natural size, its upper-left corner at the position; transparent
+    // and half-transparent pixels are blended over what the window shows there. A picture
+    // that did not load draws nothing.
+    void DrawPicture(const Picture& picture, const Position& upperLeft);
+    // The picture stretched or shrunk to fill the box of the two corners, each pixel of the
+    // box taking the picture's nearest pixel.
+    void DrawPicture(const Picture& picture, const Position& upperLeft, const Position& lowerRight);
+    // Writes what the window shows, as its backing copy holds it, into a PNG file; false,
+    // with a hint, when the window is not open or the file cannot be written.
+    bool SavePicture(const std::string& fileName) const;
 
     // One line of UTF-8 text in WindowFont on a block of the background colour, centred
     // horizontally on the middle of the box (or on the point) by its drawn width, with its
@@ -282,6 +293,9 @@ private:
     void DrawPolygon(const Position* corners, int count, const color& fill, bool border);
     void DrawText(const Position& centre, const char* text, size_t length, const color& foreground,
                   const color& background);
+    // Draws the loaded picture scaled to the box of pixels, on the window and into its copy.
+    void DrawPictureBox(const Picture& picture, int x, int y, unsigned int width,
+                        unsigned int height);
     // Hints that the operation is drawing on a window that was never opened.
     void HintIfNeverOpened(const char* operation) const;
 

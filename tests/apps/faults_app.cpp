@@ -140,6 +140,8 @@ int DrawOnce() {
 }
 
 int PrintAndTerminate() {
+    // Once: the timer could tick again before Terminate's close requests come back.
+    One.StopTimer();
     std::cout << "printed from a callback" << std::endl;
     Terminate();
     return 0;

@@ -1,8 +1,10 @@
 // A toolkit application driven by the robustness tests: other clients destroy its windows,
 // send it forged events, kill its window manager or its server. QUILLBY_SCENARIO picks what it
 // does; what the tests watch for is written to standard output, a line at a time.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -13,6 +15,8 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XRes.h>
 #include <malloc.h>
+#include <png.h>
+#include <unistd.h>
 #include <poll.h>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -29,6 +33,28 @@ namespace {
 SimpleWindow One("One", 6.0f, 4.0f, Position(1.0f, 1.0f));
 SimpleWindow Two("Two", 6.0f, 4.0f, Position(10.0f, 1.0f));
 
+// A sprite with a transparent hole, loaded from a PNG file the program writes first, so that
+// every drawing includes a picture composited on the window and its copy.
+Picture LoadSprite() {
+    png_byte rgba[16 * 16 * 4];
+    for (int i = 0; i < 16 * 16; ++i) {
+        const bool hole = i % 16 > 4 && i % 16 < 11 && i / 16 > 4 && i / 16 < 11;
+        const png_byte pixel[4] = {200, 50, 50, static_cast<png_byte>(hole ? 0 : 160)};
+        std::copy(pixel, pixel + 4, rgba + i * 4);
+    }
+    png_image png = {};
+    png.version = PNG_IMAGE_VERSION;
+    png.width = 16;
+    png.height = 16;
+    png.format = PNG_FORMAT_RGBA;
+    const std::string path = "/tmp/quillby-robust-sprite-" + std::to_string(getpid()) + ".png";
+    png_image_write_to_file(&png, path.c_str(), 0, rgba, 0, nullptr);
+    Picture loaded(path);
+    std::remove(path.c_str());
+    return loaded;
+}
+Picture Sprite = LoadSprite();
+
 constexpr char QuitOneLine[] = "quit One";
 constexpr char QuitTwoLine[] = "quit Two";
 void DrawEverything(SimpleWindow& window) {
@@ -41,6 +67,8 @@ void DrawEverything(SimpleWindow& window) {
     window.RenderPolygon(triangle, 3, Magenta, true);
     window.RenderText(Position(3.0f, 2.0f), "drawing", Black, White);
     window.Erase(Position(4.0f, 3.0f), 0.5f, 0.5f);
+    window.DrawPicture(Sprite, Position(0.2f + shift, 2.5f));
+    window.DrawPicture(Sprite, Position(3.0f, 0.2f), Position(4.5f + shift, 1.2f));
 }
 
 int DrawOne() {

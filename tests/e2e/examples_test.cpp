@@ -5,6 +5,8 @@
 // with a window manager, on a 1024 × 768 screen (35 pixels a centimetre).
 #include <memory>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "Input.h"
@@ -164,6 +166,45 @@ TEST_F(Examples, the_guide_program_dots_a_drag_and_ends_on_escape) {
     DragAlong(board, Client.NamedPixel("red1"), 150, 40, 200);
     ASSERT_TRUE(WaitForKeyboard(Client, board));
     ASSERT_TRUE(TypeKeysym(Client, "Escape"));
+    ExpectEndedWell(*program);
+}
+
+TEST_F(Examples, pairs_shows_a_matching_pair_and_turns_back_two_that_differ) {
+    // The program finds its pictures in the current folder, which it inherits.
+    char here[4096];
+    ASSERT_NE(getcwd(here, sizeof here), nullptr);
+    ASSERT_EQ(chdir(QUILLBY_PAIRS_FOLDER), 0);
+    auto program = Run(QUILLBY_PAIRS_APP);
+    ASSERT_EQ(chdir(here), 0);
+    const Window table = WaitForListeningWindow(Client, "Pairs", ButtonReleaseMask);
+    ASSERT_NE(table, 0u);
+    // The cards' places in pixels, 2.5 cm x 3.5 cm, four to a row from (0.5, 0.5) cm.
+    const auto card = [](int n) {
+        return Rectangle{17 + (n % 4) * 105, 17 + (n / 4) * 140, 87, 122};
+    };
+    const unsigned long face = 0xFFFFF0; // the faces' cream, none of the back's colours
+    const auto showsFace = [&](int n) { return Count(table, face, card(n)) > 3000; };
+    // Clicks the card until it shows its face: a click on a face-up card does nothing, and a
+    // window manager may still be placing the window when the first one goes out.
+    const auto turn = [&](int n) {
+        return WaitUntil(
+            [&] {
+                const Rectangle area = Client.RootGeometry(table);
+                Client.Click(area.x + card(n).x + 40, area.y + card(n).y + 60);
+                return WaitUntil([&] { return showsFace(n); }, 500);
+            },
+            5000);
+    };
+    ASSERT_TRUE(WaitUntil([&] { return Count(table, face, {0, 0, 455, 280}) == 0; }, 5000));
+    // Cards 0 and 5 are the two suns; 1 and 2 a moon and a star.
+    ASSERT_TRUE(turn(0));
+    ASSERT_TRUE(turn(5));
+    ASSERT_TRUE(turn(1));
+    ASSERT_TRUE(turn(2));
+    ASSERT_TRUE(turn(3));
+    EXPECT_TRUE(WaitUntil([&] { return !showsFace(1) && !showsFace(2); }, 5000));
+    EXPECT_TRUE(showsFace(0) && showsFace(5) && showsFace(3));
+    Client.SendCloseRequest(table);
     ExpectEndedWell(*program);
 }
 

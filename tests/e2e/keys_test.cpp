@@ -88,20 +88,16 @@ TEST_F(Keys, keys_queued_behind_an_alert_arrive_after_it) {
     EXPECT_EQ(program->Output(), "ready\nOne a\nalert over\nOne b\nOne c\n");
 }
 
-TEST_F(Keys, keys_typed_while_an_alert_is_up_arrive_after_it_in_order) {
-    auto program = Start("alert");
-    const Window one = WaitForListeningWindow(Client, "One", KeyPressMask);
-    ASSERT_NE(one, 0u);
-    ASSERT_TRUE(WaitForKeyboard(Client, one));
-    ASSERT_TRUE(TypeKeysym(Client, "a"));
+// The alert that listens for keys, and its "O K" button, once both are up.
+std::pair<Window, Window> WaitForKeyedAlert(XClient& client) {
     Window alert = 0;
     Window button = 0;
-    ASSERT_TRUE(WaitUntil(
+    WaitUntil(
         [&] {
-            for (Window candidate : Client.FindWindows("Alert")) {
-                for (Window child : Client.Children(candidate)) {
-                    if (Client.Listens(child, ButtonReleaseMask) && Client.Viewable(child) &&
-                        Client.Listens(candidate, KeyPressMask)) {
+            for (Window candidate : client.FindWindows("Alert")) {
+                for (Window child : client.Children(candidate)) {
+                    if (client.Listens(child, ButtonReleaseMask) && client.Viewable(child) &&
+                        client.Listens(candidate, KeyPressMask)) {
                         alert = candidate;
                         button = child;
                     }
@@ -109,28 +105,69 @@ TEST_F(Keys, keys_typed_while_an_alert_is_up_arrive_after_it_in_order) {
             }
             return button != 0;
         },
-        5000));
-    // The alert has the keyboard: the window manager gave it, or the pointer is held in it.
-    ASSERT_TRUE(WaitUntil(
+        5000);
+    return {alert, button};
+}
+
+// The alert has the keyboard: the window manager gave it, or the pointer is held in it.
+bool WaitForAlertKeyboard(XClient& client, Window alert) {
+    return WaitUntil(
         [&] {
             Window focus = 0;
             int revert = 0;
-            XGetInputFocus(Client.Connection(), &focus, &revert);
+            XGetInputFocus(client.Connection(), &focus, &revert);
             Window root = 0;
             Window under = 0;
             int x = 0;
             int y = 0;
             unsigned int state = 0;
-            XQueryPointer(Client.Connection(), Client.Root(), &root, &under, &x, &y, &x, &y,
+            XQueryPointer(client.Connection(), client.Root(), &root, &under, &x, &y, &x, &y,
                           &state);
             return focus == alert || (focus == PointerRoot && under == alert);
         },
-        5000));
+        5000);
+}
+
+TEST_F(Keys, keys_typed_while_an_alert_is_up_arrive_after_it_in_order) {
+    auto program = Start("alert");
+    const Window one = WaitForListeningWindow(Client, "One", KeyPressMask);
+    ASSERT_NE(one, 0u);
+    ASSERT_TRUE(WaitForKeyboard(Client, one));
+    ASSERT_TRUE(TypeKeysym(Client, "a"));
+    const auto [alert, button] = WaitForKeyedAlert(Client);
+    ASSERT_NE(button, 0u);
+    ASSERT_TRUE(WaitForAlertKeyboard(Client, alert));
     for (const char* key : {"b", "c", "Return"}) {
         ASSERT_TRUE(TypeKeysym(Client, key));
     }
     Client.Sync();
     EXPECT_EQ(program->Output(), "ready\nOne a\n");
+    const Rectangle area = Client.RootGeometry(button);
+    Client.Click(area.x + area.width / 2, area.y + area.height / 2);
+    ASSERT_TRUE(program->WaitForOutput("One Return\n")) << program->Output();
+    CloseAll(*program, {"One"});
+    EXPECT_EQ(program->Output(), "ready\nOne a\nalert over\nOne b\nOne c\nOne Return\n");
+}
+
+TEST_F(Keys, keys_typed_at_an_alert_come_after_the_keys_queued_before_it) {
+    auto program = Start("alert");
+    const Window one = WaitForListeningWindow(Client, "One", KeyPressMask);
+    ASSERT_NE(one, 0u);
+    ASSERT_TRUE(WaitForKeyboard(Client, one));
+    // "b" is queued for the window before the alert that "a" brings up.
+    XGrabServer(Client.Connection());
+    for (const char* key : {"a", "b"}) {
+        ASSERT_TRUE(TypeKeysym(Client, key));
+    }
+    XUngrabServer(Client.Connection());
+    Client.Sync();
+    const auto [alert, button] = WaitForKeyedAlert(Client);
+    ASSERT_NE(button, 0u);
+    ASSERT_TRUE(WaitForAlertKeyboard(Client, alert));
+    for (const char* key : {"c", "Return"}) {
+        ASSERT_TRUE(TypeKeysym(Client, key));
+    }
+    Client.Sync();
     const Rectangle area = Client.RootGeometry(button);
     Client.Click(area.x + area.width / 2, area.y + area.height / 2);
     ASSERT_TRUE(program->WaitForOutput("One Return\n")) << program->Output();

@@ -1,4 +1,5 @@
-// The greeting and an alert program under valgrind's memcheck: no error, no definite leak.
+// The greeting, an alert program and a program drawing pictures under valgrind's memcheck: no
+// error, no definite leak.
 #include <gtest/gtest.h>
 
 #include "Driver.h"
@@ -45,6 +46,17 @@ TEST_F(Memcheck, an_alert_ended_with_o_k) {
     Client.Click(area.x + 37, area.y + 17);
     ASSERT_TRUE(program->WaitForOutput("alert done\n", Patience)) << program->Errors();
     Client.SendCloseRequest(Client.WaitForWindow("Hello Quillby", Patience));
+    ExpectNoErrors(*program);
+}
+
+TEST_F(Memcheck, pictures_loaded_and_drawn_from_a_timer) {
+    // The robustness program draws shapes and a PNG picture, natural and scaled, every tick.
+    auto program = Run(QUILLBY_ROBUST_APP, "draw-timer");
+    const Window window = Client.WaitForWindow("One", Patience);
+    ASSERT_NE(window, 0u) << program->Errors();
+    ASSERT_TRUE(program->WaitForOutput("ready\n", Patience)) << program->Errors();
+    SleepMs(500);
+    Client.SendCloseRequest(window);
     ExpectNoErrors(*program);
 }
 

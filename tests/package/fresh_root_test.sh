@@ -25,10 +25,22 @@ mirror=$(sed -n 's/^URIs: *\([^ ]*\/debian\)\/\{0,1\} *$/\1/p' /etc/apt/sources.
     /etc/apt/sources.list 2>/dev/null)
 [ -n "$mirror" ] || skip "no Debian mirror in this machine's apt sources"
 
-rm -rf "$work"
-mkdir -p "$work"
 root="$work/root"
-trap 'rm -rf "$root"' EXIT
+# debootstrap mounts a /proc in the root and does not always take it away again: whatever is
+# mounted below the root is unmounted first, and the removal never leaves the root's own file
+# system, so nothing of the machine's is ever deleted through the root.
+remove_root() {
+    [ -d "$root" ] || return 0
+    awk -v root="$(realpath "$root")" 'index($5, root "/") == 1 { print $5 }' \
+        /proc/self/mountinfo | sort -r | while read -r mounted; do
+        umount -l "$mounted" || true
+    done
+    rm -rf --one-file-system "$root"
+}
+remove_root
+rm -rf --one-file-system "$work"
+mkdir -p "$work"
+trap remove_root EXIT
 
 cmake -S "$source_dir" -B "$work/build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
     -DQUILLBY_TESTS=OFF -DQUILLBY_BENCHMARKS=OFF >/dev/null
@@ -42,10 +54,11 @@ if command -v lintian >/dev/null; then
     echo "lintian: no error"
 fi
 
-# debootstrap keeps the packages it fetched, so a second run downloads nothing.
+# debootstrap keeps the packages it fetched, so a second run downloads nothing; runs at the
+# same time take turns with the cache.
 cache=/var/cache/quillby-debootstrap
 mkdir -p "$cache"
-debootstrap --variant=minbase --cache-dir="$cache" bookworm "$root" "$mirror" \
+flock "$cache/.lock" debootstrap --variant=minbase --cache-dir="$cache" bookworm "$root" "$mirror" \
     >"$work/debootstrap.log" 2>&1 || { tail -n 20 "$work/debootstrap.log" >&2; exit 1; }
 cp "$deb" "$root/root/"
 awk '/^```cpp/ { inside = 1; next } /^```/ { if (inside) exit } inside' \

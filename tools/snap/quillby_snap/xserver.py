@@ -63,9 +63,10 @@ def write_cookie(path, cookie):
         file.write(data)
 
 
-def start_xvfb(size, timeout, font_path=None, *, authority, before_exec=None):
-    """Starts Xvfb with one screen of WxHxD (and the given font path) in a session of its own,
-    with a new cookie written to the authority file; returns the process and the display name
+def start_xvfb(size, timeout, font_path=None, *, authority, before_exec=None,
+               without_extensions=()):
+    """Starts Xvfb with one screen of WxHxD (and the given font path, and without the named
+    extensions) in a session of its own, with a new cookie written to the authority file; returns the process and the display name
     the server chose. A client needs XAUTHORITY naming that file. The server dies with the
     caller; before_exec, if given, runs in the child first. StartError when it refuses or has
     not started within the timeout."""
@@ -77,6 +78,8 @@ def start_xvfb(size, timeout, font_path=None, *, authority, before_exec=None):
                "-nolisten", "tcp", "-noreset"]
     if font_path:
         command += ["-fp", font_path]
+    for extension in without_extensions:
+        command += ["-extension", extension]
     parent = os.getpid()
 
     def prepare():

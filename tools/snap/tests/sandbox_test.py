@@ -559,8 +559,11 @@ class NoSandbox(HostileTest):
     def test_where_bubblewrap_cannot_run_the_tool_refuses_unless_told(self):
         folder = self.teacher.student("plain", "#!/bin/sh\nexec ./sample2A\n")
         # A sandbox in which no user namespace can be made: bubblewrap cannot run there.
+        # The tool's own folder is bound back, as the source may be anywhere, /tmp too.
+        tool = os.path.dirname(os.path.realpath(SNAP))
         outer = ["bwrap", "--unshare-user", "--disable-userns", "--dev-bind", "/", "/",
-                 "--tmpfs", "/tmp", "--bind", self.teacher.folder, self.teacher.folder]
+                 "--tmpfs", "/tmp", "--ro-bind", tool, tool,
+                 "--bind", self.teacher.folder, self.teacher.folder]
         results = []
         for options in ([], ["--no-sandbox"]):
             command = outer + [SNAP, "--out", folder + "/run", *options, "shot",

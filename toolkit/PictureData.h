@@ -1,0 +1,71 @@
+// What a picture holds once decoded, the decoders, and what a window needs to draw one. Not
+// installed.
+#ifndef QUILLBY_PICTUREDATA_H
+#define QUILLBY_PICTUREDATA_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Picture.h"
+
+namespace quillby {
+
+// A decoded image: the pixels row by row as 0xAARRGGBB with the colour premultiplied by the
+// alpha, the form XRender composites.
+struct DecodedImage {
+    int Width = 0;
+    int Height = 0;
+    std::vector<uint32_t> Argb;
+};
+
+} // namespace quillby
+
+// A loaded picture, with the server's copy of it, made at its first drawing and kept while the
+// display is open; closing the display frees it.
+struct Picture::Pixels {
+    Pixels() = default;
+    ~Pixels();
+    Pixels(const Pixels&) = delete;
+    Pixels& operator=(const Pixels&) = delete;
+
+    std::string Name;
+    quillby::DecodedImage Image;
+    // CompositePicture, reached through the picture, so that a program that loads no picture
+    // links none of the picture code nor the libraries it needs.
+    void (*Composite)(const Pixels& picture, unsigned long drawable, unsigned long below, int x,
+                      int y, unsigned int width, unsigned int height) = nullptr;
+    // The display the server's copy was made on, its depth-32 pixmap and picture, and whether
+    // making it failed (then it is not tried again).
+    mutable void* UploadedOn = nullptr;
+    mutable unsigned long UploadedPixmap = 0;
+    mutable unsigned long UploadedPicture = 0;
+    mutable bool UploadFailed = false;
+    // The scale last set on the server's picture, so that drawing at one size sets it once.
+    mutable unsigned int TransformWidth = 0;
+    mutable unsigned int TransformHeight = 0;
+};
+
+namespace quillby {
+
+// The largest picture loaded: sides of 16,384 pixels, and 64 Mi pixels in all (256 MiB once
+// decoded), so that a small file claiming a huge image cannot exhaust the memory.
+constexpr int LargestPictureSide = 16384;
+constexpr size_t LargestPicturePixels = size_t{1} << 26;
+
+// Decodes a PNG or JPEG held in memory, of at most largestPixels pixels. On failure returns false
+// and says what is wrong in problem, as the end of a sentence that begins with the file's name ("is
+// not a PNG or JPEG picture"). No display is needed.
+bool DecodePicture(const unsigned char* bytes, size_t size, size_t largestPixels,
+                   DecodedImage& image, std::string& problem);
+
+// Draws the picture scaled to the box on the drawable, blended over what it shows there; below
+// is the drawable that holds the same pixels as it (the window's backing copy), read back
+// when the server cannot blend.
+void CompositePicture(const Picture::Pixels& picture, unsigned long drawable, unsigned long below,
+                      int x, int y, unsigned int width, unsigned int height);
+
+} // namespace quillby
+
+#endif
