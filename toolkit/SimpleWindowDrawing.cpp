@@ -254,7 +254,7 @@ void SimpleWindow::Erase(const Position& upperLeft, float width, float height) {
 
 void SimpleWindow::DrawBitMap(const unsigned long& pixmap, const Position& upperLeft,
                               const Position& size) {
-    const Traced traced({Title, LogicalWidth, LogicalHeight}, upperLeft, size);
+    const Traced traced("bitmap", {Title, LogicalWidth, LogicalHeight}, upperLeft, size);
     HintIfNeverOpened("DrawBitMap");
     HintIfNotFinite("DrawBitMap", {upperLeft.GetXDistance(), upperLeft.GetYDistance(),
                                    size.GetXDistance(), size.GetYDistance()});
@@ -286,6 +286,8 @@ void SimpleWindow::DrawPictureBox(const Picture& picture, int x, int y, unsigned
 }
 
 void SimpleWindow::DrawPicture(const Picture& picture, const Position& upperLeft) {
+    const Traced traced("picture", {Title, LogicalWidth, LogicalHeight}, upperLeft,
+                        Position(picture.GetWidth(), picture.GetHeight()));
     HintIfNeverOpened("DrawPicture");
     HintIfNotFinite("DrawPicture", {upperLeft.GetXDistance(), upperLeft.GetYDistance()});
     if (HasLiveWindow() && picture.IsLoaded()) {
@@ -299,6 +301,8 @@ void SimpleWindow::DrawPicture(const Picture& picture, const Position& upperLeft
 
 void SimpleWindow::DrawPicture(const Picture& picture, const Position& upperLeft,
                                const Position& lowerRight) {
+    const Traced traced("picture", {Title, LogicalWidth, LogicalHeight}, upperLeft,
+                        lowerRight - upperLeft);
     HintIfNeverOpened("DrawPicture");
     HintIfNotFinite("DrawPicture", {upperLeft.GetXDistance(), upperLeft.GetYDistance(),
                                     lowerRight.GetXDistance(), lowerRight.GetYDistance()});

@@ -179,10 +179,11 @@ Traced::Traced(const TracedWindow& window, const Position& upperLeft, float widt
     }
 }
 
-Traced::Traced(const TracedWindow& window, const Position& upperLeft, const Position& size)
+Traced::Traced(const char* operation, const TracedWindow& window, const Position& upperLeft,
+               const Position& size)
     : Outermost(Enter()) {
     if (Outermost) {
-        Write("bitmap", window, ",\"at\":" + Point(upperLeft) + ",\"size\":" + Point(size));
+        Write(operation, window, ",\"at\":" + Point(upperLeft) + ",\"size\":" + Point(size));
     }
 }
 

@@ -30,7 +30,9 @@ public:
            float thickness);
     Traced(const TracedWindow& window, const Position* points, int count, int colour, bool border);
     Traced(const TracedWindow& window, const Position& upperLeft, float width, float height);
-    Traced(const TracedWindow& window, const Position& upperLeft, const Position& size);
+    // A block of a given size: "bitmap", "picture".
+    Traced(const char* operation, const TracedWindow& window, const Position& upperLeft,
+           const Position& size);
     Traced(const TracedWindow& window, const Position& centre, const char* text, size_t length,
            int foreground, int background);
     ~Traced();

@@ -10,7 +10,7 @@ import shlex
 
 from .steps import UsageError
 
-OPERATIONS = ("rectangle", "ellipse", "line", "polygon", "text", "erase", "bitmap")
+OPERATIONS = ("rectangle", "ellipse", "line", "polygon", "text", "erase", "bitmap", "picture")
 COLOURS = ("black", "white", "red", "green", "blue", "yellow", "cyan", "magenta")
 HALVES = {  # the part of the window's width and height, as fractions
     "left": (0, 0, 0.5, 1), "right": (0.5, 0, 1, 1),

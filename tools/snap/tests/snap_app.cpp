@@ -64,6 +64,7 @@ void DrawEverything() {
     Snap.RenderText(Position(4.0f, 2.5f), Position(8.0f, 3.5f), "say \"hi\"\t\xe9t\xc3\xa9", Black,
                     White);
     Snap.RenderRectangle(Position(1.0f, 1.0f), Position(2.0f, 2.0f), static_cast<color>(9), true);
+    Snap.DrawPicture(Picture("no-such-picture.png"), Position(1.0f, 1.0f), Position(3.0f, 2.0f));
 }
 
 int Crash() {

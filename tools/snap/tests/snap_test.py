@@ -209,6 +209,7 @@ class Trace(SnapTest):
              "colour": "black", "background": "white"},
             {"operation": "rectangle", "from": [1, 1], "to": [2, 2], "colour": 9,
              "border": True},
+            {"operation": "picture", "at": [1, 1], "size": [2, 1]},
         ]
         self.assertEqual(calls, [dict(window, **call) for call in expected])
 
