@@ -286,8 +286,11 @@ void SimpleWindow::DrawPictureBox(const Picture& picture, int x, int y, unsigned
 }
 
 void SimpleWindow::DrawPicture(const Picture& picture, const Position& upperLeft) {
+    // The size from the pixels here: GetWidth would link the decoders into every program.
     const Traced traced("picture", {Title, LogicalWidth, LogicalHeight}, upperLeft,
-                        Position(picture.GetWidth(), picture.GetHeight()));
+                        picture.IsLoaded() ? d_to_l(GraphicPosition(picture.Data->Image.Width,
+                                                                    picture.Data->Image.Height))
+                                           : Position(0.0f, 0.0f));
     HintIfNeverOpened("DrawPicture");
     HintIfNotFinite("DrawPicture", {upperLeft.GetXDistance(), upperLeft.GetYDistance()});
     if (HasLiveWindow() && picture.IsLoaded()) {
