@@ -25,19 +25,22 @@ mirror=$(sed -n 's/^URIs: *\([^ ]*\/debian\)\/\{0,1\} *$/\1/p' /etc/apt/sources.
     /etc/apt/sources.list 2>/dev/null)
 [ -n "$mirror" ] || skip "no Debian mirror in this machine's apt sources"
 
-root="$work/root"
+# The root lives outside the build tree, where no other test looks at its files.
+scratch=$(mktemp -d /var/tmp/quillby-fresh-root.XXXXXX)
+root="$scratch/root"
 # debootstrap mounts a /proc in the root and does not always take it away again: whatever is
 # mounted below the root is unmounted first, and the removal never leaves the root's own file
 # system, so nothing of the machine's is ever deleted through the root.
 remove_root() {
-    [ -d "$root" ] || return 0
-    awk -v root="$(realpath "$root")" 'index($5, root "/") == 1 { print $5 }' \
-        /proc/self/mountinfo | sort -r | while read -r mounted; do
-        umount -l "$mounted" || true
-    done
-    rm -rf --one-file-system "$root"
+    if [ -d "$root" ]; then
+        awk -v root="$(realpath "$root")" 'index($5, root "/") == 1 { print $5 }' \
+            /proc/self/mountinfo | sort -r | while read -r mounted; do
+            umount -l "$mounted" || true
+        done
+        rm -rf --one-file-system "$root"
+    fi
+    rmdir "$scratch" 2>/dev/null || true
 }
-remove_root
 rm -rf --one-file-system "$work"
 mkdir -p "$work"
 trap remove_root EXIT

@@ -110,9 +110,10 @@ def bubblewrap_missing():
 def copy_folder(source, target, program, skip, program_only=False):
     """Copies the program's folder: the program itself (through a symbolic link too, since
     the teacher named it), then, unless program_only, the rest breadth first, symbolic links
-    as links, up to COPY_BYTES and COPY_ENTRIES, leaving out the folders in skip and
-    anything that is not a plain file, folder or link. Returns how many bytes and entries
-    were left out."""
+    as links, up to COPY_BYTES and COPY_ENTRIES, leaving out the folders in skip, anything
+    that is not a plain file, folder or link, and whatever is mounted from another file
+    system (a /proc mounted below the folder would never end). Returns how many bytes and
+    entries were left out."""
     os.mkdir(target)
     name = os.path.basename(program)
     shutil.copyfile(program, os.path.join(target, name))
@@ -121,8 +122,6 @@ def copy_folder(source, target, program, skip, program_only=False):
     left_out = [0, 0]
     queue = [] if program_only else [("", source)]
     skip = {os.path.realpath(folder) for folder in skip}
-    # Another file system mounted below (a /proc, whose files block or never end) is left
-    # out, as cp -x leaves it.
     device = os.stat(source).st_dev
     while queue:
         relative, folder = queue.pop(0)
@@ -137,7 +136,7 @@ def copy_folder(source, target, program, skip, program_only=False):
             destination = os.path.join(target, inside)
             try:
                 status = entry.stat(follow_symlinks=False)
-                if status.st_dev != device and not stat.S_ISLNK(status.st_mode):
+                if status.st_dev != device:
                     left_out[1] += 1
                     continue
                 if entries <= 0 or (stat.S_ISREG(status.st_mode) and status.st_size > budget):
@@ -152,15 +151,34 @@ def copy_folder(source, target, program, skip, program_only=False):
                     os.mkdir(destination)
                     queue.append((inside, entry.path))
                 elif stat.S_ISREG(status.st_mode):
-                    shutil.copyfile(entry.path, destination, follow_symlinks=False)
+                    budget -= copy_plain_file(entry.path, destination, status.st_size)
                     os.chmod(destination, 0o755 if status.st_mode & 0o111 else 0o644)
-                    budget -= status.st_size
                 else:
                     continue
                 entries -= 1
             except OSError:
                 left_out[1] += 1
     return tuple(left_out)
+
+
+def copy_plain_file(path, destination, size):
+    """Copies at most size bytes of a plain file, never blocking on it or following a link;
+    returns how many were copied."""
+    source = os.open(path, os.O_RDONLY | os.O_NONBLOCK | os.O_NOFOLLOW)
+    try:
+        if not stat.S_ISREG(os.fstat(source).st_mode):
+            raise OSError(f"{path} is not a plain file")
+        copied = 0
+        with open(destination, "wb") as target:
+            while copied < size:
+                chunk = os.read(source, min(1 << 20, size - copied))
+                if not chunk:
+                    break
+                target.write(chunk)
+                copied += len(chunk)
+        return copied
+    finally:
+        os.close(source)
 
 
 def hand_over(path, uid):

@@ -369,6 +369,23 @@ class Isolation(HostileTest):
                          {"user", "pid", "network", "ipc", "uts", "mount"})
         self.assertNotEqual(isolation["uid"], 0)
 
+    @unittest.skipUnless(os.geteuid() == 0, "mounting a /proc needs root")
+    def test_what_is_mounted_inside_a_students_folder_is_not_copied(self):
+        # A /proc below the folder, in a mount namespace of the test's own: copied, it would
+        # never end (its files never say how long they are, and some block).
+        folder = self.teacher.student("mounted", "#!/bin/sh\nls mounted\nexec ./sample2A\n")
+        mounted = os.path.join(folder, "mounted")
+        os.mkdir(mounted)
+        command = ["unshare", "--mount", "--propagation", "private", "sh", "-c",
+                   'mount -t proc proc "$1" && shift && exec "$@"', "sh", mounted,
+                   SNAP, "--out", folder + "/run", "--timeout", "5", "shot", "Hello Quillby",
+                   "window.png", "--", folder + "/greeting"]
+        result = subprocess.run(command, cwd=self.teacher.folder, env=self.teacher.environment(),
+                                capture_output=True, text=True, timeout=60, preexec_fn=bounded)
+        verdict = Verdict(folder, result.returncode, result.stdout + result.stderr)
+        self.assertEqual(verdict.status, 0, verdict)
+        self.assertEqual(verdict.output(), b"")
+
     def test_nothing_a_program_starts_outlives_its_run(self):
         runaway = self.teacher.student("runaway", RUNAWAY)
         verdict = self.teacher.grade(runaway)
