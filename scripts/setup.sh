@@ -22,9 +22,10 @@ run_packages="g++ cmake make pkg-config libx11-dev libx11-xcb-dev libxkbcommon-d
 libpng-dev libjpeg62-turbo-dev xfonts-base xfonts-wqy xvfb python3 python3-xlib python3-pil
 bubblewrap"
 # The tests: XTest input, GoogleTest, window managers, X-Resource counts, memcheck, the
-# fuzzers' clang, the API reference's doxygen, and the package's check in a fresh Debian root.
+# fuzzers' clang, the API reference's doxygen, the package's check in a fresh Debian root,
+# and the schemas the grades are checked with.
 test_packages="libxtst-dev libgtest-dev openbox metacity icewm libxres-dev valgrind clang-14
-libclang-rt-14-dev doxygen debootstrap lintian"
+libclang-rt-14-dev doxygen debootstrap lintian python3-jsonschema python3-lxml"
 # The benchmarks' peers (FLTK 1.3, SDL2, tkinter) and the chart.
 bench_packages="libfltk1.3-dev libsdl2-dev python3-tk python3-matplotlib"
 

@@ -18,6 +18,7 @@
 #include "TextLine.h"
 #include "RequestSize.h"
 #include "SimpleWindowDrawing.h"
+#include "Trace.h"
 #include "Wire.h"
 
 namespace quillby {
@@ -180,6 +181,8 @@ bool SimpleWindow::ShowDamage() const {
 
 void SimpleWindow::RenderRectangle(const Position& upperLeft, const Position& lowerRight,
                                    const color& fill, bool border) {
+    const Traced traced("rectangle", {Title, LogicalWidth, LogicalHeight}, upperLeft, lowerRight,
+                        fill, border);
     HintIfNeverOpened("RenderRectangle");
     if (CheckShape("RenderRectangle", upperLeft, lowerRight, fill) && HasLiveWindow()) {
         const XRectangle box = BoxBetween(upperLeft, lowerRight);
@@ -198,6 +201,8 @@ void SimpleWindow::RenderRectangle(const Position& upperLeft, const Position& lo
 
 void SimpleWindow::RenderEllipse(const Position& upperLeft, const Position& lowerRight,
                                  const color& fill, bool border) {
+    const Traced traced("ellipse", {Title, LogicalWidth, LogicalHeight}, upperLeft, lowerRight,
+                        fill, border);
     HintIfNeverOpened("RenderEllipse");
     if (CheckShape("RenderEllipse", upperLeft, lowerRight, fill) && HasLiveWindow()) {
         const XRectangle box = BoxBetween(upperLeft, lowerRight);
@@ -243,6 +248,7 @@ void SimpleWindow::DrawPolygon(const Position* corners, int count, const color& 
 
 void SimpleWindow::RenderPolygon(const Position* points, int count, const color& fill,
                                  bool border) {
+    const Traced traced({Title, LogicalWidth, LogicalHeight}, points, count, fill, border);
     HintIfNeverOpened("RenderPolygon");
     HintIfNotFinite("RenderPolygon", points, count);
     const bool known = !HintIfUnknownColor("RenderPolygon", fill);
@@ -264,6 +270,7 @@ void SimpleWindow::RenderPolygon(const std::vector<Position>& points, int count,
 
 void SimpleWindow::RenderLine(const Position& start, const Position& end, const color& colour,
                               float thickness) {
+    const Traced traced({Title, LogicalWidth, LogicalHeight}, start, end, colour, thickness);
     HintIfNeverOpened("RenderLine");
     HintIfNotFinite("RenderLine", {start.GetXDistance(), start.GetYDistance(), end.GetXDistance(),
                                    end.GetYDistance(), thickness});
@@ -289,6 +296,7 @@ void SimpleWindow::RenderLine(const Position& start, const Position& end, const 
 }
 
 void SimpleWindow::Erase(const Position& upperLeft, float width, float height) {
+    const Traced traced({Title, LogicalWidth, LogicalHeight}, upperLeft, width, height);
     HintIfNeverOpened("Erase");
     HintIfNotFinite("Erase", {upperLeft.GetXDistance(), upperLeft.GetYDistance(), width, height});
     HintIfNegative("Erase", width, height);
@@ -301,6 +309,7 @@ void SimpleWindow::Erase(const Position& upperLeft, float width, float height) {
 
 void SimpleWindow::DrawBitMap(const unsigned long& pixmap, const Position& upperLeft,
                               const Position& size) {
+    const Traced traced("bitmap", {Title, LogicalWidth, LogicalHeight}, upperLeft, size);
     HintIfNeverOpened("DrawBitMap");
     HintIfNotFinite("DrawBitMap", {upperLeft.GetXDistance(), upperLeft.GetYDistance(),
                                    size.GetXDistance(), size.GetYDistance()});
@@ -332,6 +341,11 @@ void SimpleWindow::DrawPictureBox(const Picture& picture, int x, int y, unsigned
 }
 
 void SimpleWindow::DrawPicture(const Picture& picture, const Position& upperLeft) {
+    // The size from the pixels here: GetWidth would link the decoders into every program.
+    const Traced traced("picture", {Title, LogicalWidth, LogicalHeight}, upperLeft,
+                        picture.IsLoaded() ? d_to_l(GraphicPosition(picture.Data->Image.Width,
+                                                                    picture.Data->Image.Height))
+                                           : Position(0.0f, 0.0f));
     HintIfNeverOpened("DrawPicture");
     HintIfNotFinite("DrawPicture", {upperLeft.GetXDistance(), upperLeft.GetYDistance()});
     if (HasLiveWindow() && picture.IsLoaded()) {
@@ -345,6 +359,8 @@ void SimpleWindow::DrawPicture(const Picture& picture, const Position& upperLeft
 
 void SimpleWindow::DrawPicture(const Picture& picture, const Position& upperLeft,
                                const Position& lowerRight) {
+    const Traced traced("picture", {Title, LogicalWidth, LogicalHeight}, upperLeft,
+                        lowerRight - upperLeft);
     HintIfNeverOpened("DrawPicture");
     HintIfNotFinite("DrawPicture", {upperLeft.GetXDistance(), upperLeft.GetYDistance(),
                                     lowerRight.GetXDistance(), lowerRight.GetYDistance()});
@@ -358,6 +374,8 @@ void SimpleWindow::DrawPicture(const Picture& picture, const Position& upperLeft
 
 void SimpleWindow::DrawText(const Position& centre, const char* text, size_t length,
                             const color& foreground, const color& background) {
+    const Traced traced({Title, LogicalWidth, LogicalHeight}, centre, text, length, foreground,
+                        background);
     HintIfNeverOpened("RenderText");
     HintIfNotFinite("RenderText", {centre.GetXDistance(), centre.GetYDistance()});
     const bool known = !HintIfUnknownColor("RenderText", foreground) &&

@@ -6,7 +6,7 @@ import shutil
 import signal
 import sys
 
-from . import pictures, report
+from . import grade, pictures, report
 from .limits import OPTIONS as LIMITS
 from .limits import Limits
 from .run import USAGE, Run
@@ -18,6 +18,9 @@ usage: quillby-snap [--size WxHxD] [--wm] [--timeout SECONDS] [--settle MS] [--o
                     [STEP ...] -- PROGRAM [ARGS ...]
        quillby-snap compare A.png B.png [--tolerance PIXELS] [--diff D.png]
        quillby-snap report DIR ... > class.html
+       quillby-snap grade CLASS_DIR --steps FILE [--reference DIR] [--tolerance N]
+                    [--jobs N] [--shard K/N] [--out DIR] [--expect FILE] [RUN OPTIONS]
+       quillby-snap merge DIR ... [--out DIR]
 
 Runs PROGRAM in a sandbox (bubblewrap) on a virtual X server of its own (Xvfb; never your
 display), follows the steps in order, then lets it run on for --settle ms and ends it as a
@@ -34,6 +37,7 @@ options:
   --out DIR          where stdout, stderr, snap.json and relative pictures go (default .)
   --script FILE      steps one a line, before those given as arguments; # starts a comment
   --env NAME=VALUE   a variable for the program, whose environment is otherwise cleared
+  --trace FILE       the program's drawing log (QUILLBY_TRACE), written to FILE; made if missing
   --no-sandbox       run the program with your own rights, seeing all you can see: only
                      for programs you trust
 
@@ -66,13 +70,25 @@ a title with spaces as in a shell):
 exit status: 0 every step met and the expected end (status 0 unless `exit` said otherwise);
 1 a step not met; 2 a time-out: the program did not end once asked to close (or, after
 `exit`, by itself); 3 the program crashed or ended with another status (this wins over 1);
-4 a usage error; 5 stopped at a limit (2 and 3 win over it, it wins over 1); 130 or 143
-interrupted by SIGINT or SIGTERM. One summary line goes to standard output; the program's
-output goes to DIR/stdout and DIR/stderr.
+4 a usage error, or a failure of the tool itself (a picture it cannot write); 5 stopped at
+a limit (2 and 3 win over it, it wins over 1); 130 or 143 interrupted by SIGINT or SIGTERM.
+One summary line goes to standard output; the program's output goes to DIR/stdout and
+DIR/stderr.
 
 compare: 0 when the pictures differ in at most PIXELS pixels (default 0), 1 otherwise;
   --diff writes the first picture faded with the differing pixels in red.
 report: one self-contained HTML page over the output folders of many runs.
+grade: every sub-folder of CLASS_DIR is a student, whose .cpp files are built with
+  quillby-config and run with the steps of FILE (--script syntax), both in the sandbox, and
+  with the run options (--size, --wm, --timeout, --settle, --env, the limits; --no-sandbox
+  builds and runs without one). Each shot is compared with the reference picture of the same
+  name, within N differing pixels (default 0); --expect checks the drawing log against
+  expected calls, one a line ("ellipse red inside left half"). --jobs defaults to the number
+  of CPUs; --shard K/N grades the K-th of N slices of the sorted names (--shard N takes K from
+  JOB_COMPLETION_INDEX, as a Kubernetes indexed job sets it). One line a student; in --out
+  (default grades): results.json (Gradescope), junit.xml, grades.csv, report.html and
+  runs/STUDENT. A student's status is the run's exit status; not built is 4.
+merge: joins the --out folders of shards into one class's results in --out (default .).
 """
 
 
@@ -84,6 +100,7 @@ class Options:
     out = "."
     script = None
     sandbox = True
+    trace = None
 
     def __init__(self):
         self.limits = Limits()
@@ -110,7 +127,8 @@ def parse_options(words):
     """The options and what follows them."""
     options = Options()
     index = 0
-    takes = {"--size", "--timeout", "--settle", "--out", "--script", "--env"} | set(LIMITS)
+    takes = {"--size", "--timeout", "--settle", "--out", "--script", "--env",
+             "--trace"} | set(LIMITS)
     while index < len(words) and words[index].startswith("--") and words[index] != "--":
         option = words[index]
         if option in ("--wm", "--no-sandbox"):
@@ -139,6 +157,8 @@ def parse_options(words):
             options.settle = number(option, value, int)
         elif option == "--out":
             options.out = value
+        elif option == "--trace":
+            options.trace = value
         elif option == "--env":
             name, equals, text = value.partition("=")
             if not equals or not re.fullmatch(r"[A-Za-z_][A-Za-z0-9_]*", name):
@@ -176,6 +196,13 @@ def run(words):
         os.makedirs(options.out, exist_ok=True)
     except OSError as problem:
         raise UsageError(f"cannot make the folder {options.out}: {problem}")
+    if options.trace:
+        options.trace = os.path.abspath(options.trace)
+        try:
+            open(options.trace, "w").close()
+        except OSError as problem:
+            raise UsageError(f"cannot write the drawing log {options.trace}: "
+                             f"{problem.strerror or problem}")
     found = find_program(command[0])
     snap = Run(options, steps, command)
     if found is None:
@@ -223,6 +250,10 @@ def main(argv=None):
     try:
         if words[0] == "compare":
             return compare(words[1:])
+        if words[0] == "grade":
+            return grade.grade(words[1:])
+        if words[0] == "merge":
+            return grade.merge(words[1:])
         if words[0] == "report":
             if len(words) < 2:
                 raise UsageError("report takes one or more output folders")
@@ -230,3 +261,7 @@ def main(argv=None):
         return run(words)
     except UsageError as problem:
         return fail(problem)
+    except Exception as problem:  # noqa: BLE001 - one line, never a traceback
+        print(f"quillby-snap: the tool failed: {type(problem).__name__}: {problem}",
+              file=sys.stderr)
+        return USAGE

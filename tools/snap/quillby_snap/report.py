@@ -29,15 +29,30 @@ pre { background: #f4f4f4; padding: 0.4em; overflow-x: auto; }
 """
 
 
+def count_lines(file, start):
+    """The lines of a file already read up to start bytes (a last line without its newline
+    counts too), read on in blocks so that a huge output costs no memory."""
+    count, last = start.count(b"\n"), start[-1:]
+    while True:
+        block = file.read(1024 * 1024)
+        if not block:
+            break
+        count += block.count(b"\n")
+        last = block[-1:]
+    return count + (1 if last not in (b"", b"\n") else 0)
+
+
 def first_lines(path):
     try:
         with open(path, "rb") as file:
-            text = file.read(64 * 1024).decode("utf-8", "replace")
+            start = file.read(64 * 1024)
+            total = count_lines(file, start)
     except OSError:
         return None
-    lines = text.splitlines()
-    shown = "\n".join(lines[:LINES])
-    return shown + (f"\n… ({len(lines) - LINES} more lines)" if len(lines) > LINES else "")
+    text = start.decode("utf-8", "replace")
+    lines = text.removesuffix("\n").split("\n")[:LINES] if text else []
+    shown = "\n".join(lines)
+    return shown + (f"\n… ({total - LINES} more lines)" if total > LINES else "")
 
 
 def data_uri(path):
@@ -85,16 +100,23 @@ def isolation_text(isolation):
 
 
 def read_run(folder):
-    """The run's record, its pictures that may be embedded, and notes on the others."""
-    try:
-        with open(os.path.join(folder, "snap.json"), encoding="utf-8") as file:
-            record = json.load(file)
-    except (OSError, ValueError):
-        record = {"summary": "no snap.json here: not a run's folder, or the run did not finish"}
-    else:
+    """The run's record, its pictures that may be embedded, and notes on the others: a grade's
+    record (grade.json, which names the student) where there is one, else the run's own
+    (snap.json), taken only as the tool writes them. Pictures named relative to the folder are
+    found in it."""
+    record = None
+    for name in ("grade.json", "snap.json"):
+        try:
+            with open(os.path.join(folder, name), encoding="utf-8") as file:
+                record = json.load(file)
+        except (OSError, ValueError):
+            continue
         if not valid(record):
-            record = {"summary": "snap.json is not as quillby-snap writes it: not shown"}
-    listed = record.get("pictures") or sorted(
+            record = {"summary": f"{name} is not as quillby-snap writes it: not shown"}
+        break
+    if record is None:
+        record = {"summary": "no snap.json here: not a run's folder, or the run did not finish"}
+    listed = [os.path.join(folder, p) for p in record.get("pictures") or []] or sorted(
         glob.glob(os.path.join(folder, "*.png")) + glob.glob(os.path.join(folder, "*.gif")))
     record["pictures"], record["missing"] = [], []
     for path in dict.fromkeys(listed):
@@ -111,6 +133,12 @@ def read_run(folder):
                 record["pictures"].append((path, uri))
     record["sandboxed"] = (record.get("isolation") or {}).get("sandbox") is not None
     return record
+
+
+def label(folder, record):
+    """A run's name on the page: the student a grade names, else the folder."""
+    student = record.get("student")
+    return student if isinstance(student, str) else folder
 
 
 def write(folders, out):
@@ -135,14 +163,15 @@ def write(folders, out):
         status = record.get("status")
         seconds = record.get("seconds")
         page.append(
-            f'<tr class="s{e(str(status))}"><td><a href="#run{number}">{e(folder)}</a></td>'
+            f'<tr class="s{e(str(status))}"><td><a href="#run{number}">'
+            f"{e(label(folder, record))}</a></td>"
             f"<td>{e(str(status))} {e(MEANINGS.get(status, ''))}</td>"
             f"<td>{'' if seconds is None else f'{seconds:.2f} s'}</td>"
             f"<td>{e(record.get('summary', ''))}</td></tr>")
     page.append("</table>")
     for number, (folder, record) in enumerate(runs):
         page.append(f'<section id="run{number}">')
-        page.append(f"<h2>{e(folder)}</h2>")
+        page.append(f"<h2>{e(label(folder, record))}</h2>")
         program = record.get("program")
         if program:
             page.append(f"<p><code>{e(' '.join(program))}</code></p>")
@@ -156,7 +185,7 @@ def write(folders, out):
                         f"<figcaption>{e(name)}</figcaption></figure>")
         for note in record["missing"]:
             page.append(f"<p>{e(note)}</p>")
-        for stream in ("stdout", "stderr"):
+        for stream in ("stdout", "stderr", "compile.log"):
             text = first_lines(os.path.join(folder, stream))
             if text:
                 page.append(f"<h3>{stream}</h3><pre>{e(text)}</pre>")

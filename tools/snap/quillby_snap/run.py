@@ -6,6 +6,7 @@ import json
 import os
 import signal
 import socket
+import sys
 import time
 
 from Xlib import X, error
@@ -19,6 +20,7 @@ from .xserver import StartError, VirtualScreen
 MET, NOT_MET, TIMED_OUT, CRASHED, USAGE, LIMIT = 0, 1, 2, 3, 4, 5
 POLL = 0.02
 NAMESPACES = ["user", "pid", "network", "ipc", "uts", "mount"]
+OPENING_GRACE = 4.0
 
 
 class StepNotMet(Exception):
@@ -70,6 +72,7 @@ class Run:
         self.failure = None
         self.timed_out = None
         self.step_number = 0
+        self.steps_met = 0
         self.pictures = []
         self.saved = []  # (path, kind, picture or frames) written at the end
         self.blank = []
@@ -167,18 +170,21 @@ class Run:
         return None if title == "-" else self.window(title)
 
     def picture(self, title):
-        """A picture of the window (the screen for "-") once two looks 100 ms apart agree,
-        or after a second, so that drawing just begun is finished."""
+        """A picture of the window (the screen for "-") once two looks 100 ms apart agree on
+        the window and its pixels, or after a second, so that drawing just begun is finished
+        and a window the last step brought up under the title, such as an alert, is the one
+        taken."""
         window = self.subject(title)
         latest = self.screen.capture(window)
         deadline = time.monotonic() + 1.0
         while latest is not None and time.monotonic() < deadline:
             self.beat()
             time.sleep(0.1)
-            again = self.screen.capture(window)
-            if again is None or again.tobytes() == latest.tobytes():
+            now = window if title == "-" else (self.screen.find(title) or window)
+            again = self.screen.capture(now)
+            if now == window and (again is None or again.tobytes() == latest.tobytes()):
                 break
-            latest = again
+            window, latest = now, again
         if latest is None:
             raise StepNotMet("the window went away before its picture was taken")
         return latest
@@ -319,13 +325,27 @@ class Run:
             pass
         self.held = []
         deadline = time.monotonic() + self.timeout
+        # A window that takes no close request yet may still be opening (the toolkit's Open
+        # waits up to 3 s for a window off the screen to be exposed); asking then would cut
+        # its client off, so it is asked only after a grace, as a last resort.
+        grace = min(time.monotonic() + OPENING_GRACE, deadline - 1.0)
+        asked = {}
         while self.running() and time.monotonic() < deadline:
+            waiting = False
             try:
                 for window, _ in self.screen.poll():
-                    self.screen.ask_to_close(window, self.options.wm)
+                    now = time.monotonic()
+                    if now < asked.get(window.id, -1.0) + 0.9:
+                        continue
+                    if now >= grace or self.screen.takes_close_requests(window):
+                        self.screen.ask_to_close(window, self.options.wm)
+                        asked[window.id] = now
+                    else:
+                        waiting = True
             except (error.ConnectionClosedError, error.XError):
                 pass
-            self.wait_for(lambda: False, timeout=min(1.0, deadline - time.monotonic()))
+            pause = 0.1 if waiting else 1.0
+            self.wait_for(lambda: False, timeout=min(pause, deadline - time.monotonic()))
         if self.running():
             self.killed = True
             self.program.kill()
@@ -352,6 +372,7 @@ class Run:
         self.program = Program(self.command, self.display, self.authority, self.limits,
                                self.groups, self.sandboxed, self.options.variables,
                                self.workdir, [self.out])
+        self.program.trace = self.options.trace
         try:
             streams = self.program.start(self.timeout)
         except SandboxError as problem:
@@ -370,6 +391,7 @@ class Run:
                     break
                 try:
                     self.do(step)
+                    self.steps_met += 1
                 except StepNotMet as why:
                     self.failure = f"step {self.step_number} ({step}) not met: {why}"
                     break
@@ -392,6 +414,7 @@ class Run:
             if self.program.poll() is None:
                 self.killed = True
             self.program.kill()
+            self.program.collect_trace()
             self.drain.finish(self.timeout)
             if self.watchdog.reason:
                 self.stopped.append(self.watchdog.reason)
@@ -477,30 +500,36 @@ class Run:
         if status == LIMIT and self.failure:
             summary += f"; {self.failure}"
         written = self.write_pictures()
+        if written:
+            # The tool could not keep what it was asked to: its own failure, status 4.
+            status = USAGE
+            summary = "; ".join(written) + f"; the run: {summary}"
         blank = [f"{name} is blank: one colour" for name in self.blank]
         unsandboxed = [] if self.sandboxed else ["not sandboxed"]
         line = f"quillby-snap: {os.path.basename(self.command[0])}: {summary}"
-        line += "".join(f"; {note}" for note in blank + written + unsandboxed)
+        line += "".join(f"; {note}" for note in blank + unsandboxed)
         line += f" ({seconds:.2f} s)"
         print(line, flush=True)
         program = self.program if isinstance(self.program, Program) else None
         record = {"program": self.command, "status": status, "summary": summary,
                   "seconds": round(seconds, 3), "pictures": self.pictures,
+                  "steps_met": self.steps_met,
                   "exit": None if program is None else program.returncode,
                   "blank": self.blank, "stopped": self.stopped,
                   "limits": self.limits.as_record(round(self.wall, 3)),
                   "measured": getattr(self, "measured", None),
                   "isolation": self.isolation() if program else
                   {"sandbox": "bubblewrap" if self.sandboxed else None}}
-        if self.drain:
+        try:
             for name in ("stdout", "stderr"):
                 with open(os.path.join(self.out, name), "wb") as file:
-                    file.write(self.drain.kept[name])
-        else:
-            for name in ("stdout", "stderr"):
-                open(os.path.join(self.out, name), "wb").close()
-        with open(os.path.join(self.out, "snap.json"), "w") as file:
-            json.dump(record, file, indent=1)
+                    file.write(self.drain.kept[name] if self.drain else b"")
+            with open(os.path.join(self.out, "snap.json"), "w") as file:
+                json.dump(record, file, indent=1)
+        except OSError as problem:
+            print(f"quillby-snap: cannot write the run's files in {self.out}: "
+                  f"{problem.strerror or problem}", file=sys.stderr)
+            return USAGE
         return status
 
     def write_pictures(self):
@@ -513,7 +542,8 @@ class Run:
                 else:
                     pictures.save_gif(*content, path)
             except (OSError, ValueError) as problem:
-                notes.append(f"cannot write {path}: {problem}")
+                why = getattr(problem, "strerror", None) or problem
+                notes.append(f"cannot write {path}: {why}")
         self.saved = []
         return notes
 
@@ -544,6 +574,8 @@ class Run:
             if isinstance(self.program, Program):
                 self.program.kill()
             return self.finish(128 + why.number, f"interrupted ({why}) before the program ran")
+        except Exception as problem:  # noqa: BLE001 - the verdict is still written
+            return self.finish(USAGE, f"the tool failed: {type(problem).__name__}: {problem}")
         finally:
             self.groups.close()
             for number, handler in zip((signal.SIGTERM, signal.SIGINT), previous):

@@ -21,6 +21,7 @@ SYSTEM_LINKS = ("/bin", "/sbin", "/lib", "/lib32", "/lib64", "/libx32")
 FOLDER = "/program"
 HOME = "/home/student"
 AUTHORITY = "/run/quillby/Xauthority"
+TRACE = "/run/quillby/drawing.jsonl"
 PATH = "/usr/local/bin:/usr/bin:/bin"
 PASSED = ("LANG", "QUILLBY_HINTS")
 TMPFS_BYTES = 64 * MIB
@@ -215,6 +216,10 @@ class Program:
         self.uid = os.geteuid()
         self.copy_left_out = (0, 0)
         self.holds_home = False
+        # Where the drawing log goes; in the sandbox the program writes a staged file, which
+        # collect_trace copies there once the program is gone.
+        self.trace = None
+        self.staging = None
         # The watchdog's thread may end the program while the tool's own one polls it.
         self.lock = threading.RLock()
 
@@ -237,6 +242,9 @@ class Program:
         self.copy_left_out = copy_folder(folder, os.path.join(staging, "program"), program,
                                          self.skip + [self.workdir], self.holds_home or system)
         shutil.copyfile(self.authority, os.path.join(staging, "Xauthority"))
+        if self.trace:
+            open(os.path.join(staging, "drawing.jsonl"), "w").close()
+        self.staging = staging
         if os.geteuid() == 0:
             # Never root: the program runs as nobody, with the staged files its own.
             self.uid = UNPRIVILEGED
@@ -266,8 +274,10 @@ class Program:
                       "--size", str(TMPFS_BYTES), "--tmpfs", HOME,
                       "--dir", "/tmp/.X11-unix", "--ro-bind", socket, socket,
                       "--ro-bind", os.path.join(staging, "Xauthority"), AUTHORITY,
-                      "--ro-bind", os.path.join(staging, "program"), FOLDER,
-                      "--chdir", FOLDER,
+                      "--ro-bind", os.path.join(staging, "program"), FOLDER]
+        if self.trace:
+            arguments += ["--bind", os.path.join(staging, "drawing.jsonl"), TRACE]
+        arguments += ["--chdir", FOLDER,
                       # Only the bounded /tmp, home and /dev/shm stay writable: bubblewrap's
                       # own root and /dev are in memory without a bound.
                       "--remount-ro", "/dev", "--remount-ro", "/"]
@@ -293,6 +303,8 @@ class Program:
         else:
             environment = dict(os.environ, DISPLAY=self.display, XAUTHORITY=self.authority)
         environment.update(self.variables)
+        if self.trace:
+            environment["QUILLBY_TRACE"] = TRACE if self.sandboxed else self.trace
         return environment
 
     def start(self, timeout):
@@ -359,6 +371,13 @@ class Program:
             os.close(err_read)
             raise SandboxError(said.splitlines()[0] if said else "bubblewrap did not start")
         return out_read, err_read
+
+    def collect_trace(self):
+        if self.sandboxed and self.trace and self.staging:
+            try:
+                shutil.copyfile(os.path.join(self.staging, "drawing.jsonl"), self.trace)
+            except OSError:
+                pass
 
     # Running and ending.
 

@@ -1,8 +1,8 @@
 """The tool's own client of the virtual server: finds the program's windows by title, injects
 the user's input with XTest, reads pictures back and asks windows to close."""
 
+import ctypes
 import math
-import struct
 import time
 
 from PIL import Image
@@ -29,11 +29,31 @@ def keysym_for(word):
     return keysym or None
 
 
+INT_MIN, INT_MAX = -2**31, 2**31 - 1
+
+
+def single(value):
+    """The value rounded to single precision, as a C++ float holds it."""
+    return ctypes.c_float(value).value
+
+
 def centimetres_to_pixels(value, scale):
-    """As the toolkit converts: a single-precision product truncated toward zero."""
-    single = struct.unpack("f", struct.pack("f", value))[0]
-    product = struct.unpack("f", struct.pack("f", single * scale))[0]
+    """As the toolkit's l_to_d converts: the centimetres as a float, times the scale in double
+    precision (exact), truncated toward zero and clamped to the range of int."""
+    product = single(value) * scale
+    if math.isnan(product):
+        return 0
+    if product >= INT_MAX:
+        return INT_MAX
+    if product <= INT_MIN:
+        return INT_MIN
     return int(product)
+
+
+def pixels_per_centimetre(width):
+    """As the toolkit sets its scale: the screen width over 29 in single precision, floored,
+    and at least 1."""
+    return max(1, math.floor(single(single(width) / 29.0)))
 
 
 class Screen:
@@ -52,7 +72,7 @@ class Screen:
         self.root = self.display.screen().root
         self.width = self.display.screen().width_in_pixels
         self.height = self.display.screen().height_in_pixels
-        self.scale = math.floor(self.width / 29)
+        self.scale = pixels_per_centimetre(self.width)
         self._shown = {}
         self._sequence = 0
         self._utf8_names = None
@@ -258,6 +278,14 @@ class Screen:
 
     # Closing, as a window manager asks.
 
+    def takes_close_requests(self, window):
+        """Whether the window has said it takes WM_DELETE_WINDOW; a window manager asked to
+        close one that has not cuts its client off."""
+        try:
+            return self.atom("WM_DELETE_WINDOW") in (window.get_wm_protocols() or [])
+        except error.XError:
+            return False
+
     def ask_to_close(self, window, through_window_manager):
         """With a window manager, asks it (_NET_CLOSE_WINDOW); without one, does what one
         would: a WM_DELETE_WINDOW request when the window takes it, else ends its client."""
@@ -268,7 +296,7 @@ class Screen:
                     data=(32, [X.CurrentTime, 2, 0, 0, 0]))
                 self.root.send_event(message, event_mask=X.SubstructureRedirectMask |
                                      X.SubstructureNotifyMask)
-            elif self.atom("WM_DELETE_WINDOW") in (window.get_wm_protocols() or []):
+            elif self.takes_close_requests(window):
                 message = event.ClientMessage(
                     window=window, client_type=self.atom("WM_PROTOCOLS"),
                     data=(32, [self.atom("WM_DELETE_WINDOW"), X.CurrentTime, 0, 0, 0]))

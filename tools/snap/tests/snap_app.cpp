@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,12 +21,50 @@ std::string Title() {
 }
 
 SimpleWindow Snap(Title(), 8.0f, 4.0f, Position(2.0f, 2.0f));
+// Mistakes a beginner makes: a place given in pixels puts the window off the screen, a size
+// given in pixels makes it larger than the screen.
+SimpleWindow OffScreen(Title(), 8.0f, 4.0f, Position(300.0f, 200.0f));
+SimpleWindow PixelSized(Title(), 280.0f, 140.0f, Position(2.0f, 2.0f));
 
 // Marks each click with a red square, so that pictures before and after one differ.
 int MarkClick(const Position& where) {
     std::cout << "click " << where.GetXDistance() << " " << where.GetYDistance() << std::endl;
     Snap.RenderRectangle(where - Position(0.2f, 0.2f), where + Position(0.2f, 0.2f), Red, true);
     return 0;
+}
+
+int AlertOnClick(const Position&) {
+    Snap.Message("clicked");
+    std::cout << "alert done" << std::endl;
+    return 0;
+}
+
+// Prints l_to_d of every number in SNAP_VALUES (separated by spaces), after the scale.
+void PrintConversions() {
+    const char* given = std::getenv("SNAP_VALUES");
+    std::istringstream values(given == nullptr ? "" : given);
+    std::cout << "scale " << PixelsPerCentimeter << "\n";
+    std::string text;
+    while (values >> text) {
+        // As a program writes a place: a double literal made a float.
+        std::cout << l_to_d(static_cast<float>(std::strtod(text.c_str(), nullptr))) << "\n";
+    }
+    std::cout << std::flush;
+}
+
+// One call of every drawing operation, for the drawing log.
+void DrawEverything() {
+    Snap.RenderRectangle(Position(0.5f, 0.5f), Position(2.0f, 1.5f), Blue, true);
+    Snap.RenderEllipse(Position(0.5f, 2.0f), Position(3.5f, 3.5f), Red, false);
+    Snap.RenderLine(Position(4.0f, 0.5f), Position(7.5f, 0.5f), Green, 0.1f);
+    const std::vector<Position> corners = {Position(4.0f, 1.0f), Position(5.0f, 2.0f),
+                                           Position(4.0f, 2.0f)};
+    Snap.RenderPolygon(corners, 3, Yellow, true);
+    Snap.Erase(Position(6.0f, 3.0f), 1.0f, 0.5f);
+    Snap.RenderText(Position(4.0f, 2.5f), Position(8.0f, 3.5f), "say \"hi\"\t\xe9t\xc3\xa9", Black,
+                    White);
+    Snap.RenderRectangle(Position(1.0f, 1.0f), Position(2.0f, 2.0f), static_cast<color>(9), true);
+    Snap.DrawPicture(Picture("no-such-picture.png"), Position(1.0f, 1.0f), Position(3.0f, 2.0f));
 }
 
 int Crash() {
@@ -87,9 +126,26 @@ int ApiMain() {
     if (scenario == "no-window") {
         SleepForever();
     }
+    if (scenario == "conversions") {
+        PrintConversions();
+        return 0;
+    }
+    if (scenario == "off-screen" || scenario == "pixel-sized") {
+        (scenario == "off-screen" ? OffScreen : PixelSized).Open();
+        std::cout << "ready" << std::endl;
+        return 0;
+    }
     Snap.Open();
     if (scenario == "clicks") {
         Snap.SetMouseClickCallback(MarkClick);
+    } else if (scenario == "drawing") {
+        DrawEverything();
+    } else if (scenario == "drawing-on") {
+        for (int count = 0; count < 100000; ++count) {
+            Snap.RenderLine(Position(0.5f, 0.5f), Position(7.5f, 3.5f), Blue, 0.0f);
+        }
+    } else if (scenario == "alert-on-click") {
+        Snap.SetMouseClickCallback(AlertOnClick);
     } else if (scenario == "crash-on-click") {
         Snap.SetMouseClickCallback(CrashOnClick);
     } else if (scenario == "crash-soon") {

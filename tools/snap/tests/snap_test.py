@@ -146,6 +146,98 @@ class Alerts(SnapTest):
         self.assertIn("alert done", run.output())
 
 
+    def test_a_shot_straight_after_a_click_that_brings_up_an_alert_is_of_the_alert(self):
+        for attempt in range(4):
+            with self.subTest(attempt=attempt):
+                run = self.snap("click", "Snap", "1", "1", "shot", "Snap", "alert.png", "ok",
+                                "Snap", "--", os.environ["SNAP_APP"], scenario="alert-on-click")
+                self.expect(run, 0, "3 steps met")
+                with Image.open(os.path.join(self.folder, "alert.png")) as alert:
+                    self.assertNotEqual(alert.size, (280, 140))
+                    self.assertEqual(alert.height, 126)
+                self.assertEqual(run.output(), "ready\nalert done\n")
+
+
+class Placement(SnapTest):
+    def test_a_window_off_the_screen_or_larger_than_it_is_graded_as_the_program_behaved(self):
+        for scenario in ("off-screen", "pixel-sized"):
+            with self.subTest(scenario=scenario):
+                run = self.snap("shot", "Snap", "window.png", "--", os.environ["SNAP_APP"],
+                                scenario=scenario)
+                self.expect(run, 0, "1 step met; ended with status 0")
+                self.assertEqual(run.output(), "ready\n")
+
+    def test_clicks_are_converted_exactly_as_the_toolkit_converts(self):
+        sys.path.insert(0, os.path.dirname(os.path.realpath(SNAP)))
+        from quillby_snap.screen import centimetres_to_pixels
+        values = [f"{hundredths / 100:.2f}" for hundredths in range(1, 3000)]
+        values += ["-0.51", "-22.44", "0.7", "1e30", "-1e30", "123456.789"]
+        for size in ("1024x768x24", "1280x1024x24", "1000x700x24", "2900x600x24"):
+            with self.subTest(size=size):
+                run = self.snap("--size", size, "exit", "0", "--", os.environ["SNAP_APP"],
+                                scenario="conversions",
+                                variables={"SNAP_VALUES": " ".join(values)})
+                self.expect(run, 0)
+                lines = run.output().splitlines()
+                scale = int(lines[0].split()[1])
+                self.assertEqual(scale, int(size.split("x")[0]) // 29)
+                tool = [str(centimetres_to_pixels(float(v), scale)) for v in values]
+                differ = [(v, t, k) for v, t, k in zip(values, tool, lines[1:]) if t != k]
+                self.assertEqual(len(lines) - 1, len(values))
+                self.assertEqual(differ, [])
+
+
+class Trace(SnapTest):
+    def test_the_drawing_log_has_every_call_once_as_the_program_made_it(self):
+        run = self.snap("--trace", "drawing.jsonl", "wait", "Snap", "--", os.environ["SNAP_APP"],
+                        scenario="drawing", variables={"QUILLBY_HINTS": "0"})
+        self.expect(run, 0)
+        with open(os.path.join(self.folder, "drawing.jsonl"), encoding="utf-8") as file:
+            calls = [json.loads(line) for line in file]
+        window = {"window": "Snap", "window_size": [8, 4]}
+        expected = [
+            {"operation": "rectangle", "from": [0.5, 0.5], "to": [2, 1.5], "colour": "blue",
+             "border": True},
+            {"operation": "ellipse", "from": [0.5, 2], "to": [3.5, 3.5], "colour": "red",
+             "border": False},
+            {"operation": "line", "from": [4, 0.5], "to": [7.5, 0.5], "colour": "green",
+             "thickness": 0.1},
+            {"operation": "polygon", "points": [[4, 1], [5, 2], [4, 2]], "colour": "yellow",
+             "border": True},
+            {"operation": "erase", "at": [6, 3], "size": [1, 0.5]},
+            {"operation": "text", "at": [6, 3], "text": 'say "hi"\tét\u00e9',
+             "colour": "black", "background": "white"},
+            {"operation": "rectangle", "from": [1, 1], "to": [2, 2], "colour": 9,
+             "border": True},
+            {"operation": "picture", "at": [1, 1], "size": [2, 1]},
+        ]
+        self.assertEqual(calls, [dict(window, **call) for call in expected])
+
+    def test_a_log_ends_when_it_is_full_and_says_so(self):
+        run = self.snap("--trace", "drawing.jsonl", "wait", "Snap", "--",
+                        os.environ["SNAP_APP"], scenario="drawing-on")
+        self.expect(run, 0)
+        path = os.path.join(self.folder, "drawing.jsonl")
+        self.assertLessEqual(os.path.getsize(path), 8 * 1024 * 1024)
+        with open(path) as file:
+            lines = file.read().splitlines()
+        self.assertEqual(json.loads(lines[-1]), {"operation": "log full"})
+        self.assertTrue(all(json.loads(line)["operation"] == "line" for line in lines[:-1]))
+
+    def test_without_the_variable_nothing_is_logged(self):
+        run = self.snap("wait", "Snap", "--", os.environ["SNAP_APP"], scenario="drawing")
+        self.expect(run, 0)
+        self.assertEqual(sorted(os.listdir(self.folder)), ["snap.json", "stderr", "stdout"])
+
+    def test_a_log_that_cannot_be_written_is_said_once_and_the_program_runs_on(self):
+        run = self.snap("shot", "Snap", "window.png", "--", os.environ["SNAP_APP"],
+                        scenario="drawing", variables={"QUILLBY_TRACE": "no/such/folder/log",
+                                                       "QUILLBY_HINTS": "0"})
+        self.expect(run, 0)
+        self.assertEqual(run.output("stderr"),
+                         "QUILLBY_TRACE: cannot write no/such/folder/log; no drawing is logged\n")
+
+
 class Pictures(SnapTest):
     def test_two_pictures_that_differ(self):
         run = self.snap("shot", "Snap", "before.png", "click", "Snap", "2", "2", "sleep", "200",
@@ -192,6 +284,19 @@ class Pictures(SnapTest):
                 durations.append(movie.info["duration"])
         self.assertGreaterEqual(len(durations), 10)
         self.assertGreaterEqual(len(durations) * 1000 / sum(durations), 10, durations)
+
+    def test_an_unwritable_picture_is_one_line_and_a_usage_error(self):
+        with open(os.path.join(self.folder, "blocker"), "w") as file:
+            file.write("a file, not a folder")
+        blocked = os.path.join(self.folder, "blocker")
+        for step in (["shot", "Snap", f"{blocked}/window.png"],
+                     ["record", "Snap", f"{blocked}/movie.gif", "200"]):
+            with self.subTest(step=step[0]):
+                run = self.snap("--out", "run", *step, "--", os.environ["SNAP_APP"])
+                self.expect(run, 4, f"cannot write {step[2]}: ", "; the run: 1 step met")
+                self.assertNotIn("Traceback", run.errors)
+                with open(os.path.join(self.folder, "run", "snap.json")) as file:
+                    self.assertEqual(json.load(file)["status"], 4)
 
     def compare(self, *arguments):
         return subprocess.run([SNAP, "compare", *arguments], cwd=self.folder,
@@ -370,6 +475,22 @@ class Report(SnapTest):
         for text in ("crashed (SIGABRT)", "crashing", "no such program", "2 steps met"):
             self.assertIn(text, result.stdout)
 
+    def test_the_report_counts_every_line_of_a_long_output(self):
+        run = os.path.join(self.folder, "run")
+        os.makedirs(run)
+        with open(os.path.join(run, "snap.json"), "w") as file:
+            json.dump({"program": ["chatty"], "status": 0, "summary": "1 step met",
+                       "seconds": 1.0, "pictures": []}, file)
+        with open(os.path.join(run, "stdout"), "w") as file:
+            file.write("line\n" * 1_000_000)
+        with open(os.path.join(run, "stderr"), "w") as file:
+            file.write("one\n" * 11 + "no newline")
+        result = subprocess.run([SNAP, "report", "run"], cwd=self.folder, capture_output=True,
+                                text=True, timeout=60)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn("… (999990 more lines)", result.stdout)
+        self.assertIn("… (2 more lines)", result.stdout)
+
 
 def grading_example():
     """The shell commands of the guide's section on grading a class, verbatim."""
@@ -413,6 +534,9 @@ class GradingExample(SnapTest):
 
     def test_the_guide_grades_a_class_in_parallel(self):
         expected = self.make_class()
+        reference = self.snap("--out", "reference", "shot", "Hello Quillby", "window.png", "--",
+                              os.environ["SAMPLE"])
+        self.expect(reference, 0)
         environment = dict(os.environ, PATH=os.path.dirname(SNAP) + os.pathsep +
                            os.environ["PATH"])
         environment.pop("DISPLAY", None)
@@ -423,6 +547,10 @@ class GradingExample(SnapTest):
               file=sys.stderr)
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(result.stdout.count("quillby-snap: "), len(expected), result.stdout)
+        # The pictures that are not the reference's: none, another window's, never taken.
+        differing = sorted(line.split(": ")[0] for line in result.stdout.splitlines()
+                           if line.endswith(": the window is not the reference's"))
+        self.assertEqual(differing, ["class/crashes", "class/hangs", "class/not-built"])
         for folder, status in expected.items():
             with open(os.path.join(folder, "run", "snap.json")) as file:
                 self.assertEqual(json.load(file)["status"], status, folder)

@@ -1,0 +1,185 @@
+"""The drawing log that QUILLBY_TRACE makes, checked against expected calls, one a line:
+
+    OPERATION [COLOUR] [text TEXT] [in TITLE] [inside REGION]
+
+such as `ellipse red inside left half`; a REGION is `left half`, `right half`, `top half`,
+`bottom half` or a box `X1 Y1 X2 Y2` in centimetres from the window's corner."""
+
+import json
+import shlex
+
+from .steps import UsageError
+
+OPERATIONS = ("rectangle", "ellipse", "line", "polygon", "text", "erase", "bitmap", "picture")
+COLOURS = ("black", "white", "red", "green", "blue", "yellow", "cyan", "magenta")
+HALVES = {  # the part of the window's width and height, as fractions
+    "left": (0, 0, 0.5, 1), "right": (0.5, 0, 1, 1),
+    "top": (0, 0, 1, 0.5), "bottom": (0, 0.5, 1, 1),
+}
+# Positions in the log are floats written exactly; a region's edge is met within this.
+SLACK = 1e-4
+
+
+class Expectation:
+    def __init__(self, words, origin):
+        self.origin = origin
+        self.operation, self.colour, self.text, self.title = None, None, None, None
+        self.half, self.box = None, None
+        if not words or words[0] not in OPERATIONS:
+            self._fail(f"starts with an operation ({', '.join(OPERATIONS)})")
+        self.operation, rest = words[0], words[1:]
+        if rest and rest[0] in COLOURS:
+            self.colour, rest = rest[0], rest[1:]
+        while rest:
+            word = rest[0]
+            if word in ("text", "in") and len(rest) >= 2:
+                setattr(self, "text" if word == "text" else "title", rest[1])
+                rest = rest[2:]
+            elif word == "inside" and len(rest) >= 3 and rest[1] in HALVES and rest[2] == "half":
+                self.half, rest = rest[1], rest[3:]
+            elif word == "inside" and len(rest) >= 5:
+                try:
+                    self.box = tuple(float(number) for number in rest[1:5])
+                except ValueError:
+                    self._fail("inside takes a half or X1 Y1 X2 Y2 in centimetres")
+                rest = rest[5:]
+            else:
+                self._fail(f'"{word}" is not understood here (colour, text TEXT, in TITLE, '
+                           f"inside REGION)")
+
+    def _fail(self, why):
+        raise UsageError(f"{self.origin}: {why}")
+
+    def __str__(self):
+        return self.described(False)
+
+    def described(self, article):
+        """"red ellipse inside the left half", with "a" before it when asked."""
+        words = [w for w in (self.colour, self.operation) if w]
+        if article and self.operation != "text":
+            words.insert(0, "an" if words[0][0] in "aeiou" else "a")
+        if self.text is not None:
+            words.append(json.dumps(self.text, ensure_ascii=False))
+        if self.title is not None:
+            words.append(f'in "{self.title}"')
+        if self.half:
+            words.append(f"inside the {self.half} half")
+        elif self.box:
+            words.append("inside ({:g}, {:g}) to ({:g}, {:g}) cm".format(*self.box))
+        return " ".join(words)
+
+    def region(self, call):
+        """(left, top, right, bottom) in centimetres, or None for anywhere."""
+        if self.box:
+            x1, y1, x2, y2 = self.box
+            return min(x1, x2), min(y1, y2), max(x1, x2), max(y1, y2)
+        if self.half:
+            width, height = call.get("window_size") or (None, None)
+            if width is None or height is None:
+                return None
+            left, top, right, bottom = HALVES[self.half]
+            return left * width, top * height, right * width, bottom * height
+        return None
+
+    def matches(self, call):
+        if call.get("operation") != self.operation:
+            return False
+        if self.colour is not None and call.get("colour") != self.colour:
+            return False
+        if self.text is not None and call.get("text") != self.text:
+            return False
+        if self.title is not None and call.get("window") != self.title:
+            return False
+        region = self.region(call)
+        if region is None:
+            return self.half is None
+        extent = extent_of(call)
+        if extent is None:
+            return False
+        return (extent[0] >= region[0] - SLACK and extent[1] >= region[1] - SLACK and
+                extent[2] <= region[2] + SLACK and extent[3] <= region[3] + SLACK)
+
+
+def extent_of(call):
+    """The box a call's positions span, (left, top, right, bottom); None without positions."""
+    points = []
+    if "points" in call:
+        points = list(call["points"])
+    for key in ("from", "to", "at"):
+        if key in call:
+            points.append(call[key])
+    if "at" in call and "size" in call:
+        points.append([call["at"][0] + call["size"][0], call["at"][1] + call["size"][1]])
+    points = [p for p in points if None not in p]
+    if not points:
+        return None
+    xs, ys = [p[0] for p in points], [p[1] for p in points]
+    return min(xs), min(ys), max(xs), max(ys)
+
+
+def describe(call):
+    """A call in a student's words: "a red ellipse from (6, 1) to (9, 3) cm"."""
+    colour = call.get("colour")
+    words = [str(colour)] if isinstance(colour, str) else []
+    words.append(str(call.get("operation")))
+    if "text" in call:
+        words.append(json.dumps(call["text"], ensure_ascii=False))
+    extent = extent_of(call)
+    if extent and extent[:2] == extent[2:]:
+        words.append("at ({:g}, {:g}) cm".format(*extent[:2]))
+    elif extent:
+        words.append("from ({:g}, {:g}) to ({:g}, {:g}) cm".format(*extent))
+    return " ".join(words)
+
+
+def read_expectations(path):
+    try:
+        with open(path, encoding="utf-8") as file:
+            lines = file.read().splitlines()
+    except (OSError, UnicodeDecodeError) as problem:
+        raise UsageError(f"cannot read the expected drawing {path}: {problem}")
+    expectations = []
+    for number, line in enumerate(lines, 1):
+        try:
+            words = shlex.split(line, comments=True)
+        except ValueError as problem:
+            raise UsageError(f"{path}:{number}: {problem}")
+        if words:
+            expectations.append(Expectation(words, f"{path}:{number}"))
+    return expectations
+
+
+def read_log(path, limit=100_000):
+    """The calls of a drawing log, at most limit of them; lines that are not JSON objects (a
+    program may write to the file itself) are skipped."""
+    calls = []
+    try:
+        with open(path, encoding="utf-8", errors="replace") as file:
+            for line in file:
+                try:
+                    call = json.loads(line)
+                except ValueError:
+                    continue
+                if isinstance(call, dict):
+                    calls.append(call)
+                if len(calls) >= limit:
+                    break
+    except OSError:
+        return None
+    return calls
+
+
+def check(expectation, calls):
+    """None when some call meets the expectation, else why not, naming what was drawn."""
+    if calls is None:
+        return f"no {expectation}: there is no drawing log (the program did not run)"
+    if any(expectation.matches(call) for call in calls):
+        return None
+    alike = [c for c in calls if c.get("operation") == expectation.operation]
+    if not calls:
+        return f"no {expectation}: the program drew nothing"
+    if not alike:
+        return f"no {expectation}: the program drew no {expectation.operation} at all"
+    shown = "; ".join(describe(c) for c in alike[:3])
+    more = f" and {len(alike) - 3} more" if len(alike) > 3 else ""
+    return f"no {expectation}; the program drew {shown}{more}"

@@ -1,0 +1,417 @@
+#!/usr/bin/python3
+"""quillby-snap grade and merge, and the Gradescope autograder, on small classes built with the
+toolkit installed in a scratch prefix, as a teacher's machine has it. BUILD_DIR is the build
+to install; SOURCE_DIR the source tree; CXX, when set, the compiler the students' programs are
+built with."""
+
+import csv
+import json
+import os
+import shlex
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+import jsonschema
+from lxml import etree
+from PIL import Image
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from snap_test import PageChecker  # noqa: E402
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SOURCE = os.environ["SOURCE_DIR"]
+PREFIX = None
+SCRATCH = None
+
+GREETING = """\
+#include <quillby.h>
+
+SimpleWindow HelloWindow("Hello Quillby", 10.0, 4.0, Position(15.0, 6.0));
+
+int ApiMain() {
+    HelloWindow.Open();
+    HelloWindow.RenderText(Position(3.0, 2.0), Position(7.0, 3.0), "TEXT", Black, White);
+    return 0;
+}
+"""
+# A class of each verdict a teacher meets: folder -> files.
+CLASS = {
+    "ada": {"greeting.cpp": GREETING.replace("TEXT", "namaste QT207 students")},
+    "bo": {"greeting.cpp": GREETING.replace("TEXT", "hello everyone")},
+    "cy": {"greeting.cpp": GREETING.replace("return 0;", "return 0")},
+    "dee": {"notes.txt": "I ran out of time"},
+    "eli": {"greeting.cpp": GREETING.replace("TEXT", "namaste QT207 students").replace(
+        "int ApiMain() {", "int Crash() {\n    std::abort();\n}\n\nint ApiMain() {\n"
+        "    HelloWindow.SetQuitCallback(Crash);").replace(
+        "#include <quillby.h>", "#include <cstdlib>\n#include <quillby.h>")},
+    "fay": {"window.cpp": '#include <quillby.h>\n\nSimpleWindow HelloWindow("Hello Quillby", '
+                          "10.0, 4.0, Position(15.0, 6.0));\n",
+            "main.cpp": "#include <quillby.h>\n\nextern SimpleWindow HelloWindow;\n\n"
+                        "int ApiMain() {\n    HelloWindow.Open();\n    HelloWindow.RenderText("
+                        'Position(0.0, 0.0), Position(2.0, 1.0), "namaste QT207 students", '
+                        "Black, White);\n    return 0;\n}\n"},
+}
+STATUSES = {"ada": 0, "bo": 1, "cy": 4, "dee": 4, "eli": 3, "fay": 1}
+# Tests passed: builds, the shot, the end and the drawing.
+SCORES = {"ada": 4, "bo": 2, "cy": 0, "dee": 0, "eli": 3, "fay": 2}
+
+
+def setUpModule():
+    global PREFIX, SCRATCH
+    SCRATCH = tempfile.mkdtemp(prefix="grade-test-")
+    PREFIX = os.path.join(SCRATCH, "prefix")
+    subprocess.run(["cmake", "--install", os.environ["BUILD_DIR"], "--prefix", PREFIX],
+                   check=True, stdout=subprocess.DEVNULL, timeout=120)
+
+
+def tearDownModule():
+    shutil.rmtree(SCRATCH, ignore_errors=True)
+
+
+def snap(*arguments, cwd, variables=None, timeout=150):
+    environment = dict(os.environ, DISPLAY=":9999")  # never used: a bogus display
+    environment.pop("JOB_COMPLETION_INDEX", None)
+    environment.update(variables or {})
+    return subprocess.run([os.path.join(PREFIX, "bin", "quillby-snap"), *arguments], cwd=cwd,
+                          env=environment, capture_output=True, text=True, timeout=timeout)
+
+
+def make_class(folder, students=CLASS):
+    for student, files in students.items():
+        os.makedirs(os.path.join(folder, "class", student))
+        for name, text in files.items():
+            with open(os.path.join(folder, "class", student, name), "w") as file:
+                file.write(text)
+    with open(os.path.join(folder, "steps"), "w") as file:
+        file.write('shot "Hello Quillby" window.png\n')
+
+
+def make_reference(folder):
+    """The teacher's picture: the greeting as the toolkit draws it."""
+    made = snap("--out", "reference", "shot", "Hello Quillby", "window.png", "--",
+                os.environ["SAMPLE"], cwd=folder)
+    assert made.returncode == 0, made.stdout + made.stderr
+
+
+def read_rows(path):
+    with open(path, newline="", encoding="utf-8") as file:
+        return list(csv.reader(file))
+
+
+def schema(name):
+    with open(os.path.join(HERE, "schemas", name)) as file:
+        return json.load(file)
+
+
+class GradeTest(unittest.TestCase):
+    def setUp(self):
+        self.scratch = tempfile.TemporaryDirectory(prefix="grade-class-")
+        self.folder = self.scratch.name
+
+    def tearDown(self):
+        self.scratch.cleanup()
+
+    def grade(self, *arguments, variables=None):
+        return snap("grade", "class", "--steps", "steps", *arguments, cwd=self.folder,
+                    variables=variables)
+
+
+class Grading(GradeTest):
+    def test_a_class_is_graded_in_one_command_with_a_verdict_for_each_student(self):
+        make_class(self.folder)
+        make_reference(self.folder)
+        with open(os.path.join(self.folder, "expect"), "w") as file:
+            file.write('text black text "namaste QT207 students" inside 3 2 7 3\n')
+        result = self.grade("--reference", "reference", "--tolerance", "10", "--expect",
+                            "expect", "--out", "out")
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        lines = result.stdout.splitlines()
+        self.assertEqual(len(lines), len(CLASS) + 1, result.stdout)
+        for student in CLASS:
+            self.assertEqual(sum(line.startswith(f"quillby-snap: {student}: ") for line in lines),
+                             1, result.stdout)
+        self.assertTrue(lines[-1].startswith("quillby-snap: graded 6 students: "), lines[-1])
+
+        out = os.path.join(self.folder, "out")
+        rows = read_rows(os.path.join(out, "grades.csv"))
+        self.assertEqual(rows[0], ["student", "status", "score", "time", "summary"])
+        graded = {row[0]: row for row in rows[1:]}
+        self.assertEqual({s: int(r[1]) for s, r in graded.items()}, STATUSES)
+        self.assertEqual(graded["ada"][4], "1 step met; ended with status 0")
+        self.assertRegex(graded["bo"][4], r"^step 1 \(shot 'Hello Quillby' window.png\) not met:"
+                                          r" \d+ pixels differ from the reference picture "
+                                          r"\(tolerance 10\)$")
+        self.assertRegex(graded["cy"][4], r"^not built: greeting.cpp:\d+:\d+: error: ")
+        self.assertEqual(graded["dee"][4], "not built: no .cpp file in dee")
+        self.assertIn("crashed (SIGABRT)", graded["eli"][4])
+        self.assertEqual({s: int(r[2]) for s, r in graded.items()}, SCORES)
+        bo = os.path.join(out, "runs", "bo")
+        self.assertTrue(os.path.isfile(os.path.join(bo, "window.png")))
+        with Image.open(os.path.join(bo, "window.diff.png")) as diff:
+            self.assertEqual(diff.size, (350, 140))
+        for student in CLASS:
+            self.assertTrue(os.path.isfile(os.path.join(out, "runs", student, "results.json")))
+
+        with open(os.path.join(out, "results.json")) as file:
+            results = json.load(file)
+        jsonschema.validate(results, schema("gradescope-results.schema.json"))
+        names = [test["name"] for test in results["tests"]]
+        self.assertIn("ada: step 1 (shot 'Hello Quillby' window.png)", names)
+        drawn = next(t for t in results["tests"] if t["name"].startswith("fay: draws"))
+        self.assertEqual(drawn["output"], 'no black text "namaste QT207 students" inside (3, 2) '
+                                          'to (7, 3) cm; the program drew black text "namaste '
+                                          'QT207 students" at (1, 0.5) cm')
+        shot = next(t for t in results["tests"] if t["name"].startswith("bo: step 1"))
+        self.assertEqual((shot["status"], shot["score"], shot["max_score"]), ("failed", 0, 1))
+        self.assertIn("`window.diff.png`", shot["output"])
+        self.assertTrue(all(t["output_format"] == "md" for t in results["tests"]))
+        with open(os.path.join(bo, "results.json")) as file:
+            student = json.load(file)
+        jsonschema.validate(student, schema("gradescope-results.schema.json"))
+        self.assertEqual(student["score"], SCORES["bo"])
+
+        xsd = etree.XMLSchema(etree.parse(os.path.join(HERE, "schemas", "junit.xsd")))
+        junit = etree.parse(os.path.join(out, "junit.xml"))
+        self.assertTrue(xsd.validate(junit), xsd.error_log)
+        suites = {s.get("name"): s for s in junit.getroot()}
+        self.assertEqual(set(suites), set(CLASS))
+        self.assertEqual(suites["cy"].get("errors"), "4")
+        self.assertEqual(suites["bo"].get("failures"), "2")
+
+        with open(os.path.join(out, "report.html")) as file:
+            page = file.read()
+        checker = PageChecker()
+        checker.feed(page)
+        checker.close()
+        self.assertEqual((checker.problems, checker.open), ([], []))
+        for student in CLASS:
+            self.assertIn(f'<h2>{student}</h2>', page)
+        self.assertIn("expected ‘;’", page)  # the compiler's messages are shown
+
+    def test_the_guides_commands_grade_a_class(self):
+        with open(os.path.join(SOURCE, "docs", "snap.md")) as file:
+            text = file.read()
+        section = text[text.index("## Grading a course"):]
+        blocks = [block.split("```", 1)[0] for block in section.split("```sh\n")[1:3]]
+        make_class(self.folder)
+        os.makedirs(os.path.join(self.folder, "assignment"))
+        with open(os.path.join(self.folder, "assignment", "steps"), "w") as file:
+            file.write('shot "Hello Quillby" window.png\n')
+        with open(os.path.join(self.folder, "assignment", "expect"), "w") as file:
+            file.write('text black text "namaste QT207 students" inside 3 2 7 3\n')
+        os.symlink(os.environ["SAMPLE"], os.path.join(self.folder, "greeting"))
+        environment = dict(os.environ, PATH=os.path.join(PREFIX, "bin") + os.pathsep +
+                           os.environ["PATH"])
+        environment.pop("DISPLAY", None)
+        for block in blocks:
+            result = subprocess.run(["sh", "-c", block], cwd=self.folder, env=environment,
+                                    capture_output=True, text=True, timeout=150)
+            self.assertEqual(result.returncode, 0, block + result.stdout + result.stderr)
+        rows = read_rows(os.path.join(self.folder, "grades", "grades.csv"))
+        self.assertEqual({row[0]: int(row[1]) for row in rows[1:]}, STATUSES)
+
+    def test_a_build_sees_none_of_the_graders_files(self):
+        secret = os.path.join(self.folder, "secret.txt")
+        with open(secret, "w") as file:
+            file.write("TOPSECRET\n")
+        os.chmod(secret, 0o600)
+        make_class(self.folder, {"nosy": {"greeting.cpp": f'#include "{secret}"\n' + GREETING}})
+        result = self.grade("--out", "out")
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        row = read_rows(os.path.join(self.folder, "out", "grades.csv"))[1]
+        self.assertEqual(row[1], "4")
+        self.assertIn("secret.txt: No such file or directory", row[4])
+        for name in ("compile.log", "results.json", "grade.json"):
+            with open(os.path.join(self.folder, "out", "runs", "nosy", name)) as file:
+                self.assertNotIn("TOPSECRET", file.read())
+
+    def test_titles_a_program_chooses_cannot_spoil_the_results(self):
+        title = 'Hello "Quillby" <&> \x01'
+        make_class(self.folder, {"odd": {"greeting.cpp": GREETING.replace(
+            '"Hello Quillby"', json.dumps(title).replace("\\u0001", "\\x01"))}})
+        result = self.grade("--out", "out", "--timeout", "2")
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        out = os.path.join(self.folder, "out")
+        xsd = etree.XMLSchema(etree.parse(os.path.join(HERE, "schemas", "junit.xsd")))
+        self.assertTrue(xsd.validate(etree.parse(os.path.join(out, "junit.xml"))),
+                        xsd.error_log)
+        with open(os.path.join(out, "results.json")) as file:
+            jsonschema.validate(json.load(file), schema("gradescope-results.schema.json"))
+        self.assertEqual(read_rows(os.path.join(out, "grades.csv"))[1][1], "1")
+
+
+class Shards(GradeTest):
+    def test_shards_grade_every_student_once_and_merge_into_the_whole_class(self):
+        students = {f"s{number}": {"greeting.cpp": GREETING.replace("TEXT", f"hi {number}")}
+                    for number in range(5)}
+        make_class(self.folder, students)
+        whole = self.grade("--out", "whole", "--jobs", "2")
+        self.assertEqual(whole.returncode, 0, whole.stderr)
+        first = self.grade("--shard", "1/2", "--out", "one")
+        second = self.grade("--shard", "2", "--out", "two",
+                            variables={"JOB_COMPLETION_INDEX": "1"})
+        self.assertEqual((first.returncode, second.returncode), (0, 0),
+                         first.stderr + second.stderr)
+        one = [r[0] for r in read_rows(os.path.join(self.folder, "one", "grades.csv"))[1:]]
+        two = [r[0] for r in read_rows(os.path.join(self.folder, "two", "grades.csv"))[1:]]
+        self.assertEqual((one, two), (["s0", "s1"], ["s2", "s3", "s4"]))
+        merged = snap("merge", "two", "one", "--out", "merged", cwd=self.folder)
+        self.assertEqual(merged.returncode, 0, merged.stderr)
+        self.assertEqual(merged.stdout, "quillby-snap: merged 5 students: 5 met; results in "
+                                        "merged\n")
+
+        def without_times(folder):
+            return [r[:3] + r[4:] for r in read_rows(os.path.join(self.folder, folder,
+                                                                  "grades.csv"))]
+
+        self.assertEqual(without_times("merged"), without_times("whole"))
+        with open(os.path.join(self.folder, "merged", "results.json")) as file:
+            self.assertEqual(len(json.load(file)["tests"]), 5 * 3)
+        with open(os.path.join(self.folder, "merged", "report.html")) as file:
+            self.assertEqual(file.read().count("<img "), 5)
+
+    def test_bad_grading_command_lines_are_one_line_and_status_4(self):
+        make_class(self.folder, {"s": {"greeting.cpp": GREETING}})
+        os.makedirs(os.path.join(self.folder, "empty"))
+        cases = [  # arguments, variables, message
+            (["grade", "class"], {}, "grade needs --steps FILE"),
+            (["grade", "nowhere", "--steps", "steps"], {}, "nowhere is not a folder"),
+            (["grade", "class", "--steps", "steps", "--reference", "empty"], {},
+             "no reference picture window.png in empty"),
+            (["grade", "class", "--steps", "steps", "--shard", "3/2"], {},
+             "the slice must be one of 1 to 2"),
+            (["grade", "class", "--steps", "steps", "--shard", "half"], {}, "--shard takes K/N"),
+            (["grade", "class", "--steps", "steps", "--shard", "4"], {},
+             "takes its slice from JOB_COMPLETION_INDEX"),
+            (["grade", "class", "--steps", "steps", "--shard", "4"],
+             {"JOB_COMPLETION_INDEX": "4"}, "the slice must be one of 1 to 4"),
+            (["grade", "class", "--steps", "steps", "--jobs", "0"], {}, "at least 1"),
+            (["grade", "class", "--steps", "missing"], {}, "cannot read the script missing"),
+            (["merge", "empty"], {}, "empty holds no graded runs"),
+        ]
+        for arguments, variables, message in cases:
+            with self.subTest(arguments=arguments, variables=variables):
+                result = snap(*arguments, cwd=self.folder, variables=variables)
+                self.assertEqual(result.returncode, 4, result.stdout + result.stderr)
+                self.assertIn(message, result.stderr)
+                self.assertNotIn("Traceback", result.stderr)
+
+
+class Gradescope(GradeTest):
+    def test_run_autograder_grades_the_submission_into_results_json(self):
+        root = os.path.join(self.folder, "root")
+        autograder = os.path.join(root, "autograder")
+        make_reference(self.folder)
+        source = os.path.join(autograder, "source")
+        os.makedirs(source)
+        shutil.copytree(os.path.join(self.folder, "reference"),
+                        os.path.join(source, "reference"))
+        with open(os.path.join(source, "steps"), "w") as file:
+            file.write('shot "Hello Quillby" window.png\n')
+        with open(os.path.join(source, "expect"), "w") as file:
+            file.write('text text "namaste QT207 students"\n')
+        cases = [  # submission, score, failing tests
+            (GREETING.replace("TEXT", "namaste QT207 students"), 4, []),
+            (GREETING.replace("TEXT", "bye"), 2,
+             ["step 1 (shot 'Hello Quillby' window.png)",
+              'draws text "namaste QT207 students"']),
+        ]
+        for submission, score, failing in cases:
+            with self.subTest(score=score):
+                for folder in ("submission", "results"):
+                    shutil.rmtree(os.path.join(autograder, folder), ignore_errors=True)
+                    os.makedirs(os.path.join(autograder, folder))
+                with open(os.path.join(autograder, "submission", "greeting.cpp"), "w") as file:
+                    file.write(submission)
+                environment = dict(os.environ, AUTOGRADER_ROOT=root,
+                                   PATH=os.path.join(PREFIX, "bin") + os.pathsep +
+                                   os.environ["PATH"])
+                environment.pop("DISPLAY", None)
+                result = subprocess.run(
+                    [os.path.join(SOURCE, "tools", "snap", "gradescope", "run_autograder")],
+                    cwd=autograder, env=environment, capture_output=True, text=True,
+                    timeout=150)
+                self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+                with open(os.path.join(autograder, "results", "results.json")) as file:
+                    results = json.load(file)
+                jsonschema.validate(results, schema("gradescope-results.schema.json"))
+                self.assertEqual(results["score"], score, results)
+                self.assertEqual([t["name"] for t in results["tests"] if t["status"] != "passed"],
+                                 failing)
+
+
+class DrawingExpectations(unittest.TestCase):
+    """The expected calls against calls as the drawing log writes them; no server needed."""
+
+    def setUp(self):
+        sys.path.insert(0, os.path.join(SOURCE, "tools", "snap"))
+        from quillby_snap import drawing, steps
+        self.drawing, self.UsageError = drawing, steps.UsageError
+
+    def test_an_expectation_matches_the_calls_it_describes(self):
+        window = {"window": "Snap", "window_size": [10, 4]}
+        ellipse = dict(window, operation="ellipse", colour="red", **{"from": [0.5, 0.5],
+                                                                     "to": [2.5, 1.5]})
+        text = dict(window, operation="text", colour="black", at=[5, 2.5], text="hi")
+        polygon = dict(window, operation="polygon", colour="yellow",
+                       points=[[6, 1], [9, 3], [5, 3]])
+        cases = [  # expectation, call, matches
+            ("ellipse red inside left half", ellipse, True),
+            ("ellipse red inside right half", ellipse, False),
+            ("ellipse blue", ellipse, False),
+            ("ellipse inside 0 0 2.5 1.5", ellipse, True),
+            ("ellipse inside 0 0 2.4 1.5", ellipse, False),
+            ("ellipse inside top half", ellipse, True),
+            ("rectangle red", ellipse, False),
+            ("ellipse in Other", ellipse, False),
+            ("ellipse red in Snap inside 3 2 0 0", ellipse, True),
+            ("text text hi", text, True),
+            ("text black text 'hi there'", text, False),
+            ("text inside 5 2.5 5 2.5", text, True),
+            ("polygon yellow inside right half", polygon, True),
+            ("polygon inside bottom half", polygon, False),
+        ]
+        for line, call, matches in cases:
+            with self.subTest(line=line):
+                expectation = self.drawing.Expectation(shlex.split(line), "test")
+                self.assertEqual(expectation.matches(call), matches)
+
+    def test_what_is_missing_is_told_with_what_was_drawn(self):
+        expectation = self.drawing.Expectation(["ellipse", "red", "inside", "left", "half"], "t")
+        self.assertEqual(str(expectation), "red ellipse inside the left half")
+        self.assertEqual(expectation.described(True), "a red ellipse inside the left half")
+        drawn = {"operation": "ellipse", "colour": "red", "window_size": [10, 4],
+                 "from": [6, 1], "to": [9, 3]}
+        cases = [  # calls, why
+            (None, "no red ellipse inside the left half: there is no drawing log (the program "
+                   "did not run)"),
+            ([], "no red ellipse inside the left half: the program drew nothing"),
+            ([dict(drawn, operation="line")], "no red ellipse inside the left half: the "
+                                              "program drew no ellipse at all"),
+            ([drawn] * 5, "no red ellipse inside the left half; the program drew "
+                          + "; ".join(["red ellipse from (6, 1) to (9, 3) cm"] * 3)
+                          + " and 2 more"),
+        ]
+        for calls, why in cases:
+            with self.subTest(why=why):
+                self.assertEqual(self.drawing.check(expectation, calls), why)
+
+    def test_an_expectation_that_cannot_be_read_is_a_usage_error(self):
+        cases = [  # words, message
+            (["circle", "red"], "starts with an operation"),
+            (["ellipse", "red", "inside", "1", "2", "3"], '"inside" is not understood here'),
+            (["ellipse", "inside", "a", "b", "c", "d"], "inside takes a half or X1 Y1 X2 Y2"),
+            (["text", "purple"], '"purple" is not understood here'),
+        ]
+        for words, message in cases:
+            with self.subTest(words=words):
+                with self.assertRaises(self.UsageError) as raised:
+                    self.drawing.Expectation(words, "expect:1")
+                self.assertIn(message, str(raised.exception))
+
+
+if __name__ == "__main__":
+    unittest.main(argv=sys.argv, verbosity=2)
