@@ -53,41 +53,6 @@ TEST_F(Keys, a_clicked_window_gets_the_keys) {
     EXPECT_EQ(program->Output(), "ready\nOne a\nTwo b\nOne Return\n");
 }
 
-TEST_F(Keys, keys_queued_behind_an_alert_arrive_after_it) {
-    auto program = Start("alert");
-    const Window one = WaitForListeningWindow(Client, "One", KeyPressMask);
-    ASSERT_NE(one, 0u);
-    ASSERT_TRUE(WaitForKeyboard(Client, one));
-    // With the server held, all three keys reach the window before the first one can bring the
-    // alert up: a key typed once the alert holds the pointer would go to the alert instead.
-    XGrabServer(Client.Connection());
-    for (const char* key : {"a", "b", "c"}) {
-        ASSERT_TRUE(TypeKeysym(Client, key));
-    }
-    XUngrabServer(Client.Connection());
-    Client.Sync();
-    ASSERT_TRUE(program->WaitForOutput("One a\n")) << program->Output();
-    Window button = 0;
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-            for (Window alert : Client.FindWindows("Alert")) {
-                for (Window child : Client.Children(alert)) {
-                    if (Client.Listens(child, ButtonReleaseMask) && Client.Viewable(child)) {
-                        button = child;
-                    }
-                }
-            }
-            return button != 0;
-        },
-        5000));
-    EXPECT_EQ(program->Output(), "ready\nOne a\n");
-    const Rectangle area = Client.RootGeometry(button);
-    Client.Click(area.x + area.width / 2, area.y + area.height / 2);
-    ASSERT_TRUE(program->WaitForOutput("One c\n")) << program->Output();
-    CloseAll(*program, {"One"});
-    EXPECT_EQ(program->Output(), "ready\nOne a\nalert over\nOne b\nOne c\n");
-}
-
 // The alert that listens for keys, and its "O K" button, once both are up.
 std::pair<Window, Window> WaitForKeyedAlert(XClient& client) {
     Window alert = 0;
@@ -126,6 +91,30 @@ bool WaitForAlertKeyboard(XClient& client, Window alert) {
             return focus == alert || (focus == PointerRoot && under == alert);
         },
         5000);
+}
+
+TEST_F(Keys, keys_queued_behind_an_alert_arrive_after_it) {
+    auto program = Start("alert");
+    const Window one = WaitForListeningWindow(Client, "One", KeyPressMask);
+    ASSERT_NE(one, 0u);
+    ASSERT_TRUE(WaitForKeyboard(Client, one));
+    // With the server held, all three keys reach the window before the first one can bring the
+    // alert up: a key typed once the alert holds the pointer would go to the alert instead.
+    XGrabServer(Client.Connection());
+    for (const char* key : {"a", "b", "c"}) {
+        ASSERT_TRUE(TypeKeysym(Client, key));
+    }
+    XUngrabServer(Client.Connection());
+    Client.Sync();
+    ASSERT_TRUE(program->WaitForOutput("One a\n")) << program->Output();
+    const Window button = WaitForKeyedAlert(Client).second;
+    ASSERT_NE(button, 0u);
+    EXPECT_EQ(program->Output(), "ready\nOne a\n");
+    const Rectangle area = Client.RootGeometry(button);
+    Client.Click(area.x + area.width / 2, area.y + area.height / 2);
+    ASSERT_TRUE(program->WaitForOutput("One c\n")) << program->Output();
+    CloseAll(*program, {"One"});
+    EXPECT_EQ(program->Output(), "ready\nOne a\nalert over\nOne b\nOne c\n");
 }
 
 TEST_F(Keys, keys_typed_while_an_alert_is_up_arrive_after_it_in_order) {
@@ -193,19 +182,8 @@ TEST_F(Keys, releases_wheel_moves_and_presses_queued_behind_an_alert_arrive_afte
     XUngrabServer(Client.Connection());
     Client.Sync();
     ASSERT_TRUE(program->WaitForOutput("One a\n")) << program->Output();
-    Window button = 0;
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-            for (Window alert : Client.FindWindows("Alert")) {
-                for (Window child : Client.Children(alert)) {
-                    if (Client.Listens(child, ButtonReleaseMask) && Client.Viewable(child)) {
-                        button = child;
-                    }
-                }
-            }
-            return button != 0;
-        },
-        5000));
+    const Window button = WaitForKeyedAlert(Client).second;
+    ASSERT_NE(button, 0u);
     // A key typed while the alert is up is kept, its release too.
     ASSERT_TRUE(TypeKeysym(Client, "b"));
     SleepMs(100);
