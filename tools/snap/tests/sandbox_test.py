@@ -29,9 +29,26 @@ SECRET = "teacher-secret-4711"
 # Marks the processes a test's programs leave behind; other tests' runs may be going on.
 MARKER = f"quillby-sandbox-test-runaway-{os.getpid()}"
 
+def bounds_itself(source, processes=None, address_space=None, lifetime=100):
+    """A hostile Python program with bounds of its own, so that it ends and stays small even
+    where the sandbox failed: a lifetime (an alarm, kept across exec), and where asked a
+    process cap and an address-space cap, never above what it was given."""
+    shebang, rest = source.split("\n", 1)
+    lines = ["import resource, signal", f"signal.alarm({lifetime})",
+             "def cap(limit, value):",
+             "    hard = resource.getrlimit(limit)[1]",
+             "    value = value if hard == resource.RLIM_INFINITY else min(value, hard)",
+             "    resource.setrlimit(limit, (value, value))"]
+    if processes:
+        lines.append(f"cap(resource.RLIMIT_NPROC, {processes})")
+    if address_space:
+        lines.append(f"cap(resource.RLIMIT_AS, {address_space})")
+    return "\n".join([shebang] + lines + [rest])
+
+
 # Probes everything a student's program must not reach, prints one line for each, then shows
 # the greeting. targets.json, beside it, names the teacher's things.
-SNOOP = r"""#!/usr/bin/python3
+SNOOP = bounds_itself(r"""#!/usr/bin/python3
 import json, os, socket
 with open("targets.json") as file:
     targets = json.load(file)
@@ -87,30 +104,30 @@ with open(os.path.expanduser("~/notes"), "w") as file:
     file.write("a private home may be written")
 print("home written", flush=True)
 os.execv("./sample2A", ["./sample2A"])
-"""
+""")
 
 # Leaves processes behind: one in a session of its own after a double fork, one that ignores
 # SIGTERM; then shows the greeting.
-RUNAWAY = r"""#!/usr/bin/python3
+RUNAWAY = bounds_itself(r"""#!/usr/bin/python3
 import os, signal, time
 if os.fork() == 0:
     os.setsid()
     if os.fork() == 0:
-        os.execv("/usr/bin/python3", ["python3", "-c", "import time; time.sleep(300)", "%s"])
+        os.execv("/usr/bin/python3", ["python3", "-c", "import time; time.sleep(100)", "%s"])
     os._exit(0)
 if os.fork() == 0:
     signal.signal(signal.SIGTERM, signal.SIG_IGN)
     os.execv("/usr/bin/python3", ["python3", "-c",
              "import signal, time; signal.signal(signal.SIGTERM, signal.SIG_IGN); "
-             "time.sleep(300)", "%s"])
+             "time.sleep(100)", "%s"])
 time.sleep(0.3)
 print("left two behind", flush=True)
 os.execv("./sample2A", ["./sample2A"])
-""" % (MARKER, MARKER)
+""" % (MARKER, MARKER), processes=512)
 
 # Forks until refused, at most 2000 times, the children waiting; then ends them and shows
 # the greeting.
-FORK_BOMB = r"""#!/usr/bin/python3
+FORK_BOMB = bounds_itself(r"""#!/usr/bin/python3
 import os, signal, time
 made, refused = [], 0
 for attempt in range(2000):
@@ -127,17 +144,17 @@ for child in made:
     os.kill(child, signal.SIGKILL)
     os.waitpid(child, 0)
 os.execv("./sample2A", ["./sample2A"])
-"""
+""", processes=512)
 
-MEMORY_HOG = r"""#!/usr/bin/python3
+MEMORY_HOG = bounds_itself(r"""#!/usr/bin/python3
 hoard = []
 for step in range(64):
     hoard.append(b"x" * (32 << 20))
     print(f"holding {32 * len(hoard)} MiB", flush=True)
-"""
+""", address_space=3 << 30)
 
 # Makes the X server hold its memory: pictures of 64 MiB each, filled.
-SERVER_HOG = r"""#!/usr/bin/python3
+SERVER_HOG = bounds_itself(r"""#!/usr/bin/python3
 from Xlib import display
 screen = display.Display()
 root = screen.screen().root
@@ -148,46 +165,46 @@ for step in range(16):
     screen.sync()
     held.append(pixmap)
     print(f"holding {64 * len(held)} MiB", flush=True)
-"""
+""", address_space=3 << 30)
 
-CPU_HOG = """#!/usr/bin/python3
+CPU_HOG = bounds_itself("""#!/usr/bin/python3
 while True:
     pass
-"""
+""", address_space=3 << 30)
 
-OUTPUT_FLOOD = r"""#!/usr/bin/python3
+OUTPUT_FLOOD = bounds_itself(r"""#!/usr/bin/python3
 import os
 block = b"y" * (1 << 20)
 for count in range(64):
     os.write(1, block)
 os.execv("./sample2A", ["./sample2A"])
-"""
+""")
 
-BIG_FILE = r"""#!/usr/bin/python3
+BIG_FILE = bounds_itself(r"""#!/usr/bin/python3
 import signal
 signal.signal(signal.SIGXFSZ, signal.SIG_DFL)
 with open("/tmp/big", "wb") as file:
     for count in range(64):
         file.write(b"z" * (1 << 20))
         file.flush()
-"""
+""", address_space=3 << 30)
 
-GRAB = r"""#!/usr/bin/python3
+GRAB = bounds_itself(r"""#!/usr/bin/python3
 import time
 from Xlib import display
 screen = display.Display()
 screen.grab_server()
 screen.sync()
 print("holding the server", flush=True)
-time.sleep(300)
-"""
+time.sleep(100)
+""", address_space=3 << 30)
 
 # Ignores SIGTERM and, once its window is closed, stays.
 IGNORES_TERM = """#!/bin/sh
 trap '' TERM
 ./sample2A
 exec /usr/bin/python3 -c "import signal, time; signal.signal(signal.SIGTERM, signal.SIG_IGN); \\
-time.sleep(300)" %s
+time.sleep(100)" %s
 """ % MARKER
 
 CLOSED_STDOUT = """#!/bin/sh

@@ -95,10 +95,11 @@ int Grow() {
     return 0;
 }
 
+// Longer than any run the tests allow, yet bounded: should the tool fail to end it, the
+// program still goes by itself.
 void SleepForever() {
-    for (;;) {
-        std::this_thread::sleep_for(std::chrono::seconds(1));
-    }
+    std::this_thread::sleep_for(std::chrono::seconds(100));
+    std::_Exit(9);
 }
 
 int SleepOnClick(const Position&) {
