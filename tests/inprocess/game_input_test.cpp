@@ -286,38 +286,8 @@ TEST_F(GameInputTest, a_held_key_answers_to_its_reported_name_and_its_keysym_nam
     }
 }
 
-// Puts the keysym on a key of the server's keyboard that has none, and makes the test's and
-// the toolkit's connections read the new mapping.
-void MapSpareKey(const XClient& client, const char* name) {
-    Display* connection = client.Connection();
-    int low = 0;
-    int high = 0;
-    XDisplayKeycodes(connection, &low, &high);
-    for (int code = high; code >= low; --code) {
-        int perKey = 0;
-        KeySym* levels = XGetKeyboardMapping(connection, static_cast<KeyCode>(code), 1, &perKey);
-        const bool spare = levels != nullptr && levels[0] == NoSymbol;
-        XFree(levels);
-        if (spare) {
-            KeySym keysym = XStringToKeysym(name);
-            XChangeKeyboardMapping(connection, code, 1, &keysym, 1);
-            break;
-        }
-    }
-    XSync(connection, XFalse);
-    XMappingEvent changed = {};
-    changed.type = MappingNotify;
-    changed.request = MappingKeyboard;
-    changed.first_keycode = low;
-    changed.count = high - low + 1;
-    for (Display* reader : {connection, display}) {
-        changed.display = reader;
-        XRefreshKeyboardMapping(&changed);
-    }
-}
-
 TEST_F(GameInputTest, a_key_beyond_ascii_is_let_go_by_the_character_its_press_reported) {
-    MapSpareKey(Client, "eacute");
+    MapSpareKeys(Client, {"eacute"});
     Target.SetKeyCallback(RecordPress);
     Target.SetKeyReleaseCallback(RecordRelease);
     OpenWithKeyboard();

@@ -166,40 +166,6 @@ TEST_F(KeysTest, a_key_reports_its_printable_character_or_its_keysym_name) {
     }
 }
 
-// Puts each keysym on a key of the server's keyboard that has none, and makes the test's and
-// the toolkit's connections read the new mapping.
-void MapSpareKeys(const XClient& client, const std::vector<const char*>& names) {
-    Display* connection = client.Connection();
-    int low = 0;
-    int high = 0;
-    XDisplayKeycodes(connection, &low, &high);
-    int perKey = 0;
-    KeySym* map =
-        XGetKeyboardMapping(connection, static_cast<KeyCode>(low), high - low + 1, &perKey);
-    size_t next = 0;
-    for (int code = high; code >= low && next < names.size(); --code) {
-        bool spare = true;
-        for (int level = 0; level < perKey; ++level) {
-            spare = spare && map[(code - low) * perKey + level] == NoSymbol;
-        }
-        if (spare) {
-            KeySym keysym = XStringToKeysym(names[next++]);
-            XChangeKeyboardMapping(connection, code, 1, &keysym, 1);
-        }
-    }
-    XFree(map);
-    XSync(connection, XFalse);
-    XMappingEvent changed = {};
-    changed.type = MappingNotify;
-    changed.request = MappingKeyboard;
-    changed.first_keycode = low;
-    changed.count = high - low + 1;
-    for (Display* reader : {connection, display}) {
-        changed.display = reader;
-        XRefreshKeyboardMapping(&changed);
-    }
-}
-
 TEST_F(KeysTest, a_key_that_types_a_character_beyond_ascii_reports_it_in_utf8) {
     const KeyCase cases[] = {
         {nullptr, "eacute", "\u00e9"},         {nullptr, "Cyrillic_zhe", "\u0436"},

@@ -4,6 +4,9 @@
 #define QUILLBY_TESTS_INPROCESS_H
 
 #include <cstdint>
+#include <vector>
+
+class XClient;
 
 // Runs every test case, with GoogleTest's flags from the command line or the environment
 // (--gtest_list_tests, GTEST_FILTER), and ends the process with 0 if all passed. The
@@ -25,5 +28,9 @@ int CountTick();
 // Waits until the toolkit's own clock, the one its timers read, shows that milliseconds have
 // passed since the reading since.
 void WaitForToolkitClock(uint32_t since, uint32_t milliseconds);
+
+// Puts each keysym on a key of the server's keyboard that has none, and makes the test's and
+// the toolkit's connections read the new mapping.
+void MapSpareKeys(const XClient& client, const std::vector<const char*>& names);
 
 #endif
