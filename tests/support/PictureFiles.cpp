@@ -11,7 +11,8 @@
 
 #include <jpeglib.h>
 #include <png.h>
-#include <zlib.h>
+
+#include "Png.h"
 
 namespace {
 
@@ -229,25 +230,6 @@ bool ReadPngRgb(const std::string& path, int& width, int& height, std::vector<ui
     height = static_cast<int>(image.height);
     return png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) != 0;
 }
-
-namespace {
-
-void PutBigEndian(std::vector<uint8_t>& out, uint32_t value) {
-    for (int shift = 24; shift >= 0; shift -= 8) {
-        out.push_back(static_cast<uint8_t>(value >> shift));
-    }
-}
-
-void PutChunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& data) {
-    PutBigEndian(out, static_cast<uint32_t>(data.size()));
-    const size_t start = out.size();
-    out.insert(out.end(), type, type + 4);
-    out.insert(out.end(), data.begin(), data.end());
-    PutBigEndian(out, static_cast<uint32_t>(
-                          crc32(0, out.data() + start, static_cast<uInt>(out.size() - start))));
-}
-
-} // namespace
 
 std::vector<uint8_t> PngHeaderOnly(uint32_t width, uint32_t height) {
     std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};

@@ -10,4 +10,8 @@
 // be written.
 bool WritePng(const std::string& path, int width, int height, const std::vector<uint32_t>& pixels);
 
+// Appends a big-endian 32-bit value, and a whole chunk (length, type, data, CRC), to PNG bytes.
+void PutBigEndian(std::vector<uint8_t>& out, uint32_t value);
+void PutChunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& data);
+
 #endif
