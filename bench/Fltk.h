@@ -3,6 +3,7 @@
 #define QUILLBY_BENCH_FLTK_H
 
 #include <FL/Fl.H>
+#include <FL/Fl_Window.H>
 #include <FL/fl_draw.H>
 
 #include "Bench.h"
@@ -11,6 +12,18 @@
 inline void OpenDisplay() {
     fl_open_display();
     SetScale(Fl::w());
+}
+
+// Shows the window at the toolkit's canvas place and size, waits until it is drawn, and makes
+// it the one FLTK draws on.
+inline void ShowCanvas(Fl_Window& window) {
+    window.end();
+    window.show();
+    while (!window.visible() || window.damage() != 0) {
+        Fl::wait(0.1);
+    }
+    Fl::flush();
+    window.make_current();
 }
 
 // The toolkit's filled rectangle with its black border, on the current window.

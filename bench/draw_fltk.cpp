@@ -48,13 +48,7 @@ int main() {
     OpenDisplay();
     Fl_Window window(Pixels(CanvasCorner.X), Pixels(CanvasCorner.Y), Pixels(CanvasWidth),
                      Pixels(CanvasHeight), "Drawing benchmark");
-    window.end();
-    window.show();
-    while (!window.visible() || window.damage() != 0) {
-        Fl::wait(0.1);
-    }
-    Fl::flush();
-    window.make_current();
+    ShowCanvas(window);
     Measure("RenderRectangle", DrawBox, Sync);
     Measure("RenderEllipse", DrawEllipse, Sync);
     Measure("RenderText (box)", DrawText, Sync);

@@ -22,13 +22,7 @@ int main() {
     Fl_RGB_Image sprite(rgba.data(), SpriteSize, SpriteSize, 4);
     Fl_Window window(Pixels(CanvasCorner.X), Pixels(CanvasCorner.Y), Pixels(CanvasWidth),
                      Pixels(CanvasHeight), "Picture benchmark");
-    window.end();
-    window.show();
-    while (!window.visible() || window.damage() != 0) {
-        Fl::wait(0.1);
-    }
-    Fl::flush();
-    window.make_current();
+    ShowCanvas(window);
     const int x = Pixels(SpriteLeft);
     const int y = Pixels(SpriteTop);
     // The first drawing prepares FLTK's own server-side copy, as the others are prepared.
