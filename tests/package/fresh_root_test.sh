@@ -44,6 +44,8 @@ remove_root() {
 rm -rf --one-file-system "$work"
 mkdir -p "$work"
 trap remove_root EXIT
+# A test run that is stopped still removes the root.
+trap 'exit 1' INT TERM
 
 cmake -S "$source_dir" -B "$work/build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
     -DQUILLBY_TESTS=OFF -DQUILLBY_BENCHMARKS=OFF >/dev/null
