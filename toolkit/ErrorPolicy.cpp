@@ -5,7 +5,7 @@
 
 #include "ErrorPolicy.h"
 #include "WindowManagerState.h"
-#include "SimpleWindowDrawing.h"
+#include "Backend.h"
 
 #include <X11/Xproto.h>
 
@@ -35,8 +35,8 @@ bool IsCreation(const XErrorEvent& error) {
 // reports it and ends the program.
 int AbsorbVanishedResourceErrors(Display* connection, XErrorEvent* error) {
     // A picture drawn on a window that another client destroyed: the server freed its target.
-    if (IsErrorOnVanishedPictureTarget != nullptr &&
-        IsErrorOnVanishedPictureTarget(error->error_code, error->resourceid)) {
+    if (Backend.IsErrorOnVanishedPictureTarget != nullptr &&
+        Backend.IsErrorOnVanishedPictureTarget(error->error_code, error->resourceid)) {
         return 0;
     }
     if (!SaysResourceIsMissing(*error)) {

@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "Alert.h"
+#include "Backend.h"
 #include "Crash.h"
 #include "Dispatch.h"
 #include "Hints.h"
@@ -116,9 +117,9 @@ int SimpleWindow::Close() {
     Data->DamageLeft = Data->DamageTop = Data->DamageRight = Data->DamageBottom = 0;
     Data->HeldKeys.clear();
     if (WinManager.Unregister(Data->WindowId) == 1) {
-        if (ForgetPictureTarget != nullptr) {
-            ForgetPictureTarget(Data->WindowId, !Data->WindowDestroyed);
-            ForgetPictureTarget(Data->BackingPixmap, true);
+        if (Backend.ForgetPictureTarget != nullptr) {
+            Backend.ForgetPictureTarget(Data->WindowId, !Data->WindowDestroyed);
+            Backend.ForgetPictureTarget(Data->BackingPixmap, true);
         }
         if (!Data->WindowDestroyed) {
             XDestroyWindow(display, Data->WindowId);
@@ -431,8 +432,8 @@ void WindowState::CoverInCopy(int right, int bottom) {
         XCopyArea(display, BackingPixmap, grown, context, 0, 0,
                   static_cast<unsigned int>(CopyWidth), static_cast<unsigned int>(CopyHeight), 0,
                   0);
-        if (ForgetPictureTarget != nullptr) {
-            ForgetPictureTarget(BackingPixmap, true);
+        if (Backend.ForgetPictureTarget != nullptr) {
+            Backend.ForgetPictureTarget(BackingPixmap, true);
         }
         XFreePixmap(display, BackingPixmap);
     }

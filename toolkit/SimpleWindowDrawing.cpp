@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Backend.h"
 #include "Graphic.h"
 #include "Hints.h"
 #include "PictureData.h"
@@ -29,9 +30,6 @@ GC KeptContext = nullptr;
 XFontStruct* KeptFont = nullptr;
 
 } // namespace
-
-void (*ForgetPictureTarget)(unsigned long drawable, bool exists) = nullptr;
-bool (*IsErrorOnVanishedPictureTarget)(int errorCode, unsigned long resource) = nullptr;
 
 GC WindowContext() {
     if (KeptContext == nullptr) {
@@ -333,7 +331,8 @@ void WindowState::DrawPictureBox(const Picture::Pixels& pixels, int x, int y, un
     }
     OnWindowAndCopy(x, y, x + static_cast<int>(width), y + static_cast<int>(height),
                     ColorTable[White], ColorTable[White], [&](Drawable drawable, GC) {
-                        pixels.Composite(pixels, drawable, BackingPixmap, x, y, width, height);
+                        Backend.CompositePicture(pixels, drawable, BackingPixmap, x, y, width,
+                                                 height);
                     });
 }
 

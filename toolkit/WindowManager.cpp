@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "Backend.h"
 #include "Crash.h"
 #include "End.h"
 #include "ErrorPolicy.h"
@@ -132,9 +133,11 @@ WindowManager::WindowManager() {
         std::exit(1);
     }
     InstallErrorPolicy();
-    InstallTermination(::Terminate);
+    // The manager's part of the backend: from now on giving up ends the program, and a wait
+    // that hands control to the user shows what was drawn first.
+    Backend.Terminate = ::Terminate;
+    Backend.ShowDrawing = [] { WinManager.ShowDrawing(); };
     InternWindowManagerAtoms();
-    InstallShowDrawing([] { WinManager.ShowDrawing(); });
     ScreenNbr = DefaultScreen(display);
     // The screen is taken to be 29 cm wide whatever its size; at least 1 pixel a centimetre.
     PixelsPerCentimeter = floorf(static_cast<float>(DisplayWidth(display, ScreenNbr)) / 29.0f);
