@@ -112,7 +112,7 @@ def run_bounded(command: Sequence[str], seconds: float,
     except subprocess.TimeoutExpired:
         return None
     finally:
-        stop(process)
+        stop(process, grace=0)
 
 
 def first_error(log: str) -> str:

@@ -19,11 +19,12 @@ def die_with_parent(parent: "int | None" = None) -> None:
         os._exit(1)
 
 
-def stop(process: "subprocess.Popen[Any] | None", grace: float = 0.0,
+def stop(process: "subprocess.Popen[Any] | None", grace: float = 3.0,
          wait: "Callable[[], object] | None" = None) -> None:
     """Ends a process started in a session of its own, and everything in that session:
-    SIGTERM first and up to grace seconds to end, when a grace is given, then SIGKILL. Then
-    waits for it, with wait where the caller reaps it itself (for its resource usage)."""
+    SIGTERM first, with up to grace seconds to end (a server then removes its socket and
+    lock), unless grace is 0; then SIGKILL. Then waits for it, with wait where the caller
+    reaps it itself (for its resource usage)."""
     if process is None:
         return
     if grace and process.poll() is None:

@@ -223,7 +223,7 @@ class Program:
                 return
             if self.poll() is not None:
                 if not self.sandboxed:
-                    stop(self.process)
+                    stop(self.process, grace=0)
                 return
             self.killed_count = self.running_processes()
-            stop(self.process, wait=self.wait)
+            stop(self.process, grace=0, wait=self.wait)

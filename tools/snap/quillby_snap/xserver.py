@@ -74,7 +74,7 @@ def start_xvfb(size: str, timeout: float, font_path: "str | None" = None, *, aut
             if server.poll() is not None:
                 raise StartError(f"Xvfb refused to start a {size} screen")
             if time.monotonic() > deadline:
-                stop(server, grace=3.0)
+                stop(server)
                 raise StartError(f"Xvfb did not start within {timeout:g} s")
             try:
                 chunk = os.read(read_end, 16)
@@ -132,8 +132,8 @@ class VirtualScreen:
         return self
 
     def __exit__(self, *exception: object) -> None:
-        stop(self.manager, grace=3.0)
-        stop(self.server, grace=3.0)
+        stop(self.manager)
+        stop(self.server)
         if self.workdir:
             shutil.rmtree(self.workdir, ignore_errors=True)
 
