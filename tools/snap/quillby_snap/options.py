@@ -56,8 +56,12 @@ class Parser(argparse.ArgumentParser):
                              prog, max_help_position=29, width=92))
 
     def error(self, message: str) -> NoReturn:
-        value = re.fullmatch(r"argument (\S+): expected one argument", message)
-        raise UsageError(f"{value[1]} takes a value" if value else message)
+        missing = re.fullmatch(r"argument (\S+): expected one argument", message)
+        if missing:
+            raise UsageError(f"{missing[1]} takes a value")
+        # A switch given a value (--wm=1) is no option the tool knows.
+        given = re.fullmatch(r"argument (\S+): ignored explicit argument '(.*)'", message)
+        raise UsageError(f"unknown option {given[1]}={given[2]}" if given else message)
 
 
 def number(option: str, kind: Callable[[str], float], above_zero: bool) -> Callable[[str], Any]:
