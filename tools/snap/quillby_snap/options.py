@@ -136,7 +136,7 @@ def run_parser() -> Parser:
     return parser
 
 
-def from_namespace(given: argparse.Namespace, **more: Any) -> RunOptions:
+def from_namespace(given: argparse.Namespace) -> RunOptions:
     """The options the parser read, the others at their defaults."""
     fields = {name: value for name, value in vars(given).items()
               if name in {field.name for field in dataclasses.fields(RunOptions)}}
@@ -144,4 +144,4 @@ def from_namespace(given: argparse.Namespace, **more: Any) -> RunOptions:
         fields["variables"] = tuple(dict(fields["variables"]).items())
     limits = {name[len("limit_"):]: value for name, value in vars(given).items()
               if name.startswith("limit_")}
-    return RunOptions(**fields, **more, limits=Limits(**limits))
+    return RunOptions(**fields, limits=Limits(**limits))
