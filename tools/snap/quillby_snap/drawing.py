@@ -163,9 +163,25 @@ def read_expectations(path: str) -> list["Expectation"]:
     return expectations
 
 
+def pair(value: object) -> bool:
+    """A position or size as the log writes it: two numbers (null where one was not finite)."""
+    return isinstance(value, list) and len(value) == 2 and all(
+        item is None or type(item) in (int, float) for item in value)
+
+
+def well_formed(call: object) -> bool:
+    """Whether a line of the log is a call as the toolkit writes it: its positions pairs."""
+    if not isinstance(call, dict):
+        return False
+    points = call.get("points", [])
+    return (isinstance(points, list) and all(pair(point) for point in points) and
+            all(pair(call[key]) for key in ("from", "to", "at", "size", "window_size")
+                if key in call))
+
+
 def read_log(path: str, limit: int = 100_000) -> "list[Call] | None":
-    """The calls of a drawing log, at most limit of them; lines that are not JSON objects (a
-    program may write to the file itself) are skipped."""
+    """The calls of a drawing log, at most limit of them; lines that are not calls as the
+    toolkit writes them (a program may write to the file itself) are skipped."""
     calls = []
     try:
         with open(path, encoding="utf-8", errors="replace") as file:
@@ -174,7 +190,7 @@ def read_log(path: str, limit: int = 100_000) -> "list[Call] | None":
                     call = json.loads(line)
                 except ValueError:
                     continue
-                if isinstance(call, dict):
+                if well_formed(call):
                     calls.append(call)
                 if len(calls) >= limit:
                     break

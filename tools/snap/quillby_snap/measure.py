@@ -56,6 +56,7 @@ def measure(program: Program, groups: ControlGroups, drain: Drain, limits: Limit
         kept, dropped = len(drain.kept[name]), drain.dropped(name)
         measured[f"{name} bytes kept"] = kept
         measured[f"{name} bytes dropped"] = dropped
+        measured[f"{name} lines"] = drain.lines(name)
         if dropped:
             stopped.append(f"output limit: kept {size(kept)} of {size(kept + dropped)} on "
                            f"{name}")
