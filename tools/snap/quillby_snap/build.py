@@ -109,7 +109,7 @@ def stage_quillby(flags: Sequence[str], folder: str, tag: str) -> list[str]:
 
 def environment() -> dict[str, str]:
     """The sandboxed build's environment, cleared as the run's is: none of the grader's own
-    variables reach the compiler (nor a source that includes /proc/self/environ)."""
+    variables reach the compiler, nor what a source makes of it."""
     return {"PATH": sandbox.PATH, "HOME": "/tmp", "TMPDIR": "/tmp",
             "LANG": os.environ.get("LANG", "C.UTF-8")}
 

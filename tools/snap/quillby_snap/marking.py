@@ -141,7 +141,7 @@ class Grader:
         if verdict is not None:
             found = Status.lookup(verdict.get("status"))
             status = Status.USAGE if found is None else found
-            summary = one_line(str(verdict.get("summary")))
+            summary = one_line(str(verdict.get("summary") or ""))
             met = verdict.get("steps_met", 0) if isinstance(verdict.get("steps_met"), int) else 0
             isolation = verdict.get("isolation")
         else:

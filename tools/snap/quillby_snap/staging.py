@@ -93,6 +93,8 @@ def copy_submission(source: str, target: str, stopping: Callable[[], bool]) -> S
             passed_over.append(f"{shown(entry.name)} is not a plain file")
         elif status.st_size > budget.bytes:
             passed_over.append(f"{shown(entry.name)} is larger than {size(COPY_BYTES)}")
+        elif budget.entries <= 0:
+            passed_over.append(f"{shown(entry.name)} is past the first {COPY_ENTRIES} files")
         elif copy_entry(entry, os.path.join(target, entry.name), status, budget):
             budget.entries -= 1
             sources.append(entry.name)

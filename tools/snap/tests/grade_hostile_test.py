@@ -210,6 +210,8 @@ class LinksOutOfTheFolder(GradeTest):
         with open(os.path.join(teacher.student("sparse"), "a.cpp"), "wb") as file:
             file.truncate(1 << 30)
         os.mkfifo(os.path.join(teacher.student("fifo"), "a.cpp"))
+        # A student's folder that is itself a link, to the teacher's solution.
+        os.symlink("../assignment/solution", os.path.join(teacher.classroom, "linked"))
 
         graded = teacher.grade("--timeout", "5", timeout=150)
         self.assertEqual(graded.status, 0, graded)
@@ -223,6 +225,8 @@ class LinksOutOfTheFolder(GradeTest):
             "sparse": (4, "not built: no .cpp file in sparse; left out: a.cpp is larger than "
                           "16 MiB"),
             "fifo": (4, "not built: no .cpp file in fifo; left out: a.cpp is not a plain file"),
+            "linked": (4, "not built: linked is a link, and grade follows no link out of the "
+                          "class's folder"),
         })
         self.assertEqual(graded.record("solution")["score"], 0)
         written = sum(len(content) for _, content in graded.files())

@@ -197,7 +197,10 @@ class Grading(GradeTest):
         section = text[text.index("## Grading a course"):]
         blocks = [block.split("```", 1)[0] for block in section.split("```sh\n")[1:3]]
         make_class(self.folder)
-        os.makedirs(os.path.join(self.folder, "assignment"))
+        os.makedirs(os.path.join(self.folder, "assignment", "solution"))
+        with open(os.path.join(self.folder, "assignment", "solution", "greeting.cpp"),
+                  "w") as file:
+            file.write(CLASS["ada"]["greeting.cpp"])
         with open(os.path.join(self.folder, "assignment", "steps"), "w") as file:
             file.write('shot "Hello Quillby" window.png\n')
         with open(os.path.join(self.folder, "assignment", "expect"), "w") as file:
