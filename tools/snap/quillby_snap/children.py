@@ -54,11 +54,15 @@ def start(command: Sequence[str], prepare: "Callable[[], None] | None",
     return subprocess.Popen(command, start_new_session=True, preexec_fn=prepare, **keywords)
 
 
+GRACE = 10.0  # for a run to stop its program, write its verdict and remove its folders
+
+
 def run_bounded(command: Sequence[str], seconds: float, children: Children,
                 prepare: "Callable[[], None] | None" = None, given: "bytes | None" = None,
                 **keywords: Any) -> "int | None":
     """Runs the command with given on its standard input (else none); stops all of it after
-    the seconds. The return code, or None when it was stopped for taking too long."""
+    the seconds, or when the caller is interrupted: SIGTERM first, with GRACE seconds to end,
+    then SIGKILL. The return code, or None when it was stopped for taking too long."""
     process = start(command, prepare, **keywords,
                     stdin=subprocess.DEVNULL if given is None else subprocess.PIPE)
     with children.kept(process):
@@ -68,7 +72,7 @@ def run_bounded(command: Sequence[str], seconds: float, children: Children,
         except subprocess.TimeoutExpired:
             return None
         finally:
-            stop(process, grace=0)
+            stop(process, grace=GRACE)
 
 
 def run_logged(command: Sequence[str], seconds: float, children: Children, keep: int,

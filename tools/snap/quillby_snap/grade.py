@@ -11,6 +11,7 @@ import os
 import signal
 import sys
 from collections.abc import Callable, Mapping, Sequence
+from types import FrameType
 
 from . import drawing, formats, roster
 from .build import build_flags, quillby_config
@@ -127,28 +128,29 @@ def prepare(out: str) -> None:
 
 def grade_all(grader: Grader, folder: str, students: Sequence[Student], jobs: int,
               out: str) -> list[Record]:
-    """Every student's record, jobs at a time. Interrupted, the grade stops every build and
-    run at once (each removes its staging folders) and writes no class results."""
+    """Every student's record, jobs at a time. Interrupted, every build and run is stopped
+    at once (each removes its staging folders) and no student waiting is started."""
     pool = concurrent.futures.ThreadPoolExecutor(jobs)
     try:
         futures = [pool.submit(grader.grade, os.path.join(folder, student.folder), student.name,
                                os.path.join(out, "runs", student.folder))
                    for student in students]
-        records = [future.result() for future in futures]
-    except BaseException as stopped:
-        for number in (signal.SIGTERM, signal.SIGINT):
-            signal.signal(number, signal.SIG_IGN)
+        return [future.result() for future in futures]
+    except BaseException:
         grader.children.stop()
         pool.shutdown(wait=True, cancel_futures=True)
-        done = sum(1 for future in futures if future.done() and not future.cancelled())
-        why = f"interrupted ({signal.Signals(stopped.code - 128).name})" if \
-            isinstance(stopped, SystemExit) and isinstance(stopped.code, int) and \
-            stopped.code > 128 else f"stopped ({type(stopped).__name__})"
-        print(f"quillby-snap: {why}: {done} of {len(students)} students graded; no class "
-              f"results written", file=sys.stderr, flush=True)
         raise
-    pool.shutdown()
-    return records
+    finally:
+        pool.shutdown()
+
+
+def interrupt(number: int, frame: "FrameType | None") -> None:
+    # Once is enough: the builds and runs being stopped must not be cut short by a second.
+    for caught in (signal.SIGTERM, signal.SIGINT):
+        signal.signal(caught, signal.SIG_IGN)
+    print(f"quillby-snap: interrupted ({signal.Signals(number).name}): every build and run "
+          f"is stopped; no class results are written", file=sys.stderr, flush=True)
+    sys.exit(Status.of_signal(number))
 
 
 def grade(words: Sequence[str], environment: Mapping[str, str] = os.environ) -> int:
@@ -163,18 +165,25 @@ def grade(words: Sequence[str], environment: Mapping[str, str] = os.environ) -> 
     flags = build_flags(quillby_config())
     out = os.path.abspath(options.out)
     prepare(out)
+    children = Children()
     grader = Grader(Assignment(steps, os.path.abspath(options.steps), options.run,
                                options.reference, options.tolerance, expectations, flags),
-                    Children())
-    if options.solution is not None:
-        check_solution(grader, options.solution, out)
-    # What an earlier grade here left is not this one's: merge takes a folder only once its
-    # final files are there again, and only the students of its list.
-    for name in formats.FINAL:
-        if os.path.lexists(os.path.join(out, name)):
-            os.unlink(os.path.join(out, name))
-    roster.write_list(out, whole, students)
-    records = grade_all(grader, folder, students, options.jobs or jobs_default(), out)
+                    children)
+    for caught in (signal.SIGTERM, signal.SIGINT):
+        signal.signal(caught, interrupt)
+    try:
+        if options.solution is not None:
+            check_solution(grader, options.solution, out)
+        # What an earlier grade here left is not this one's: merge takes a folder only once
+        # its final files are there again, and only the students of its list.
+        for name in formats.FINAL:
+            if os.path.lexists(os.path.join(out, name)):
+                os.unlink(os.path.join(out, name))
+        roster.write_list(out, whole, students)
+        records = grade_all(grader, folder, students, options.jobs or jobs_default(), out)
+    except BaseException:
+        children.stop()
+        raise
     formats.write_all(records, [os.path.join(out, "runs", s.folder) for s in students], out)
     print(f"quillby-snap: graded {len(records)} students: {formats.summary_counts(records)}; "
           f"results in {options.out}", flush=True)

@@ -353,9 +353,13 @@ class NamesUsedRaw(GradeTest):
         titles = titles.replace("    HelloWindow.Open();\n    HelloWindow.RenderText(Position"
                                 "(3.0, 2.0), Position(7.0, 3.0), \"namaste QT207 students\", "
                                 "Black, White);\n", "    for (int n = 0; n < 60; n++) {\n"
-                                "        (new SimpleWindow(std::string(100000, 'a' + n % 26),"
-                                " 2.0, 2.0, Position(n % 10, n / 10)))->Open();\n    }\n")
-        teacher.student("titles", {"greeting.cpp": "#include <string>\n" + titles})
+                                "        Windows.emplace_back(new SimpleWindow(std::string("
+                                "100000, 'a' + n % 26), 2.0, 2.0, Position(n % 10, n / 10)));\n"
+                                "        Windows.back()->Open();\n    }\n")
+        teacher.student("titles", {"greeting.cpp": "#include <memory>\n#include <string>\n"
+                                   "#include <vector>\n" + titles.replace(
+                                       "int ApiMain", "std::vector<std::unique_ptr<SimpleWindow>>"
+                                       " Windows;\n\nint ApiMain")})
         graded = teacher.grade("--timeout", "5")
         self.assertEqual(graded.status, 0, graded)
         rows = graded.rows()
