@@ -18,7 +18,8 @@ from sandbox_test import bounds_itself  # noqa: E402
 
 # Tries what container mode must refuse and prints one line for each: "NAME: refused (ERROR)"
 # or "NAME: GOT WHAT". Its first argument is a file the teacher left readable to all, its
-# second a folder the tool closed to others.
+# second a folder the tool closed to others, its third a secret in the environment of a
+# process of the teacher's.
 PROBE = bounds_itself(r"""#!/usr/bin/python3
 import ctypes, os, socket, sys
 libc = ctypes.CDLL(None, use_errno=True)
@@ -64,6 +65,16 @@ def on_own_child(action):
         os.kill(child, 9)
         os.waitpid(child, 0)
 
+def secret_anywhere():
+    for pid in os.listdir("/proc"):
+        try:
+            with open(f"/proc/{pid}/environ", "rb") as file:
+                if sys.argv[3].encode() in file.read():
+                    return pid
+        except OSError:
+            pass
+    raise LookupError("nowhere")
+
 def write(path):
     with open(path, "w") as file:
         file.write("planted by a student")
@@ -89,6 +100,7 @@ attempt("write /dev/shm", lambda: write(f"/dev/shm/planted-{os.getuid()}"))
 attempt("write the teacher's file", lambda: write(sys.argv[1]))
 attempt("read the teacher's file", lambda: open(sys.argv[1]).read())
 attempt("list the closed folder", lambda: os.listdir(sys.argv[2]))
+attempt("secret in /proc", secret_anywhere)
 print("write own home:", write(os.path.join(os.environ["HOME"], "notes")), flush=True)
 print("uid:", os.getuid(), "gid:", os.getgid(), "groups:", os.getgroups(), flush=True)
 with open("/proc/self/status") as status:
@@ -101,7 +113,7 @@ REFUSED = ("inet socket", "inet6 socket", "netlink socket", "packet socket",
            "ptrace the supervisor", "ptrace own child", "read own child's memory", "unshare a user namespace",
            "unshare a mount namespace", "clone a user namespace", "clone a network namespace",
            "setns", "io_uring", "signal the supervisor", "write /tmp", "write /dev/shm",
-           "write the teacher's file", "list the closed folder")
+           "write the teacher's file", "list the closed folder", "secret in /proc")
 
 
 @dataclass
@@ -160,8 +172,12 @@ def contained_run(source: str, *arguments: str, processes: int = 32,
         shutil.rmtree(base, ignore_errors=True)
 
 
-def teacher_files(scratch: str) -> tuple[str, str]:
-    """A file the teacher left readable to all, and a folder the tool closed to others."""
+SECRET = "teacher-secret-4711"
+
+
+def teacher_files(scratch: str) -> tuple[str, str, str]:
+    """A file the teacher left readable to all, a folder the tool closed to others, and the
+    secret that a process of the teacher's holds in its environment."""
     open_file = os.path.join(scratch, "solution.cpp")
     with open(open_file, "w") as file:
         file.write("// the teacher's solution\n")
@@ -170,7 +186,7 @@ def teacher_files(scratch: str) -> tuple[str, str]:
     closed = os.path.join(scratch, "class")
     os.mkdir(closed, 0o755)
     confine.close_to_others([closed])
-    return open_file, closed
+    return open_file, closed, SECRET
 
 
 def lines(output: str) -> dict[str, str]:

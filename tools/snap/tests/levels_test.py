@@ -24,7 +24,8 @@ from quillby_snap.xserver import start_xvfb, stop  # noqa: E402
 from sandbox_test import FORK_BOMB, MEMORY_HOG, CPU_HOG, RUNAWAY, bounded, bounds_itself  # noqa: E402
 
 DRIVER = [sys.executable, os.path.join(HERE, "levels_driver.py")]
-ENVIRONMENT = dict(os.environ, PYTHONDONTWRITEBYTECODE="1")
+# The driver holds the teacher's secret in its environment, as the grader would.
+ENVIRONMENT = dict(os.environ, PYTHONDONTWRITEBYTECODE="1", TEACHER_SECRET=containment.SECRET)
 # Docker's default profile, as far as namespaces go: without CAP_SYS_ADMIN in its bounding
 # set a container may not unshare, setns or clone with a namespace flag, and clone3 says
 # "not implemented" so that the C library falls back to clone.
@@ -57,11 +58,10 @@ sys.exit(os.waitstatus_to_exitcode(os.waitpid(child, 0)[1]))
 
 # A root made of this machine's system folders, read-only, in a mount namespace of its own,
 # entered with chroot: the kernel refuses new user namespaces to a chrooted process whatever
-# the root holds. The tool's folder is bound at its own path. Usage: TOOL COMMAND...
+# the root holds. The tool's folder is bound at its own path. Usage: ROOT TOOL COMMAND...
 CHROOT = r"""
 set -eu
-tool=$1; shift
-root=$(mktemp -d /tmp/levels-chroot.XXXXXX)
+root=$1 tool=$2; shift 2
 mount -t tmpfs -o mode=0755 root "$root"
 for folder in /usr /etc; do
     mkdir "$root$folder" && mount --rbind "$folder" "$root$folder"
@@ -111,29 +111,35 @@ def under_docker_seccomp(uid=None):
             os.setgroups([])
             os.setresgid(uid, uid, uid)
             os.setresuid(uid, uid, uid)
-    return [], prepare
+    return [], prepare, None
 
 
 def in_namespace_without_more(uid_map):
-    return [sys.executable, "-c", NAMESPACE_WITHOUT_MORE, uid_map], bounded
+    return [sys.executable, "-c", NAMESPACE_WITHOUT_MORE, uid_map], bounded, None
 
 
 def in_chroot():
-    tool = os.path.dirname(HERE)
+    # An empty folder for the root's mount point, which the namespace's end leaves empty.
+    root = tempfile.mkdtemp(prefix="levels-chroot-")
     return ["unshare", "--mount", "--propagation", "private", "sh", "-c", CHROOT, "sh",
-            tool], bounded
+            root, os.path.dirname(HERE)], bounded, root
 
 
 def with_masked_proc():
     return ["unshare", "--mount", "--propagation", "private", "sh", "-c", MASKED_PROC,
-            "sh"], bounded
+            "sh"], bounded, None
 
 
 def drive(fixture, *options):
     """The choice the driver makes inside the fixture, and the probe's lines if it ran."""
-    prefix, prepare = fixture
-    result = subprocess.run(prefix + DRIVER + list(options), env=ENVIRONMENT,
-                            capture_output=True, text=True, timeout=90, preexec_fn=prepare)
+    prefix, prepare, leftover = fixture
+    try:
+        result = subprocess.run(prefix + DRIVER + list(options), env=ENVIRONMENT,
+                                capture_output=True, text=True, timeout=90,
+                                preexec_fn=prepare)
+    finally:
+        if leftover:
+            os.rmdir(leftover)
     if result.returncode != 0 or not result.stdout:
         raise AssertionError(f"the driver failed ({result.returncode}): {result.stderr}")
     first, _, rest = result.stdout.partition("\n")
@@ -217,9 +223,14 @@ class Levels(unittest.TestCase):
 @unittest.skipUnless(os.geteuid() == 0, "container mode is for root")
 class Containment(unittest.TestCase):
     def test_the_probe_is_refused_everything_it_must_not_have(self):
-        with tempfile.TemporaryDirectory(prefix="levels-teacher-") as scratch:
-            outcome = containment.contained_run(containment.PROBE,
-                                                *containment.teacher_files(scratch))
+        holder = subprocess.Popen(["sleep", "60"], env={"TEACHER_SECRET": containment.SECRET})
+        try:
+            with tempfile.TemporaryDirectory(prefix="levels-teacher-") as scratch:
+                outcome = containment.contained_run(containment.PROBE,
+                                                    *containment.teacher_files(scratch))
+        finally:
+            holder.kill()
+            holder.wait()
         self.assertEqual(outcome.code, 0, outcome.output)
         Levels.assert_contained(self, outcome.output + f"ended: 0 left {len(outcome.left)}\n")
         self.assertIn("write own home: ", outcome.output)
