@@ -45,7 +45,7 @@ class Plan:
 
 
 def ids(slot: int) -> int:
-    """The uid, and gid, of a slot."""
+    """The uid, and gid, of a slot: a run's folders go to it with staging.hand_over."""
     if not 0 <= slot < SLOTS:
         raise ConfineError(f"slot {slot} is outside 0 to {SLOTS - 1}")
     return UID_BASE + slot
@@ -119,14 +119,6 @@ def _worst_first() -> None:
             score.write("1000")
     except OSError:
         pass
-
-
-def hand_to(folder: str, plan: Plan) -> None:
-    """Makes a run's folder, and all in it, the run's user's own, never following a link."""
-    for place, folders, files in os.walk(folder):
-        os.chown(place, plan.uid, plan.gid)
-        for name in folders + files:
-            os.chown(os.path.join(place, name), plan.uid, plan.gid, follow_symlinks=False)
 
 
 def close_to_others(paths: list[str]) -> list[str]:

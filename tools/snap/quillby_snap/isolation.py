@@ -10,11 +10,10 @@ import subprocess
 from dataclasses import dataclass
 from typing import Callable
 
-from . import confine, kernel
+from . import confine, kernel, sandbox
 
-BWRAP = "/usr/bin/bwrap"
 TRUE = "/usr/bin/true"
-NOBODY = 65534
+NOBODY = sandbox.UNPRIVILEGED
 TRIAL_SECONDS = 10.0
 
 
@@ -66,41 +65,25 @@ class Choice:
 
 
 def trial_arguments(fresh_proc: bool) -> list[str]:
-    """A bubblewrap command line with the sandbox's namespaces and mounts, running true."""
-    arguments = [BWRAP, "--unshare-user", "--unshare-pid", "--unshare-net", "--unshare-ipc",
-                 "--unshare-uts", "--unshare-cgroup-try", "--die-with-parent", "--new-session",
-                 "--cap-drop", "ALL", "--ro-bind", "/usr", "/usr"]
-    for link in ("/bin", "/sbin", "/lib", "/lib32", "/lib64", "/libx32"):
-        if os.path.islink(link):
-            arguments += ["--symlink", os.readlink(link), link]
-        elif os.path.isdir(link):
-            arguments += ["--ro-bind", link, link]
-    arguments += ["--proc", "/proc"] if fresh_proc else ["--ro-bind", "/proc", "/proc"]
-    return arguments + ["--dev", "/dev", "--tmpfs", "/tmp", "--remount-ro", "/", TRUE]
+    """The sandbox's own policy running true; without a fresh /proc, the machine's is bound
+    read-only in its place."""
+    arguments = sandbox.bubblewrap([], "/")
+    if not fresh_proc:
+        at = arguments.index("--proc")
+        arguments[at:at + 2] = ["--ro-bind", "/proc", "/proc"]
+    return arguments + [TRUE]
 
 
-def _as_user(uid: int | None) -> Callable[[], None] | None:
-    if uid is None:
-        return None
-    user: int = uid
-
-    def become() -> None:
-        os.setgroups([])
-        os.setresgid(user, user, user)
-        os.setresuid(user, user, user)
-
-    return become
-
-
-def try_bubblewrap(fresh_proc: bool, uid: int | None,
+def try_bubblewrap(fresh_proc: bool,
                    arguments: Callable[[bool], list[str]] = trial_arguments) -> str | None:
-    """None when bubblewrap runs true here, as uid (None: as the tool), else its reason."""
-    if not os.access(BWRAP, os.X_OK):
-        return f"bubblewrap is not installed ({BWRAP}; Debian: apt-get install bubblewrap)"
+    """None when bubblewrap runs true here, as the sandbox's processes run, else its reason."""
+    missing = sandbox.bubblewrap_missing()
+    if missing:
+        return missing
     try:
         result = subprocess.run(arguments(fresh_proc), stdin=subprocess.DEVNULL,
                                 capture_output=True, timeout=TRIAL_SECONDS,
-                                preexec_fn=_as_user(uid))
+                                preexec_fn=sandbox.become_unprivileged)
     except subprocess.TimeoutExpired:
         return f"bubblewrap did not end within {TRIAL_SECONDS:g} s"
     except (OSError, subprocess.SubprocessError) as problem:
@@ -181,15 +164,14 @@ def choose(no_sandbox: bool = False, slots: int = 1,
     `slots` runs at once in container mode. With no_sandbox, none is tried."""
     if no_sandbox:
         return Choice(NONE, (), "")
-    uid = NOBODY if os.geteuid() == 0 else None
     unmapped = None
-    if uid is not None and _run_user() is None:
+    if os.geteuid() == 0 and _run_user() is None:
         unmapped = (f"the sandbox runs programs as user {NOBODY} (nobody), whom this user "
                     f"namespace does not map")
     trials: list[Trial] = []
     attempts: list[tuple[Level, Callable[[], str | None]]] = [
-        (FULL, lambda: unmapped or try_bubblewrap(True, uid, arguments)),
-        (SHARED_PROC, lambda: unmapped or try_bubblewrap(False, uid, arguments)),
+        (FULL, lambda: unmapped or try_bubblewrap(True, arguments)),
+        (SHARED_PROC, lambda: unmapped or try_bubblewrap(False, arguments)),
         (CONTAINER, lambda: try_container(slots))]
     for level, attempt in attempts:
         refused = attempt()

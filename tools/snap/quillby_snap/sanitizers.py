@@ -9,6 +9,8 @@ import re
 import stat
 import struct
 
+from .limits import size
+
 # Names in a program's symbol tables: the run-time's entry, or its shared library.
 ENTRIES = {b"__asan_init": "AddressSanitizer", b"__msan_init": "MemorySanitizer",
            b"__tsan_init": "ThreadSanitizer", b"__hwasan_init": "HWAddressSanitizer"}
@@ -106,7 +108,7 @@ def explain(runtime: str, address_bytes: int) -> str:
     return (f"the tool cannot bound this program's memory here: it is built with {runtime}, "
             f"which reserves terabytes of address space at start, and without a memory "
             f"control group of its own the tool bounds memory with an address-space limit "
-            f"(RLIMIT_AS, {address_bytes >> 20} MiB), which refuses that; give the tool a "
+            f"(RLIMIT_AS, {size(address_bytes)}), which refuses that; give the tool a "
             f"writable control group (/sys/fs/cgroup) or build the program without "
             f"-fsanitize")
 

@@ -13,7 +13,7 @@ from dataclasses import dataclass
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from quillby_snap import confine  # noqa: E402
+from quillby_snap import confine, staging  # noqa: E402
 from sandbox_test import bounds_itself  # noqa: E402
 
 # Tries what container mode must refuse and prints one line for each: "NAME: refused (ERROR)"
@@ -149,7 +149,7 @@ def contained_run(source: str, *arguments: str, processes: int = 32,
             plan = confine.plan(slot, cpu_seconds=cpu_seconds, address_bytes=address_bytes,
                                 processes=processes, file_bytes=1 << 20,
                                 readable=(folder,), writable=(home,))
-            confine.hand_to(home, plan)
+            staging.hand_over(home, plan.uid)
             environment = {"HOME": home, "TMPDIR": home, "PATH": "/usr/bin:/bin",
                            "LANG": "C.UTF-8", **(variables or {})}
             # To a file, not a pipe: what the program leaves running may hold a pipe open.
