@@ -10,7 +10,7 @@ import subprocess
 from dataclasses import dataclass
 from typing import Callable
 
-from . import confine, kernel, sandbox
+from . import confine, kernel, landlock, sandbox
 
 TRUE = "/usr/bin/true"
 NOBODY = sandbox.UNPRIVILEGED
@@ -57,11 +57,16 @@ class Choice:
         return f"no isolation level works here: {tried}. {self.advice}"
 
     def record(self) -> dict[str, object]:
-        """For snap.json and the result files."""
-        return {"level": self.level.name if self.level else None,
-                "level number": self.level.number if self.level else None,
-                "level sentence": self.level.sentence if self.level else None,
-                "refused": {t.level.name: t.refused for t in self.trials if t.refused}}
+        """For snap.json and the result files; container mode also says whether Landlock
+        holds its runs (the kernel's ABI version, 0 where it has none)."""
+        record: dict[str, object] = {
+            "level": self.level.name if self.level else None,
+            "level number": self.level.number if self.level else None,
+            "level sentence": self.level.sentence if self.level else None,
+            "refused": {t.level.name: t.refused for t in self.trials if t.refused}}
+        if self.level == CONTAINER:
+            record["landlock"] = landlock.version()
+        return record
 
 
 def trial_arguments(fresh_proc: bool) -> list[str]:
@@ -112,16 +117,15 @@ def try_container(slots: int) -> str | None:
         return f"container mode needs root, to run each program as a user of its own " \
                f"(the tool runs as uid {os.geteuid()})"
     last = confine.UID_BASE + slots - 1
+    span = f"{confine.UID_BASE}" if slots == 1 else f"from {confine.UID_BASE} to {last}"
     for kind in ("uid", "gid"):
         with open(f"/proc/self/{kind}_map") as file:
             if not maps(file.read(), confine.UID_BASE, slots):
-                return f"this user namespace maps no {kind} from {confine.UID_BASE} to {last}, " \
-                       f"the runs' users"
+                return f"this user namespace maps no {kind} {span}, for the runs' users"
     taken = [entry.pw_name for entry in pwd.getpwall()
              if confine.UID_BASE <= entry.pw_uid <= last]
     if taken:
-        return f"accounts use uids from {confine.UID_BASE} to {last}, the runs' users: " \
-               f"{', '.join(taken[:3])}"
+        return f"accounts use the runs' uids ({span}): {', '.join(taken[:3])}"
     try:
         with confine.claimed_slot(slots - 1) as slot:
             plan = confine.plan(slot, cpu_seconds=5, address_bytes=0, processes=0,
@@ -178,8 +182,7 @@ def choose(no_sandbox: bool = False, slots: int = 1,
         trials.append(Trial(level, refused))
         if refused is None:
             return Choice(level, tuple(trials), "" if level == FULL else advice())
-    return Choice(None, tuple(trials), advice() + " --no-sandbox runs programs without "
-                                                  "isolation.")
+    return Choice(None, tuple(trials), advice())
 
 
 def advice() -> str:

@@ -164,6 +164,7 @@ class Levels(unittest.TestCase):
                 self.assertIn(advice, choice["advice"])
                 self.assertIn("full", choice["refused"])
                 if level == "container":
+                    self.assertEqual(choice["landlock"], landlock.version())
                     self.assert_contained(probe)
 
     def assert_contained(self, probe):
@@ -191,7 +192,6 @@ class Levels(unittest.TestCase):
                 self.assertEqual(set(choice["refused"]), {"full", "shared-proc", "container"})
                 self.assertIn(lacks, choice["refused"]["container"])
                 self.assertIn(advice, choice["refusal"])
-                self.assertIn("--no-sandbox runs programs without isolation", choice["refusal"])
                 self.assertEqual(probe, "")
 
     def test_no_isolation_only_when_asked_and_then_nothing_is_tried(self):
@@ -499,6 +499,33 @@ class Sanitizers(unittest.TestCase):
         self.assertIsNone(sanitizers.conflict(self.programs["plain"], limit))
         self.assertIsNone(sanitizers.refused_at_start(b"==1==ERROR: AddressSanitizer: "
                                                       b"heap-use-after-free on address"))
+
+    @unittest.skipUnless(os.geteuid() == 0, "hiding the control groups takes a mount")
+    def test_where_no_memory_control_group_can_be_made_the_run_would_be_refused(self):
+        # As in a root entered without /sys: the control groups hidden under an empty tmpfs
+        # in a mount namespace of the test's own, the run's memory bound is RLIMIT_AS.
+        check = ("import sys; from quillby_snap import control_groups, sanitizers; "
+                 "groups = control_groups.ControlGroups(512 << 20, 35); "
+                 "print(groups.memory); "
+                 "print(sanitizers.conflict(sys.argv[1], 0 if groups.memory else 512 << 20)); "
+                 "groups.close()")
+        cases = [  # program, refused
+            (self.programs["address"], True),
+            (self.programs["plain"], False),
+        ]
+        for program, refused in cases:
+            with self.subTest(os.path.basename(program)):
+                result = subprocess.run(
+                    ["unshare", "--mount", "--propagation", "private", "sh", "-c",
+                     'mount -t tmpfs none /sys/fs/cgroup && exec "$@"', "sh",
+                     sys.executable, "-c", check, program],
+                    cwd=os.path.dirname(HERE), capture_output=True, text=True, timeout=60)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                memory, why = result.stdout.splitlines()
+                self.assertEqual(memory, "None")
+                self.assertEqual(why.startswith("the tool cannot bound this program's memory "
+                                                "here: it is built with AddressSanitizer"),
+                                 refused, why)
 
 
 if __name__ == "__main__":
