@@ -191,6 +191,9 @@ def advice() -> str:
     run_uid = _run_user()
     as_run = unshare_refusal(run_uid)
     root = "" if os.geteuid() == 0 else " Or run the tool as root, for container mode."
+    missing = sandbox.bubblewrap_missing()
+    if missing:
+        return f"For the full sandbox: {missing}." + root
     if as_run == 0:
         return ("A user namespace can be made here, but bubblewrap's mounts are refused "
                 "(its message says which); a container must not mask /proc for the full "

@@ -130,6 +130,12 @@ def with_masked_proc():
             "sh"], bounded, None
 
 
+def without_bubblewrap():
+    # /usr/bin/bwrap covered by /dev/null, which nobody may run, in a mount namespace.
+    return ["unshare", "--mount", "--propagation", "private", "sh", "-c",
+            'mount --bind /dev/null /usr/bin/bwrap && exec "$@"', "sh"], bounded, None
+
+
 def drive(fixture, *options):
     """The choice the driver makes inside the fixture, and the probe's lines if it ran."""
     prefix, prepare, leftover = fixture
@@ -156,6 +162,7 @@ class Levels(unittest.TestCase):
              "user.max_user_namespaces is 0"),
             ("a chroot", in_chroot(), "container", "inside a chroot"),
             ("a masked /proc", with_masked_proc(), "shared-proc", "procMount: Unmasked"),
+            ("no bubblewrap", without_bubblewrap(), "container", "apt-get install bubblewrap"),
         ]
         for name, fixture, level, advice in cases:
             with self.subTest(name):
