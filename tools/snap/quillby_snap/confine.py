@@ -18,7 +18,9 @@ from typing import Callable, Iterator
 from . import kernel, landlock, seccomp
 
 UID_BASE = 60000
-SLOTS = 4000  # 60000 to 63999: below nobody (65534), above every account Debian makes
+# 60000 to 63999: above the accounts of people (up to 59999 on Debian), below nobody
+# (65534); the trial of container mode refuses the range where an account uses it.
+SLOTS = 4000
 SYSTEM = ("/usr", "/etc", "/bin", "/sbin", "/lib", "/lib32", "/lib64", "/libx32", "/proc",
           "/tmp/.X11-unix")
 DEVICES = ("/dev/null", "/dev/zero", "/dev/full", "/dev/random", "/dev/urandom")
@@ -83,11 +85,13 @@ def _landlock(plan: Plan) -> None:
     landlock.restrict(rules, plan.landlock_abi)
 
 
-def prepare(plan: Plan) -> Callable[[], None]:
-    """The function to call in the child between fork and exec (a preexec_fn). The filter is
-    assembled here, in the parent; the child only makes system calls. ConfineError from
-    here when no filter can be made for this processor; from the function when a step is
-    refused (the child should then report it and end)."""
+def prepare(plan: Plan, then: Callable[[], None] | None = None) -> Callable[[], None]:
+    """The function to call in the child between fork and exec (a preexec_fn); `then` runs
+    once the child is confined: the kernel forgets a parent-death signal when the user
+    changes, so processes.die_with_parent goes there. The filter is assembled here, in the
+    parent; the child only makes system calls. ConfineError from here when no filter can
+    be made for this processor; from the function when a step is refused (the child should
+    then report it and end)."""
     try:
         program = seccomp.for_this_machine(seccomp.container_rules())
     except seccomp.Unsupported as problem:
@@ -107,6 +111,8 @@ def prepare(plan: Plan) -> Callable[[], None]:
             except (OSError, ValueError) as problem:
                 why = problem.strerror if isinstance(problem, OSError) else str(problem)
                 raise ConfineError(f"cannot {what}: {why}")
+        if then is not None:
+            then()
 
     return confine
 
@@ -123,8 +129,8 @@ def _worst_first() -> None:
 
 def close_to_others(paths: list[str]) -> list[str]:
     """Takes every right of other users off the folders (the class, the reference, the
-    results), so that no run's user reaches them whatever Landlock can do; returns those it
-    changed."""
+    results), so that no run's user reaches them, with Landlock or without; returns those
+    it changed."""
     changed = []
     for path in paths:
         mode = os.lstat(path).st_mode

@@ -10,9 +10,11 @@ import json
 import os
 import resource
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -20,6 +22,7 @@ sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.dirname(HERE))
 import containment  # noqa: E402
 from quillby_snap import isolation, landlock, quotas, sanitizers, seccomp  # noqa: E402
+from quillby_snap.processes import die_with_parent  # noqa: E402
 from quillby_snap.xserver import start_xvfb, stop  # noqa: E402
 from sandbox_test import FORK_BOMB, MEMORY_HOG, CPU_HOG, RUNAWAY, bounded, bounds_itself  # noqa: E402
 
@@ -291,6 +294,35 @@ sample.kill()
                 stop(server)
         self.assertIn("Hello Quillby", outcome.output)
         self.assertIn("running: True", outcome.output)
+
+    def test_a_confined_program_dies_with_its_parent(self):
+        ready_read, ready = os.pipe()
+        with isolation.confine.claimed_slot() as slot:
+            plan = isolation.confine.plan(slot, cpu_seconds=30, address_bytes=0, processes=8,
+                                          file_bytes=1 << 20, readable=(), writable=())
+            parent = os.fork()
+            if parent == 0:  # the tool's stand-in, killed below
+                try:
+                    os.close(ready_read)
+                    me = os.getpid()
+                    subprocess.Popen(["sleep", "60"], preexec_fn=isolation.confine.prepare(
+                        plan, then=lambda: die_with_parent(me)))
+                    os.write(ready, b"x")
+                    time.sleep(60)
+                finally:
+                    os._exit(0)
+            os.close(ready)
+            os.read(ready_read, 1)
+            os.close(ready_read)
+            self.assertEqual(len(isolation.confine.processes_of(plan.uid)), 1)
+            os.kill(parent, signal.SIGKILL)
+            os.waitpid(parent, 0)
+            deadline = time.monotonic() + 10
+            while isolation.confine.processes_of(plan.uid) and time.monotonic() < deadline:
+                time.sleep(0.05)
+            left = isolation.confine.processes_of(plan.uid)
+            isolation.confine.kill_user(plan.uid)
+        self.assertEqual(left, [])
 
     def test_runs_at_once_hold_slots_of_their_own(self):
         with isolation.confine.claimed_slot() as first, isolation.confine.claimed_slot() as second:
