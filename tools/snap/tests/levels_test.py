@@ -305,16 +305,17 @@ sample.kill()
                 try:
                     os.close(ready_read)
                     me = os.getpid()
-                    subprocess.Popen(["sleep", "60"], preexec_fn=isolation.confine.prepare(
-                        plan, then=lambda: die_with_parent(me)))
-                    os.write(ready, b"x")
+                    sleeper = subprocess.Popen(["sleep", "60"],
+                                               preexec_fn=isolation.confine.prepare(
+                                                   plan, then=lambda: die_with_parent(me)))
+                    os.write(ready, str(sleeper.pid).encode())
                     time.sleep(60)
                 finally:
                     os._exit(0)
             os.close(ready)
-            os.read(ready_read, 1)
+            sleeper = int(os.read(ready_read, 20))
             os.close(ready_read)
-            self.assertEqual(len(isolation.confine.processes_of(plan.uid)), 1)
+            self.assertEqual(isolation.confine.processes_of(plan.uid), [sleeper])
             os.kill(parent, signal.SIGKILL)
             os.waitpid(parent, 0)
             deadline = time.monotonic() + 10
