@@ -18,7 +18,7 @@
 
 #include "Backend.h"
 #include "Hints.h"
-#include "SimpleWindowDrawing.h"
+#include "WindowContext.h"
 
 namespace {
 

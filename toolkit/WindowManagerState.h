@@ -56,8 +56,8 @@ struct SimpleWindow::State {
     // the drawing's last), then draw on the pixmap with the kept context set to the two pixels
     // and a thin solid line, and mark the box from left and top as waiting to be shown. Once
     // the program has the window's identifier, or when the drawing reaches past a copy that
-    // stopped at the screen's size, draw the same on the window first instead. Defined with
-    // the primitives that use it.
+    // stopped at the screen's size, draw the same on the window first instead. Defined in
+    // SimpleWindowDrawing.h.
     template <typename Draw>
     void OnWindowAndCopy(int left, int top, int right, int bottom, unsigned long foreground,
                          unsigned long background, Draw draw);
