@@ -52,6 +52,30 @@ bool CheckShape(const char* operation, const Position& upperLeft, const Position
     return !HintIfUnknownColor(operation, fill);
 }
 
+// A shape drawn in the box of two corners, a rectangle or an ellipse: filled in its colour,
+// then outlined, in black with a border and in its own colour without. The shape draws itself
+// filled or as an outline.
+template <typename Shape>
+void DrawInBox(WindowState& window, const char* kind, const char* operation,
+               const Position& upperLeft, const Position& lowerRight, const color& fill,
+               bool border, Shape shape) {
+    const Traced traced(kind, {window.Title, window.LogicalWidth, window.LogicalHeight}, upperLeft,
+                        lowerRight, fill, border);
+    window.HintIfNeverOpened(operation);
+    if (CheckShape(operation, upperLeft, lowerRight, fill) && window.HasLiveWindow()) {
+        const XRectangle box = BoxBetween(upperLeft, lowerRight);
+        window.OnWindowAndCopy(box.x, box.y, ReachRight(box), ReachBottom(box), ColorTable[fill],
+                               ColorTable[White], [&](Drawable drawable, GC context) {
+                                   shape(drawable, context, box, true);
+                                   if (border) {
+                                       XSetForeground(display, context, ColorTable[Black]);
+                                   }
+                                   shape(drawable, context, box, false);
+                               });
+    }
+    window.PumpIfStarting();
+}
+
 } // namespace
 
 void WindowState::HintIfNeverOpened(const char* operation) const {
@@ -79,43 +103,20 @@ bool WindowState::ShowDamage() {
 
 void SimpleWindow::RenderRectangle(const Position& upperLeft, const Position& lowerRight,
                                    const color& fill, bool border) {
-    const Traced traced("rectangle", {Data->Title, Data->LogicalWidth, Data->LogicalHeight},
-                        upperLeft, lowerRight, fill, border);
-    Data->HintIfNeverOpened("RenderRectangle");
-    if (CheckShape("RenderRectangle", upperLeft, lowerRight, fill) && Data->HasLiveWindow()) {
-        const XRectangle box = BoxBetween(upperLeft, lowerRight);
-        Data->OnWindowAndCopy(
-            box.x, box.y, ReachRight(box), ReachBottom(box), ColorTable[fill], ColorTable[White],
-            [&](Drawable drawable, GC context) {
-                XFillRectangle(display, drawable, context, box.x, box.y, box.width, box.height);
-                if (border) {
-                    XSetForeground(display, context, ColorTable[Black]);
-                }
-                XDrawRectangle(display, drawable, context, box.x, box.y, box.width, box.height);
-            });
-    }
-    Data->PumpIfStarting();
+    DrawInBox(*Data, "rectangle", "RenderRectangle", upperLeft, lowerRight, fill, border,
+              [](Drawable drawable, GC context, const XRectangle& box, bool filled) {
+                  (filled ? XFillRectangle : XDrawRectangle)(display, drawable, context, box.x,
+                                                             box.y, box.width, box.height);
+              });
 }
 
 void SimpleWindow::RenderEllipse(const Position& upperLeft, const Position& lowerRight,
                                  const color& fill, bool border) {
-    const Traced traced("ellipse", {Data->Title, Data->LogicalWidth, Data->LogicalHeight},
-                        upperLeft, lowerRight, fill, border);
-    Data->HintIfNeverOpened("RenderEllipse");
-    if (CheckShape("RenderEllipse", upperLeft, lowerRight, fill) && Data->HasLiveWindow()) {
-        const XRectangle box = BoxBetween(upperLeft, lowerRight);
-        Data->OnWindowAndCopy(box.x, box.y, ReachRight(box), ReachBottom(box), ColorTable[fill],
-                              ColorTable[White], [&](Drawable drawable, GC context) {
-                                  XFillArc(display, drawable, context, box.x, box.y, box.width,
-                                           box.height, 0, FullCircle);
-                                  if (border) {
-                                      XSetForeground(display, context, ColorTable[Black]);
-                                  }
-                                  XDrawArc(display, drawable, context, box.x, box.y, box.width,
-                                           box.height, 0, FullCircle);
-                              });
-    }
-    Data->PumpIfStarting();
+    DrawInBox(*Data, "ellipse", "RenderEllipse", upperLeft, lowerRight, fill, border,
+              [](Drawable drawable, GC context, const XRectangle& box, bool filled) {
+                  (filled ? XFillArc : XDrawArc)(display, drawable, context, box.x, box.y,
+                                                 box.width, box.height, 0, FullCircle);
+              });
 }
 
 void WindowState::DrawPolygon(const Position* corners, int count, const color& fill, bool border) {

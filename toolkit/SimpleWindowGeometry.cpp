@@ -9,46 +9,33 @@
 #include "Placement.h"
 #include "WindowContext.h"
 
-void WindowState::PlaceOnScreen(int& x, int& y) const {
-    x = DeviceX;
-    y = DeviceY;
+GraphicPosition WindowState::PlaceOnScreen() const {
     // A real configure notification from inside a frame gives the place in the frame, and some
     // window managers send none when another client moves the frame.
     if (!Reparented || !HasLiveWindow()) {
-        return;
+        return GraphicPosition(DeviceX, DeviceY);
     }
-    Window root = 0;
+    DrawableGeometry window;
     Window child = 0;
     int insideX = 0;
     int insideY = 0;
-    int frameX = 0;
-    int frameY = 0;
-    unsigned int width = 0;
-    unsigned int height = 0;
-    unsigned int border = 0;
-    unsigned int depth = 0;
-    if (XGetGeometry(display, WindowId, &root, &frameX, &frameY, &width, &height, &border,
-                     &depth) != 0 &&
-        XTranslateCoordinates(display, WindowId, root, 0, 0, &insideX, &insideY, &child) != 0) {
-        x = insideX - static_cast<int>(border);
-        y = insideY - static_cast<int>(border);
+    if (GetGeometry(display, WindowId, window) &&
+        XTranslateCoordinates(display, WindowId, window.Root, 0, 0, &insideX, &insideY, &child) !=
+            0) {
+        return GraphicPosition(insideX - static_cast<int>(window.Border),
+                               insideY - static_cast<int>(window.Border));
     }
+    return GraphicPosition(DeviceX, DeviceY);
 }
 
 float SimpleWindow::GetXPosition() const {
     Data->PumpIfStarting();
-    int x = 0;
-    int y = 0;
-    Data->PlaceOnScreen(x, y);
-    return d_to_l(x);
+    return d_to_l(Data->PlaceOnScreen().GetXCoordinate());
 }
 
 float SimpleWindow::GetYPosition() const {
     Data->PumpIfStarting();
-    int x = 0;
-    int y = 0;
-    Data->PlaceOnScreen(x, y);
-    return d_to_l(y);
+    return d_to_l(Data->PlaceOnScreen().GetYCoordinate());
 }
 
 float SimpleWindow::GetWidth() const {

@@ -49,43 +49,9 @@ void WindowState::SelectInput() const {
     }
 }
 
-void SimpleWindow::SetKeyCallback(int (*callback)(const std::string&)) {
-    const long before = Data->InputMask();
-    Data->KeyCallback = callback;
-    Data->SelectInputIfChanged(before);
-}
-
-void SimpleWindow::SetMouseDragCallback(int (*callback)(const Position&)) {
-    const long before = Data->InputMask();
-    Data->MouseDragCallback = callback;
-    Data->SelectInputIfChanged(before);
-}
-
-void SimpleWindow::SetKeyReleaseCallback(int (*callback)(const std::string&)) {
-    const long before = Data->InputMask();
-    Data->KeyReleaseCallback = callback;
-    Data->SelectInputIfChanged(before);
-}
-
-void SimpleWindow::SetMouseMoveCallback(int (*callback)(const Position&)) {
-    const long before = Data->InputMask();
-    Data->MouseMoveCallback = callback;
-    Data->SelectInputIfChanged(before);
-}
-
-void SimpleWindow::SetMouseWheelCallback(int (*callback)(int)) {
-    const long before = Data->InputMask();
-    Data->MouseWheelCallback = callback;
-    Data->SelectInputIfChanged(before);
-}
-
-void SimpleWindow::SetMousePressCallback(int (*callback)(const Position&)) {
-    const long before = Data->InputMask();
-    Data->MousePressCallback = callback;
-    Data->SelectInputIfChanged(before);
-}
-
-void WindowState::SelectInputIfChanged(long before) {
+template <typename Callback> void WindowState::SetInputCallback(Callback& slot, Callback callback) {
+    const long before = InputMask();
+    slot = callback;
     // Only a change of the selection is a request: clearing what was never set makes none.
     if (InputMask() != before && HasLiveWindow()) {
         SelectInput();
@@ -94,6 +60,30 @@ void WindowState::SelectInputIfChanged(long before) {
         HeldKeys.clear();
     }
     PumpIfStarting();
+}
+
+void SimpleWindow::SetKeyCallback(int (*callback)(const std::string&)) {
+    Data->SetInputCallback(Data->KeyCallback, callback);
+}
+
+void SimpleWindow::SetMouseDragCallback(int (*callback)(const Position&)) {
+    Data->SetInputCallback(Data->MouseDragCallback, callback);
+}
+
+void SimpleWindow::SetKeyReleaseCallback(int (*callback)(const std::string&)) {
+    Data->SetInputCallback(Data->KeyReleaseCallback, callback);
+}
+
+void SimpleWindow::SetMouseMoveCallback(int (*callback)(const Position&)) {
+    Data->SetInputCallback(Data->MouseMoveCallback, callback);
+}
+
+void SimpleWindow::SetMouseWheelCallback(int (*callback)(int)) {
+    Data->SetInputCallback(Data->MouseWheelCallback, callback);
+}
+
+void SimpleWindow::SetMousePressCallback(int (*callback)(const Position&)) {
+    Data->SetInputCallback(Data->MousePressCallback, callback);
 }
 
 bool SimpleWindow::IsKeyDown(const std::string& key) const {

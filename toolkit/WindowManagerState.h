@@ -48,8 +48,9 @@ struct SimpleWindow::State {
     long InputMask() const;
     // Selects the window's input again with the input events as they now are.
     void SelectInput() const;
-    // After an input callback changed: selects again if the events did, then pumps.
-    void SelectInputIfChanged(long before);
+    // Sets an input callback: the window selects its input again if the events changed, lets
+    // go of its held keys if it no longer watches them, and pumps.
+    template <typename Callback> void SetInputCallback(Callback& slot, Callback callback);
     // Whether the window keeps track of the keys held in it.
     bool WatchesKeys() const { return KeyReleaseCallback != nullptr || KeysAsked; }
     // The drawing pattern: grow the backing pixmap to reach right and bottom (pixels, one past
@@ -79,7 +80,7 @@ struct SimpleWindow::State {
     // Hints that the operation is drawing on a window that was never opened.
     void HintIfNeverOpened(const char* operation) const;
     // Where the window's outer corner is on the screen, in pixels.
-    void PlaceOnScreen(int& x, int& y) const;
+    GraphicPosition PlaceOnScreen() const;
 
     // A key held in the window: its keycode, and the names it answers to, the one its press
     // reported (empty for a modifier) first.
