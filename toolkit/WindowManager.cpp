@@ -39,6 +39,15 @@ void DestroyWindowManager() {
     Slot.Manager.~WindowManager();
 }
 
+// What the manager keeps, in a slot that is never destroyed: static destruction runs in an
+// order of its own, and a global object's destructor may still close a window.
+union StateSlot {
+    StateSlot() : Kept() {}
+    ~StateSlot() {}
+    WindowManager::State Kept;
+};
+StateSlot KeptState;
+
 int AnyEvent(Display*, XEvent*, XPointer) {
     return XTrue;
 }
@@ -57,7 +66,7 @@ void OpenClosedStandardStreams() {
 } // namespace
 
 WindowManager& WinManager = Slot.Manager;
-WindowManager::State WindowManager::Data;
+WindowManager::State& WindowManager::Data = KeptState.Kept;
 
 int main() {
     const char frame = 0;
