@@ -15,7 +15,7 @@
 #include "WindowManager.h"
 
 struct WindowManager::State {
-    // What the one manager keeps; it outlives the manager.
+    // What the one manager keeps, never destroyed.
     static State& Kept() { return WindowManager::Data; }
 
     // Milliseconds until the earliest active timer of a registered window is due, or -1
@@ -49,7 +49,7 @@ struct SimpleWindow::State {
     // Selects the window's input again with the input events as they now are.
     void SelectInput() const;
     // Sets an input callback: the window selects its input again if the events changed, lets
-    // go of its held keys if it no longer watches them, and pumps.
+    // go of its held keys if it no longer watches them, and pumps (SimpleWindowInput.cpp).
     template <typename Callback> void SetInputCallback(Callback& slot, Callback callback);
     // Whether the window keeps track of the keys held in it.
     bool WatchesKeys() const { return KeyReleaseCallback != nullptr || KeysAsked; }
