@@ -155,6 +155,19 @@ def drive(fixture, *options):
     return json.loads(first), rest
 
 
+def assert_contained(test, probe):
+    """The probe's lines, as container mode must leave them."""
+    said = containment.lines(probe)
+    for name in containment.REFUSED:
+        test.assertTrue(said.get(name, "").startswith("refused"), f"{name}: {probe}")
+    test.assertEqual(said["local socket pair"], "GOT 'made'")
+    test.assertIn("NoNewPrivs: 1\nSeccomp: 2\n", probe)
+    test.assertRegex(probe, r"uid: 6\d{4} gid: 6\d{4} groups: \[\]")
+    test.assertRegex(probe, r"ended: 0 left 0\n")
+    if landlock.version():
+        test.assertTrue(said["read the teacher's file"].startswith("refused"), probe)
+
+
 @unittest.skipUnless(os.geteuid() == 0, "the platforms' restrictions are made as root")
 class Levels(unittest.TestCase):
     def test_each_restriction_picks_its_level_and_says_what_would_lift_it(self):
@@ -175,18 +188,7 @@ class Levels(unittest.TestCase):
                 self.assertIn("full", choice["refused"])
                 if level == "container":
                     self.assertEqual(choice["landlock"], landlock.version())
-                    self.assert_contained(probe)
-
-    def assert_contained(self, probe):
-        said = containment.lines(probe)
-        for name in containment.REFUSED:
-            self.assertTrue(said.get(name, "").startswith("refused"), f"{name}: {probe}")
-        self.assertEqual(said["local socket pair"], "GOT 'made'")
-        self.assertIn("NoNewPrivs: 1\nSeccomp: 2\n", probe)
-        self.assertRegex(probe, r"uid: 6\d{4} gid: 6\d{4} groups: \[\]")
-        self.assertRegex(probe, r"ended: 0 left 0\n")
-        if landlock.version():
-            self.assertTrue(said["read the teacher's file"].startswith("refused"), probe)
+                    assert_contained(self, probe)
 
     def test_where_nothing_can_isolate_the_choice_refuses_and_says_why(self):
         cases = [  # fixture, what container mode lacks, the advice
@@ -242,7 +244,7 @@ class Containment(unittest.TestCase):
             holder.kill()
             holder.wait()
         self.assertEqual(outcome.code, 0, outcome.output)
-        Levels.assert_contained(self, outcome.output + f"ended: 0 left {len(outcome.left)}\n")
+        assert_contained(self, outcome.output + f"ended: 0 left {len(outcome.left)}\n")
         self.assertIn("write own home: ", outcome.output)
 
     def test_each_limit_holds_for_the_runs_user(self):
