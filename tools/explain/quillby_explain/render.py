@@ -16,7 +16,7 @@ RESET = "\033[m\033[K"
 # Characters that would move a terminal's cursor or change its state, shown as escapes.
 CONTROL = re.compile(r"[\x00-\x08\x0b-\x1f\x7f-\x9f\u2028\u2029]")
 MOST_NOTES = 3
-HINT = "Quillby hint: "
+HINT = "Quillby explains: "
 
 
 @dataclass(frozen=True)

@@ -26,11 +26,11 @@ EXPLAINER = os.path.join(EXPLAIN_HOME, "quillby-explain")
 COMPILER = shlex.split(os.environ.get("CXX", "c++"))
 sys.path.insert(0, EXPLAIN_HOME)
 
-from quillby_explain import calls, table  # noqa: E402
+from quillby_explain import calls, match, table  # noqa: E402
 from quillby_explain.report import report  # noqa: E402
 from quillby_explain.sources import Sources  # noqa: E402
 
-HINT = "Quillby hint: "
+HINT = "Quillby explains: "
 # Every program's first three lines; a case's own lines start at line 4.
 WINDOW = '#include <quillby.h>\n\nSimpleWindow win("Hello", 10.0, 4.0, Position(2.0, 2.0));\n'
 CORRECT = WINDOW + """
@@ -690,6 +690,46 @@ class Behaviour(unittest.TestCase):
         built = self.build(CORRECT, CXX="no-such-compiler")
         self.assertEqual(built.status, 127)
         self.assertIn("no-such-compiler", built.stderr)
+
+
+class Guide(unittest.TestCase):
+    """The guide's account of the explanations, against what they are."""
+
+    SECTION = "### The compiler's first error, explained"
+
+    def setUp(self) -> None:
+        with open(os.environ["GUIDE"]) as page:
+            text = page.read()
+        start = text.index(self.SECTION)
+        self.section = text[start:text.index("\n### ", start + 1)]
+        self.page = text
+
+    def test_the_example_is_what_quillby_config_prints(self) -> None:
+        first = re.search(r"```cpp\n(#include <quillby.h>\n\nSimpleWindow win\(\"Hello\".*?)```",
+                          self.page, re.DOTALL)
+        assert first is not None
+        broken = first.group(1).replace("Blue, true)", "Blue)")
+        quoted = re.search(r"```text\n(.*?)```", self.section, re.DOTALL)
+        assert quoted is not None
+        with tempfile.TemporaryDirectory(prefix="explain-guide-") as folder:
+            with open(os.path.join(folder, "hello.cpp"), "w") as out:
+                out.write(broken)
+            built = bounded([CONFIG, "--compile", "hello.cpp"], folder,
+                            dict(os.environ, NO_COLOR="1"))
+        self.assertEqual((built.returncode, built.stderr), (1, quoted.group(1)))
+
+    def test_the_table_lists_each_explained_message_and_only_those(self) -> None:
+        rows = [line[2:-2].split(" | ") for line in self.section.splitlines()
+                if line.startswith("| ") and line.endswith(" |")]
+        listed = [re.sub(r"^`+ ?| ?`+$", "", cells[1]) for cells in rows[1:]]
+        patterns = [(row.key, [re.compile(pattern) for pattern in patterns])
+                    for row, patterns in zip(table.ROWS, match.PATTERNS)]
+        for message in listed:
+            with self.subTest(message=message):
+                self.assertTrue(any(p.search(message) for _, ps in patterns for p in ps))
+        unlisted = {key for key, ps in patterns
+                    if not any(p.search(message) for p in ps for message in listed)}
+        self.assertEqual(unlisted, set())
 
 
 def on_terminal(words: List[str], folder: str, environment: Dict[str, str]) -> str:
