@@ -4,7 +4,7 @@ linker's and the driver's lines, in the order they came."""
 
 import json
 import re
-from typing import Any, Dict, Iterator, List, Optional, Tuple
+from typing import Any, Callable, Dict, Iterator, List, Optional, Tuple, Union
 
 from .model import Diagnostic, FixIt, LinkError, Point, Record, Span
 
@@ -28,7 +28,7 @@ def read(text: str) -> List[Record]:
     """Every diagnostic and linker complaint in the text, in order."""
     records: List[Record] = []
     context: Optional[Tuple[str, str]] = None
-    for piece in _pieces(text):
+    for piece in pieces(text):
         if not isinstance(piece, str):
             records.extend(piece)
             continue
@@ -54,10 +54,10 @@ def read(text: str) -> List[Record]:
 
 def without_diagnostics(text: str) -> str:
     """The text with g++'s JSON arrays taken out: what else the compile wrote."""
-    return "".join(piece + "\n" for piece in _pieces(text) if isinstance(piece, str))
+    return "".join(piece + "\n" for piece in pieces(text) if isinstance(piece, str))
 
 
-def required_from_here(text: str, is_own: Any) -> Optional[Point]:
+def required_from_here(text: str, is_own: Callable[[str], bool]) -> Optional[Point]:
     """The first "required from here" of g++'s text output that lies in a file of the
     program's own, as is_own(file) tells: where a template's error began."""
     for line in text.splitlines():
@@ -68,8 +68,9 @@ def required_from_here(text: str, is_own: Any) -> Optional[Point]:
     return None
 
 
-def _pieces(text: str) -> Iterator[Any]:
-    """The text's lines, with each JSON array of diagnostics in it as a list instead."""
+def pieces(text: str) -> Iterator[Union[str, List[Diagnostic]]]:
+    """The text's lines, with each JSON array of diagnostics in it as a list of them
+    instead."""
     decoder = json.JSONDecoder()
     position = 0
     while position < len(text):

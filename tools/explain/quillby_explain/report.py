@@ -2,13 +2,16 @@
 warning), shown with its explanation; nothing for a clean build."""
 
 from dataclasses import dataclass
+import re
 from typing import Callable, List, Optional, Sequence, Tuple
 
 from . import reading
 from .match import Explanation, explain
 from .model import Diagnostic, LinkError, Point, Record
-from .render import Painter, more_line, record_lines
+from .render import Painter, clean, diagnostic_lines, more_line, record_lines
 from .sources import Sources
+
+LINKED = re.compile(r"(?:undefined reference to|multiple definition of) [^;]*|cannot find .*")
 
 
 @dataclass(frozen=True)
@@ -22,6 +25,27 @@ class Report:
     message: str = ""
     hint: str = ""
     key: str = ""
+    kind: str = ""
+    extra: Tuple[str, ...] = ()
+
+    def line(self) -> str:
+        """All of it on one line, without the source: "hello.cpp:6:15: error: expected ‘;’
+        before ‘win’ — Each statement …"; empty when there was nothing to report."""
+        if not self.message:
+            return ""
+        place = f"{self.place.file}:{self.place.line}:{self.place.column}: " \
+            if self.place else ""
+        said = place + (f"{self.kind}: {self.message}" if self.kind else _linked(self.message))
+        explained = " ".join([self.hint] + [line.strip() for line in self.extra])
+        return clean(f"{said} — {explained}" if self.hint else said)
+
+
+def _linked(message: str) -> str:
+    """What a linker's line says, without the object's offsets and temporary files:
+    "multiple definition of `main'" of "X.cpp:(.text+0xf9): multiple definition of `main';
+    /tmp/ccX.o:…: first defined here"."""
+    found = LINKED.search(message)
+    return found.group(0) if found else message
 
 
 def report(output: str, sources: Sources, colour: bool = False,
@@ -50,7 +74,29 @@ def report(output: str, sources: Sources, colour: bool = False,
     lines += more_line(len(errors), len(warnings), paint)
     place = where if where is not None and sources.is_own(where.file) else origin
     return Report("\n".join(lines) + "\n", place or explanation.place, record.message,
-                  explanation.hint, explanation.row.key if explanation.row else "")
+                  explanation.hint, explanation.row.key if explanation.row else "",
+                  record.kind if isinstance(record, Diagnostic) else "", explanation.extra)
+
+
+def full_text(output: str, sources: Sources) -> str:
+    """All that the compile wrote, with each of g++'s JSON diagnostics written out as g++
+    writes it as text, its notes and nested messages after it, without colour."""
+    paint = Painter(False)
+    written = []
+    for piece in reading.pieces(output):
+        if isinstance(piece, str):
+            written.append(clean(piece))
+            continue
+        for diagnostic in piece:
+            written += _all_lines(diagnostic, sources, paint)
+    return "".join(line + "\n" for line in written)
+
+
+def _all_lines(diagnostic: Diagnostic, sources: Sources, paint: Painter) -> List[str]:
+    lines = diagnostic_lines(diagnostic, sources, paint)
+    for child in diagnostic.children:
+        lines += _all_lines(child, sources, paint)
+    return lines
 
 
 def _is_error(record: Record) -> bool:

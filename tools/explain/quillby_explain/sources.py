@@ -21,7 +21,8 @@ TAB_WIDTH = 8
 @dataclass(frozen=True)
 class Sources:
     """The source files named on the command line and, where only files inside one folder
-    may be read (a grader's student), that folder."""
+    may be read (a grader's student), that folder, which the compile ran in (or in a copy of
+    it): the diagnostics' relative names are relative to it."""
 
     files: Tuple[str, ...] = ()
     within: Optional[str] = None
@@ -30,16 +31,26 @@ class Sources:
         """Whether the file is the program's own: not the system's nor the toolkit's, and
         inside the folder where there is one."""
         if self.within is not None:
-            return _inside(path, self.within)
+            return _inside(self._found(path), self.within)
         if path.startswith(SYSTEM_FOLDERS) or path.startswith("<"):
             return False
         return not _is_toolkit_header(path)
 
     def line(self, path: str, number: int) -> Optional[str]:
         """The line of the file, tabs expanded, or None when it cannot be read safely."""
-        if self.within is not None and not _inside(path, self.within):
-            return None
-        return read_line(path, number)
+        return read_line(self._found(path), number) if self.is_readable(path) else None
+
+    def lines(self, path: str) -> Iterator[str]:
+        """The file's lines, as line gives them; none when it cannot be read safely."""
+        return lines(self._found(path)) if self.is_readable(path) else iter(())
+
+    def is_readable(self, path: str) -> bool:
+        return self.within is None or _inside(self._found(path), self.within)
+
+    def _found(self, path: str) -> str:
+        if self.within is None or os.path.isabs(path):
+            return path
+        return os.path.join(self.within, path)
 
 
 def command_sources(words: Iterable[str]) -> Tuple[str, ...]:
@@ -93,9 +104,7 @@ def definitions(sources: Sources, pattern: "re.Pattern[str]") -> List[Tuple[Poin
     found: List[Tuple[Point, str]] = []
     definition = re.compile(r"^\s*(?:[\w:<>]+[\s*&]+)+(" + pattern.pattern + r")\s*\(")
     for path in sources.files:
-        if sources.within is not None and not _inside(path, sources.within):
-            continue
-        for number, text in enumerate(lines(path), 1):
+        for number, text in enumerate(sources.lines(path), 1):
             match = definition.match(text)
             if match:
                 found.append((Point(path, number, match.start(1) + 1), match.group(1)))
