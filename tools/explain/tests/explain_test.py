@@ -3,6 +3,7 @@
 --compile (QUILLBY_PREFIX names the prefix; CXX the compiler, as quillby-config takes it),
 each checked for the place it shows, the explanation it gives and the compiler's status."""
 
+import csv
 import json
 import os
 import pty
@@ -106,11 +107,11 @@ def bounded(command: Sequence[str], folder: str,
     return subprocess.CompletedProcess(command, process.returncode, stdout, stderr)
 
 
-def row_sentence(key: str) -> "re.Pattern[str]":
-    """The row's explanation, any value in each of its fields."""
+def row_sentence(key: str, whole: bool = True) -> "re.Pattern[str]":
+    """The row's explanation, any value in each of its fields; all of the line, if whole."""
     rows = [row for row in table.ROWS if row.key == key]
     literal = re.escape(rows[0].text)
-    return re.compile(re.sub(r"\\\{\w+\\\}", ".*?", literal) + "$")
+    return re.compile(re.sub(r"\\\{\w+\\\}", ".*?", literal) + ("$" if whole else ""))
 
 
 class CaseTable(unittest.TestCase):
@@ -539,6 +540,43 @@ int ApiMain() {
 """), "broken.cpp:14:14", "no match for"),
         Case(None, CORRECT, None, "unrecognized command-line option", options=("--frobnicate",)),
     )
+
+
+class ThroughGrade(unittest.TestCase):
+    def test_each_program_not_built_is_explained_in_its_grade(self) -> None:
+        # The tables' programs that fail to build as quillby-config --compile FILE builds
+        # them, which is how grade builds a student's folder.
+        cases = [case for group in (QuillbyMistakes, LanguageMistakes, LinkMistakes,
+                                    UnknownMessages) for case in group.cases
+                 if case.route is None and not case.options and case.file == "broken.cpp"
+                 and case.status != 0]
+        with tempfile.TemporaryDirectory(prefix="explain-grade-") as folder:
+            for number, case in enumerate(cases):
+                student = os.path.join(folder, "class", f"s{number:02}")
+                os.makedirs(student)
+                with open(os.path.join(student, "broken.cpp"), "w") as out:
+                    out.write(case.source)
+            with open(os.path.join(folder, "steps"), "w") as out:
+                out.write('wait "Hello"\n')
+            environment = {key: value for key, value in os.environ.items() if key != "DISPLAY"}
+            graded = bounded([os.path.join(PREFIX, "bin", "quillby-snap"), "grade", "class",
+                              "--steps", "steps", "--jobs", "4", "--out", "out"], folder,
+                             environment)
+            self.assertEqual(graded.returncode, 0, graded.stdout + graded.stderr)
+            with open(os.path.join(folder, "out", "grades.csv"), newline="") as grades:
+                summaries = {row[0]: row[4] for row in list(csv.reader(grades))[1:]}
+        for number, case in enumerate(cases):
+            with self.subTest(row=case.row, says=case.says):
+                summary = summaries[f"s{number:02}"]
+                place = f"{case.place}: " if case.place else ""
+                self.assertTrue(summary.startswith("not built: " + place), summary)
+                if case.row is None:
+                    self.assertNotIn(" — ", summary)
+                    self.assertIn(case.says, summary)
+                else:
+                    told = summary.split(" — ", 1)[1]
+                    self.assertRegex(told, row_sentence(case.row, whole=False))
+                    self.assertIn(case.says, told)
 
 
 class Calls(unittest.TestCase):

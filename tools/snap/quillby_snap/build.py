@@ -3,6 +3,7 @@ quillby-config's flags in the sandbox (the build's own binds on the one policy),
 within bounds on the compiler's time, memory and files; a build that fails is explained as
 quillby-config --compile explains it."""
 
+import contextlib
 import dataclasses
 import functools
 import glob
@@ -150,17 +151,32 @@ def first_error(log: str) -> str:
     return lines[0].strip() if lines else "the compiler failed without a message"
 
 
-def explained(log: str, text: str, home: str, sources: Sequence[str]) -> NotBuilt:
+def explained(log: str, text: str, home: str, sources: Sequence[str],
+              as_text: Callable[[], str]) -> NotBuilt:
     """The compile's first error as the verdict tells it, explained from the student's own
-    files only; the log then has the explanation and, written out as text, all that the
-    compiler said."""
+    files only (as_text compiles again, for where a template's error in the library began);
+    the log then has the explanation and, written out as text, all that the compiler said."""
     own = Sources(tuple(sources), home)
-    shown = report(text, own)
+    shown = report(text, own, as_text=as_text)
     with open(log, "w", encoding="utf-8") as out:
         out.write(shown.text + ("\n" if shown.text else "") + full_text(text, own))
     said = shown.line() or first_error(text)
     return NotBuilt(f"not built: {said}"[:SUMMARY_CHARACTERS],
                     shown.text[:EXPLAINED_CHARACTERS])
+
+
+def compile_bounded(command: Sequence[str], cwd: str, prepare: Callable[[], None],
+                    log: str) -> "tuple[int | None, str]":
+    """The compile's return code (None when it took too long) and what it wrote, which the
+    log keeps."""
+    with open(log, "w+") as out:
+        try:
+            code = run_bounded(command, COMPILE_SECONDS, prepare, cwd=cwd, stdout=out,
+                               stderr=subprocess.STDOUT)
+        except OSError as problem:
+            return 1, f"cannot run the compiler: {problem}"
+        out.seek(0)
+        return code, out.read(LOG_BYTES)
 
 
 def build(home: str, run: str, flags: Flags, sandboxed: bool) -> "NotBuilt | None":
@@ -194,28 +210,31 @@ def build(home: str, run: str, flags: Flags, sandboxed: bool) -> "NotBuilt | Non
     else:
         command = compiler + ["-std=c++17"] + cflags + sources + ["-o", program] + libraries
         cwd, prepare = home, compiler_limits
-    with open(os.path.join(run, "compile.log"), "w+") as log:
-        try:
-            code = run_bounded(command, COMPILE_SECONDS, prepare, cwd=cwd, stdout=log,
-                               stderr=subprocess.STDOUT)
-        except OSError as problem:
-            code, text = 1, f"cannot run the compiler: {problem}"
-        else:
-            log.seek(0)
-            text = log.read(LOG_BYTES)
-        finally:
-            if folder:
-                built = os.path.join(folder, "sources", "program")
-                if os.path.isfile(built) and not os.path.islink(built):
-                    shutil.copyfile(built, program)
-                    os.chmod(program, 0o755)
-                shutil.rmtree(folder, ignore_errors=True)
-    if code is None:
-        return NotBuilt(f"not built: the compiler took more than {COMPILE_SECONDS} s")
-    if code != 0 or not os.path.isfile(program):
-        return explained(os.path.join(run, "compile.log"), text, home, sources)
+    log = os.path.join(run, "compile.log")
+    try:
+        code, text = compile_bounded(command, cwd, prepare, log)
+        if folder:
+            built = os.path.join(folder, "sources", "program")
+            if os.path.isfile(built) and not os.path.islink(built):
+                shutil.copyfile(built, program)
+                os.chmod(program, 0o755)
+        if code is None:
+            return NotBuilt(f"not built: the compiler took more than {COMPILE_SECONDS} s")
+        if code != 0 or not os.path.isfile(program):
+            def as_text() -> str:
+                # g++ keeps the first format it is given, so the text is asked for by none.
+                again = [word for word in command if word != JSON]
+                try:
+                    return compile_bounded(again, cwd, prepare, log + ".text")[1]
+                finally:
+                    with contextlib.suppress(OSError):
+                        os.remove(log + ".text")
+            return explained(log, text, home, sources, as_text)
+    finally:
+        if folder:
+            shutil.rmtree(folder, ignore_errors=True)
     if JSON in compiler:
         # Built, perhaps with warnings: the log as the compiler would write it as text.
-        with open(os.path.join(run, "compile.log"), "w", encoding="utf-8") as out:
+        with open(log, "w", encoding="utf-8") as out:
             out.write(full_text(text, Sources(tuple(sources), home)))
     return None
