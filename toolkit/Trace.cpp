@@ -120,16 +120,26 @@ bool Enter() {
     return Depth++ == 0 && Log() != nullptr;
 }
 
-void Write(const char* operation, const TracedWindow& window, const std::string& fields) {
-    const std::string line = "{\"operation\":\"" + std::string(operation) +
-                             "\",\"window\":" + Quoted(window.Title.data(), window.Title.size()) +
-                             ",\"window_size\":" + Pair(window.Width, window.Height) + fields +
-                             "}\n";
+void WriteLine(const std::string& line) {
     if (Written > LogBytes) {
         return;
     }
     Written += static_cast<long>(line.size());
     std::fputs(Written > LogBytes ? "{\"operation\":\"log full\"}\n" : line.c_str(), Log());
+}
+
+void Write(const char* operation, const TracedWindow& window, const std::string& fields) {
+    WriteLine("{\"operation\":\"" + std::string(operation) +
+              "\",\"window\":" + Quoted(window.Title.data(), window.Title.size()) +
+              ",\"window_size\":" + Pair(window.Width, window.Height) + fields + "}\n");
+}
+
+// A call on no window, with the time it was made.
+void WriteSound(const char* operation, const std::string& fields, uint32_t milliseconds) {
+    if (Log() != nullptr) {
+        WriteLine("{\"operation\":\"" + std::string(operation) + "\"" + fields +
+                  ",\"time_ms\":" + std::to_string(milliseconds) + "}\n");
+    }
 }
 
 const char* Boolean(bool value) {
@@ -199,6 +209,28 @@ Traced::Traced(const TracedWindow& window, const Position& centre, const char* t
 
 Traced::~Traced() {
     --Depth;
+}
+
+void TraceSound(const std::string& fileName, float volume, int sound, uint32_t milliseconds) {
+    WriteSound("sound",
+               ",\"file\":" + Quoted(fileName.data(), fileName.size()) +
+                   ",\"volume\":" + Number(volume) + ",\"sound\":" + std::to_string(sound),
+               milliseconds);
+}
+
+void TraceTone(float hertz, float length, float volume, int sound, uint32_t milliseconds) {
+    WriteSound("tone",
+               ",\"hertz\":" + Number(hertz) + ",\"milliseconds\":" + Number(length) +
+                   ",\"volume\":" + Number(volume) + ",\"sound\":" + std::to_string(sound),
+               milliseconds);
+}
+
+void TraceStopSound(int sound, uint32_t milliseconds) {
+    WriteSound("stop sound", ",\"sound\":" + std::to_string(sound), milliseconds);
+}
+
+void TraceStopAllSounds(uint32_t milliseconds) {
+    WriteSound("stop all sounds", "", milliseconds);
 }
 
 } // namespace quillby

@@ -6,6 +6,7 @@
 #define QUILLBY_TRACE_H
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "position.h"
@@ -42,6 +43,13 @@ public:
 private:
     bool Outermost;
 };
+
+// The sound calls, which draw on no window: each with the sound's number (0 when nothing
+// plays) and the time it was made, in milliseconds since the program started.
+void TraceSound(const std::string& fileName, float volume, int sound, uint32_t milliseconds);
+void TraceTone(float hertz, float length, float volume, int sound, uint32_t milliseconds);
+void TraceStopSound(int sound, uint32_t milliseconds);
+void TraceStopAllSounds(uint32_t milliseconds);
 
 } // namespace quillby
 
