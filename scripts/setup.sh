@@ -14,20 +14,20 @@ if [ "${1:-}" = --list ]; then
 fi
 
 # Building a program (compiler, CMake, Xlib, xkbcommon for the keys' characters, XRender, the
-# PNG and JPEG decoders, pkg-config), its fonts (xfonts-base: 9x15 and the other fixed fonts;
+# PNG and JPEG decoders, pkg-config, the headers of ALSA and libsndfile for sound), its fonts (xfonts-base: 9x15 and the other fixed fonts;
 # xfonts-wqy: Chinese and more), and the headless run: Xvfb and quillby-snap, which
 # photographs the greeting, with what the tool imports and runs (bubblewrap holds the programs
 # it runs).
 run_packages="g++ cmake make pkg-config libx11-dev libx11-xcb-dev libxkbcommon-dev libxrender-dev
-libpng-dev libjpeg62-turbo-dev xfonts-base xfonts-wqy xvfb python3 python3-xlib python3-pil
+libpng-dev libjpeg62-turbo-dev libasound2-dev libsndfile1-dev xfonts-base xfonts-wqy xvfb python3 python3-xlib python3-pil
 bubblewrap"
 # The tests: XTest input, GoogleTest, window managers, X-Resource counts, memcheck, the
 # fuzzers' clang, the API reference's doxygen, the package's check in a fresh Debian root,
 # and the schemas the grades are checked with.
 test_packages="libxtst-dev libgtest-dev openbox metacity icewm libxres-dev valgrind clang-14
 libclang-rt-14-dev doxygen debootstrap lintian python3-jsonschema python3-lxml"
-# The benchmarks' peers (FLTK 1.3, SDL2, tkinter) and the chart.
-bench_packages="libfltk1.3-dev libsdl2-dev python3-tk python3-matplotlib"
+# The benchmarks' peers (FLTK 1.3, SDL2 and SDL2_mixer, tkinter) and the chart.
+bench_packages="libfltk1.3-dev libsdl2-dev libsdl2-mixer-dev python3-tk python3-matplotlib"
 
 set_name=${1:-test}
 case $set_name in

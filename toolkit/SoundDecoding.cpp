@@ -144,7 +144,11 @@ std::string TooLong(double seconds, double longestSeconds) {
            Minutes(longestSeconds) + " minutes a sound may have";
 }
 
-std::string Damaged(const std::string& why) {
+// libsndfile's reason ends with a full stop, which the hint's own sentence has.
+std::string Damaged(std::string why) {
+    if (!why.empty() && why.back() == '.') {
+        why.pop_back();
+    }
     return "is a damaged or cut-short sound (libsndfile: " + why + ")";
 }
 
@@ -166,8 +170,6 @@ bool ReadFrames(const SndfileFunctions& library, SNDFILE* decoder, const SF_INFO
         problem = TooLong(static_cast<double>(info.frames) / rate, longestSeconds);
         return false;
     }
-    // Floating-point files are scaled to the 16-bit range instead of clipped.
-    library.Command(decoder, SFC_SET_SCALE_FLOAT_INT_READ, nullptr, SF_TRUE);
     const size_t channels = static_cast<size_t>(info.channels);
     constexpr sf_count_t ChunkFrames = 4096;
     std::vector<short> chunk(static_cast<size_t>(ChunkFrames) * channels);
@@ -192,10 +194,6 @@ bool ReadFrames(const SndfileFunctions& library, SNDFILE* decoder, const SF_INFO
     }
     if (lengthKnown && framesRead < info.frames) {
         problem = CutShort;
-        return false;
-    }
-    if (sound.Samples.empty()) {
-        problem = "holds no sound: it lasts 0 seconds";
         return false;
     }
     return true;
@@ -230,6 +228,9 @@ bool DecodeSound(const unsigned char* bytes, size_t size, double longestSeconds,
     library->Close(decoder);
     if (decoded && (WaveCutShort(bytes, size) || OggCutShort(bytes, size))) {
         problem = CutShort;
+        decoded = false;
+    } else if (decoded && sound.Samples.empty()) {
+        problem = "holds no sound: it lasts 0 seconds";
         decoded = false;
     }
     if (!decoded) {

@@ -47,7 +47,6 @@ const SndfileFunctions* Sndfile(std::string& problem) {
     static const bool loaded = Library("libsndfile.so.1", "libsndfile1", why)
                                    .Find(functions.OpenVirtual, "sf_open_virtual")
                                    .Find(functions.ReadFrames, "sf_readf_short")
-                                   .Find(functions.Command, "sf_command")
                                    .Find(functions.Error, "sf_error")
                                    .Find(functions.ErrorText, "sf_strerror")
                                    .Find(functions.Close, "sf_close")

@@ -14,7 +14,6 @@ namespace quillby {
 struct SndfileFunctions {
     decltype(&sf_open_virtual) OpenVirtual;
     decltype(&sf_readf_short) ReadFrames;
-    decltype(&sf_command) Command;
     decltype(&sf_error) Error;
     decltype(&sf_strerror) ErrorText;
     decltype(&sf_close) Close;
