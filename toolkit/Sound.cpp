@@ -7,6 +7,8 @@
 #include <memory>
 #include <sstream>
 
+#include <sys/stat.h>
+
 #include "FileReading.h"
 #include "Hints.h"
 #include "SoundOutput.h"
@@ -62,27 +64,55 @@ void Keep(const std::string& fileName, std::shared_ptr<const DecodedSound> sound
     }
 }
 
+// What a file was when it could not be played: it is read again only once it has changed.
+struct FileVersion {
+    dev_t Device;
+    ino_t Inode;
+    off_t Size;
+    struct timespec Modified;
+    bool operator==(const FileVersion& other) const {
+        return Device == other.Device && Inode == other.Inode && Size == other.Size &&
+               Modified.tv_sec == other.Modified.tv_sec &&
+               Modified.tv_nsec == other.Modified.tv_nsec;
+    }
+};
+
+// The file's version, or none (all zero) when it cannot be looked at.
+FileVersion VersionOf(const std::string& fileName) {
+    struct stat status;
+    if (stat(fileName.c_str(), &status) != 0) {
+        return FileVersion{0, 0, 0, {0, 0}};
+    }
+    return FileVersion{status.st_dev, status.st_ino, status.st_size, status.st_mtim};
+}
+
 // The file's samples, read and decoded at its first play; null, after its one hint, when it
-// cannot be played. A file that failed is read again at the next play, since it may have
-// been put right meanwhile.
+// cannot be played. A file that could not be played is tried again once it has changed.
 std::shared_ptr<const DecodedSound> Load(const std::string& fileName) {
     const auto found = Kept().Sounds.find(fileName);
     if (found != Kept().Sounds.end()) {
         return found->second;
+    }
+    static std::map<std::string, FileVersion> failed;
+    const FileVersion version = VersionOf(fileName);
+    const auto refused = failed.find(fileName);
+    if (refused != failed.end() && refused->second == version) {
+        return nullptr;
     }
     std::vector<unsigned char> bytes;
     std::string problem;
     auto sound = std::make_shared<DecodedSound>();
     if (!ReadWholeFile(fileName, "sound", bytes, problem)) {
         HintOnce("PlaySound", fileName, "PlaySound: " + problem + ".");
-        return nullptr;
-    }
-    if (!DecodeSound(bytes.data(), bytes.size(), LongestSoundSeconds, *sound, problem)) {
+    } else if (!DecodeSound(bytes.data(), bytes.size(), LongestSoundSeconds, *sound, problem)) {
         HintOnce("PlaySound", fileName, "PlaySound: " + fileName + " " + problem + ".");
-        return nullptr;
+    } else {
+        failed.erase(fileName);
+        Keep(fileName, sound);
+        return sound;
     }
-    Keep(fileName, sound);
-    return sound;
+    failed[fileName] = version;
+    return nullptr;
 }
 
 // A volume outside 0 to 1 plays at the nearer end of it (a volume that is not a number, at 1).
