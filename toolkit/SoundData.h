@@ -24,9 +24,9 @@ struct DecodedSound {
     size_t Frames() const { return Samples.size() / MixChannels; }
 };
 
-// Decodes a WAV, OGG or FLAC file held in memory (anything libsndfile reads), of at most
+// Decodes a WAV, OGG, FLAC or MP3 file held in memory (anything libsndfile reads), of at most
 // longestSeconds. On failure returns false and says what is wrong in problem, as the end of
-// a sentence that begins with the file's name ("is not a WAV, OGG or FLAC sound"). A file cut
+// a sentence that begins with the file's name ("is not a WAV, OGG, FLAC or MP3 sound"). A file cut
 // short or damaged is refused whole.
 bool DecodeSound(const unsigned char* bytes, size_t size, double longestSeconds,
                  DecodedSound& sound, std::string& problem);

@@ -220,7 +220,7 @@ bool DecodeSound(const unsigned char* bytes, size_t size, double longestSeconds,
     SNDFILE* decoder = library->OpenVirtual(&input, SFM_READ, &info, &file);
     if (decoder == nullptr) {
         problem = library->Error(nullptr) == SF_ERR_UNRECOGNISED_FORMAT
-                      ? "is not a WAV, OGG or FLAC sound"
+                      ? "is not a WAV, OGG, FLAC or MP3 sound"
                       : Damaged(library->ErrorText(nullptr));
         return false;
     }

@@ -5,7 +5,7 @@
 
 #include <string>
 
-// Plays a WAV, OGG or FLAC file (a name without a folder is looked for in the current
+// Plays a WAV, OGG, FLAC or MP3 file (a name without a folder is looked for in the current
 // folder) at a volume from 0 (silent) to 1 (as recorded), and returns the sound's number, or
 // 0 when nothing plays: a file that is missing, not a sound, damaged or longer than ten
 // minutes, or no sound device; one hint says why. The first play of a file reads it, which

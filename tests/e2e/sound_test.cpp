@@ -124,6 +124,7 @@ TEST_F(RecordedSound, a_file_is_played_sample_for_sample_at_its_volume) {
         {"mono.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, Rate, 1, 1.0},
         {"stereo.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, Rate, 2, 1.0},
         {"float.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, Rate, 1, 1.0},
+        {"stereo.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, Rate, 2, 1.0},
         // Half the rate: every other frame played is one of the file's.
         {"slow.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, Rate / 2, 1, 1.0},
     };
@@ -233,7 +234,7 @@ TEST_F(RecordedSound, each_file_that_cannot_play_gives_its_hint_and_the_program_
     } cases[] = {
         {"missing.wav", [](const std::string&) {}, "no such file: %s"},
         {"notes.wav", [](const std::string& path) { std::ofstream(path) << "do re mi\n"; },
-         "%s is not a WAV, OGG or FLAC sound"},
+         "%s is not a WAV, OGG, FLAC or MP3 sound"},
         {"empty.wav", [](const std::string& path) { std::ofstream{path}; }, "%s is empty"},
         {"folder.wav", [](const std::string& path) { fs::create_directory(path); },
          "%s is a folder, not a sound"},
