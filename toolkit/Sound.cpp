@@ -32,6 +32,14 @@ std::string Number(float value) {
     return text.str();
 }
 
+// The sound calls in the drawing log, each with the time it was made and the sound's number
+// (0 when nothing plays; none for all). The caller looks at Tracing() first, so that a
+// program without the log builds no line.
+void Trace(const char* operation, const std::string& fields, int sound) {
+    TraceCall(operation, fields + (sound >= 0 ? ",\"sound\":" + std::to_string(sound) : "") +
+                             ",\"time_ms\":" + std::to_string(SinceStart()));
+}
+
 // The decoded files, kept while together they hold at most this many bytes; past it the ones
 // first read are forgotten (a sound playing keeps its samples until it ends).
 constexpr size_t KeptBytes = size_t{256} << 20;
@@ -158,7 +166,10 @@ int PlaySound(const std::string& fileName, float volume) {
     volume = CheckedVolume("PlaySound", volume);
     const std::shared_ptr<const DecodedSound> sound = Load(fileName);
     const int number = sound != nullptr ? Start("PlaySound", SoundVoice(0, sound, volume)) : 0;
-    TraceSound(fileName, volume, number, SinceStart());
+    if (Tracing()) {
+        Trace("sound", ",\"file\":" + TraceText(fileName) + ",\"volume\":" + TraceNumber(volume),
+              number);
+    }
     return number;
 }
 
@@ -178,7 +189,12 @@ int PlayTone(float hertz, float milliseconds, float volume) {
     } else {
         number = Start("PlayTone", ToneVoice(0, hertz, milliseconds, volume));
     }
-    TraceTone(hertz, milliseconds, volume, number, SinceStart());
+    if (Tracing()) {
+        Trace("tone",
+              ",\"hertz\":" + TraceNumber(hertz) + ",\"milliseconds\":" +
+                  TraceNumber(milliseconds) + ",\"volume\":" + TraceNumber(volume),
+              number);
+    }
     return number;
 }
 
@@ -186,12 +202,16 @@ void StopSound(int sound) {
     if (sound != 0) {
         StopVoice(sound);
     }
-    TraceStopSound(sound, SinceStart());
+    if (Tracing()) {
+        Trace("stop sound", "", sound);
+    }
 }
 
 void StopAllSounds() {
     StopVoice(0);
-    TraceStopAllSounds(SinceStart());
+    if (Tracing()) {
+        Trace("stop all sounds", "", -1);
+    }
 }
 
 bool IsSoundPlaying(int sound) {

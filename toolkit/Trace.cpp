@@ -134,14 +134,6 @@ void Write(const char* operation, const TracedWindow& window, const std::string&
               ",\"window_size\":" + Pair(window.Width, window.Height) + fields + "}\n");
 }
 
-// A call on no window, with the time it was made.
-void WriteSound(const char* operation, const std::string& fields, uint32_t milliseconds) {
-    if (Log() != nullptr) {
-        WriteLine("{\"operation\":\"" + std::string(operation) + "\"" + fields +
-                  ",\"time_ms\":" + std::to_string(milliseconds) + "}\n");
-    }
-}
-
 const char* Boolean(bool value) {
     return value ? "true" : "false";
 }
@@ -211,26 +203,22 @@ Traced::~Traced() {
     --Depth;
 }
 
-void TraceSound(const std::string& fileName, float volume, int sound, uint32_t milliseconds) {
-    WriteSound("sound",
-               ",\"file\":" + Quoted(fileName.data(), fileName.size()) +
-                   ",\"volume\":" + Number(volume) + ",\"sound\":" + std::to_string(sound),
-               milliseconds);
+bool Tracing() {
+    return Log() != nullptr;
 }
 
-void TraceTone(float hertz, float length, float volume, int sound, uint32_t milliseconds) {
-    WriteSound("tone",
-               ",\"hertz\":" + Number(hertz) + ",\"milliseconds\":" + Number(length) +
-                   ",\"volume\":" + Number(volume) + ",\"sound\":" + std::to_string(sound),
-               milliseconds);
+void TraceCall(const char* operation, const std::string& fields) {
+    if (Tracing()) {
+        WriteLine("{\"operation\":\"" + std::string(operation) + "\"" + fields + "}\n");
+    }
 }
 
-void TraceStopSound(int sound, uint32_t milliseconds) {
-    WriteSound("stop sound", ",\"sound\":" + std::to_string(sound), milliseconds);
+std::string TraceText(const std::string& text) {
+    return Quoted(text.data(), text.size());
 }
 
-void TraceStopAllSounds(uint32_t milliseconds) {
-    WriteSound("stop all sounds", "", milliseconds);
+std::string TraceNumber(float value) {
+    return Number(value);
 }
 
 } // namespace quillby

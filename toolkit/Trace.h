@@ -6,7 +6,6 @@
 #define QUILLBY_TRACE_H
 
 #include <cstddef>
-#include <cstdint>
 #include <string>
 
 #include "position.h"
@@ -44,12 +43,13 @@ private:
     bool Outermost;
 };
 
-// The sound calls, which draw on no window: each with the sound's number (0 when nothing
-// plays) and the time it was made, in milliseconds since the program started.
-void TraceSound(const std::string& fileName, float volume, int sound, uint32_t milliseconds);
-void TraceTone(float hertz, float length, float volume, int sound, uint32_t milliseconds);
-void TraceStopSound(int sound, uint32_t milliseconds);
-void TraceStopAllSounds(uint32_t milliseconds);
+// For the calls that draw on no window (the sounds), which their own units log: whether the
+// log is on, a line of the operation and its fields (",\"name\":value" each), and the log's
+// forms of a text (a JSON string) and of a number.
+bool Tracing();
+void TraceCall(const char* operation, const std::string& fields);
+std::string TraceText(const std::string& text);
+std::string TraceNumber(float value);
 
 } // namespace quillby
 
