@@ -208,6 +208,12 @@ bool DecodeSound(const unsigned char* bytes, size_t size, double longestSeconds,
         problem = "is empty";
         return false;
     }
+    // Looked for before decoding: a cut is told as such, and libsndfile never reads the rest
+    // of a broken file.
+    if (WaveCutShort(bytes, size) || OggCutShort(bytes, size)) {
+        problem = CutShort;
+        return false;
+    }
     std::string missing;
     const SndfileFunctions* library = Sndfile(missing);
     if (library == nullptr) {
@@ -226,10 +232,7 @@ bool DecodeSound(const unsigned char* bytes, size_t size, double longestSeconds,
     }
     bool decoded = ReadFrames(*library, decoder, info, longestSeconds, sound, problem);
     library->Close(decoder);
-    if (decoded && (WaveCutShort(bytes, size) || OggCutShort(bytes, size))) {
-        problem = CutShort;
-        decoded = false;
-    } else if (decoded && sound.Samples.empty()) {
+    if (decoded && sound.Samples.empty()) {
         problem = "holds no sound: it lasts 0 seconds";
         decoded = false;
     }

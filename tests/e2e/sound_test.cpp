@@ -262,8 +262,7 @@ TEST_F(RecordedSound, each_file_that_cannot_play_gives_its_hint_and_the_program_
              WriteSoundFile(path, ogg, second);
              CutInHalf(path);
          },
-         "%s is a damaged or cut-short sound (libsndfile: Supported file format but file is "
-         "malformed)"},
+         "%s is cut short: the file ends before its sound does"},
         {"page.ogg",
          [&](const std::string& path) {
              WriteSoundFile(path, ogg, Sine(Rate, 2, 440, 5.0, 8000));
