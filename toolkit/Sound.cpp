@@ -165,7 +165,7 @@ using namespace quillby;
 int PlaySound(const std::string& fileName, float volume) {
     volume = CheckedVolume("PlaySound", volume);
     const std::shared_ptr<const DecodedSound> sound = Load(fileName);
-    const int number = sound != nullptr ? Start("PlaySound", SoundVoice(0, sound, volume)) : 0;
+    const int number = sound != nullptr ? Start("PlaySound", SoundVoice(sound, volume)) : 0;
     if (Tracing()) {
         Trace("sound", ",\"file\":" + TraceText(fileName) + ",\"volume\":" + TraceNumber(volume),
               number);
@@ -187,7 +187,7 @@ int PlayTone(float hertz, float milliseconds, float volume) {
                      " milliseconds, and plays nothing: give a length from 1 to 600000 (ten "
                      "minutes), such as 200.");
     } else {
-        number = Start("PlayTone", ToneVoice(0, hertz, milliseconds, volume));
+        number = Start("PlayTone", ToneVoice(hertz, milliseconds, volume));
     }
     if (Tracing()) {
         Trace("tone",

@@ -14,7 +14,7 @@ public:
         : Handle(dlopen(file, RTLD_NOW | RTLD_LOCAL)), File(file), Package(package),
           Problem(problem) {
         if (Handle == nullptr) {
-            Problem = std::string(file) + " is not installed (Debian: " + package + ")";
+            Problem = std::string(file) + " is not installed, Debian's " + package;
         }
     }
     template <typename Function> Library& Find(Function& function, const char* name) {

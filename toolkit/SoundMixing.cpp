@@ -28,17 +28,15 @@ double ToneSample(const Voice& voice, size_t frame) {
 
 } // namespace
 
-Voice SoundVoice(int number, std::shared_ptr<const DecodedSound> sound, float volume) {
+Voice SoundVoice(std::shared_ptr<const DecodedSound> sound, float volume) {
     Voice voice;
-    voice.Number = number;
     voice.Gain = Gain(volume);
     voice.Sound = std::move(sound);
     return voice;
 }
 
-Voice ToneVoice(int number, float hertz, float milliseconds, float volume) {
+Voice ToneVoice(float hertz, float milliseconds, float volume) {
     Voice voice;
-    voice.Number = number;
     voice.Gain = Gain(volume);
     voice.ToneFrames = static_cast<size_t>(std::llround(milliseconds * (MixRate / 1000.0)));
     voice.Step = hertz / static_cast<double>(MixRate);

@@ -28,9 +28,10 @@ struct Voice {
 // The most sounds that play at once; one more stops the one that started first.
 constexpr size_t MostVoices = 32;
 
-// A decoded sound, or a sine of hertz for the milliseconds, at the volume (0 to 1).
-Voice SoundVoice(int number, std::shared_ptr<const DecodedSound> sound, float volume);
-Voice ToneVoice(int number, float hertz, float milliseconds, float volume);
+// A decoded sound, or a sine of hertz for the milliseconds, at the volume (0 to 1); numbered
+// when it starts.
+Voice SoundVoice(std::shared_ptr<const DecodedSound> sound, float volume);
+Voice ToneVoice(float hertz, float milliseconds, float volume);
 
 // Adds the next frames of every voice into out (left and right in turn), clipped to 16 bits,
 // and drops the voices that have ended.
