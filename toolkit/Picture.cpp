@@ -7,6 +7,14 @@
 #include "Hints.h"
 #include "Miscellaneous.h"
 
+namespace {
+
+// The picture unit's part of the backend, filled during static initialisation: this file is
+// linked into every program that makes a picture, and only into those.
+const bool PictureDrawingWired = (WirePictureDrawing(), true);
+
+} // namespace
+
 Picture::Picture() = default;
 
 Picture::Picture(const std::string& fileName) {
@@ -18,7 +26,6 @@ Picture::Picture(const std::string& fileName) {
     }
     auto pixels = std::make_shared<Pixels>();
     pixels->Name = fileName;
-    pixels->Composite = CompositePicture;
     if (!DecodePicture(bytes.data(), bytes.size(), LargestPicturePixels, pixels->Image, problem)) {
         HintOnce("Picture", fileName, "Picture: " + fileName + " " + problem + ".");
         return;
