@@ -84,6 +84,13 @@ int ApiMain() {
         SayNumber("playing", IsSoundPlaying(tone));
         StopSound(tone);
         SayNumber("stopped", IsSoundPlaying(tone));
+    } else if (scenario == "mistakes") {
+        // A frequency of 0, the length and frequency swapped round, a volume in per cent.
+        SayNumber("no hertz", PlayTone(0, 200));
+        SayNumber("swapped", PlayTone(200, -440));
+        const int loud = PlayTone(440, 100, 50);
+        SayNumber("per cent", loud);
+        WaitWhilePlaying(loud);
     } else if (scenario == "each") {
         PlayEach();
         const int tone = PlayTone(440, 200);

@@ -300,6 +300,20 @@ TEST_F(RecordedSound, each_file_that_cannot_play_gives_its_hint_and_the_program_
     EXPECT_NEAR(static_cast<double>(end - first) / Rate, 0.2, 0.002);
 }
 
+TEST_F(RecordedSound, a_tone_given_values_of_no_use_gives_its_hint_and_a_volume_is_kept_to_1) {
+    auto program = Run("mistakes");
+    EXPECT_EQ(program->Output(), "no hertz 0\nswapped 0\nper cent 1\nlibraries 1\n");
+    EXPECT_EQ(program->Errors(),
+              "Quillby hint: PlayTone was given 0 hertz, and plays nothing: give a frequency "
+              "from 1 to 20000, such as 440 (the A above middle C).\n"
+              "Quillby hint: PlayTone was given -440 milliseconds, and plays nothing: give a "
+              "length from 1 to 600000 (ten minutes), such as 200.\n"
+              "Quillby hint: PlayTone was given a volume of 50: give a volume from 0 (silent) to "
+              "1 (as loud as recorded).\n");
+    const SoundSamples played = Played();
+    EXPECT_EQ(*std::max_element(played.Samples.begin(), played.Samples.end()), 16383);
+}
+
 TEST_F(RecordedSound, without_a_sound_device_the_program_is_told_once_and_goes_on) {
     Configure(RecordingAlsaConfiguration(""));
     ASSERT_TRUE(WriteSoundFile(In("ding.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16,
