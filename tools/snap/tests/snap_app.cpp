@@ -108,19 +108,6 @@ int SleepOnClick(const Position&) {
     return 0;
 }
 
-// A tone and the file ding.wav from the current folder; the one that goes on past the run's
-// end is cut off by it.
-int SoundOnClick(const Position&) {
-    std::cout << "tone " << PlayTone(440, 300) << ", ding " << PlaySound("ding.wav") << std::endl;
-    return 0;
-}
-
-int SoundOnClickThenHang(const Position&) {
-    PlayTone(440, 5000);
-    SleepForever();
-    return 0;
-}
-
 // Many more windows, each a small one; they stay open until closed.
 std::vector<std::unique_ptr<SimpleWindow>> Many;
 
@@ -177,10 +164,6 @@ int ApiMain() {
         Snap.SetMouseClickCallback(SleepOnClick);
     } else if (scenario == "windows-500") {
         OpenMany(499);
-    } else if (scenario == "sound-on-click") {
-        Snap.SetMouseClickCallback(SoundOnClick);
-    } else if (scenario == "sound-then-hang") {
-        Snap.SetMouseClickCallback(SoundOnClickThenHang);
     } else if (scenario == "grow") {
         Snap.SetTimerCallback(Grow);
         Snap.StartTimer(20);

@@ -2,7 +2,8 @@
 """quillby-snap's own tests: each run starts the tool, which starts its own virtual X server,
 on a small program, and checks its exit status, its summary line and what it left behind.
 The paths come from the environment: SNAP (the tool), SNAP_APP (snap_app.cpp's program,
-which QUILLBY_SCENARIO steers), ALERT_APP, SAMPLE and INPUT_CLIENT."""
+which QUILLBY_SCENARIO steers), SOUND_APP (sound_app.cpp's, steered the same way), ALERT_APP,
+SAMPLE and INPUT_CLIENT."""
 
 import base64
 import html.parser
@@ -246,8 +247,8 @@ class Sound(SnapTest):
     def setUp(self):
         super().setUp()
         # The program beside the sound it plays, as a student's folder holds them.
-        self.program = os.path.join(self.folder, "snap_app")
-        shutil.copy(os.environ["SNAP_APP"], self.program)
+        self.program = os.path.join(self.folder, "sound_app")
+        shutil.copy(os.environ["SOUND_APP"], self.program)
         with wave.open(os.path.join(self.folder, "ding.wav"), "wb") as ding:
             ding.setnchannels(1)
             ding.setsampwidth(2)
@@ -282,7 +283,7 @@ class Sound(SnapTest):
 
     def test_a_run_that_plays_nothing_leaves_no_recording_nor_an_older_one(self):
         open(os.path.join(self.folder, "sound.wav"), "w").close()
-        run = self.snap("wait", "Snap", "--", self.program, scenario="clicks")
+        run = self.snap("wait", "Snap", "--", self.program, scenario="silent")
         self.expect(run, 0)
         self.assertFalse(os.path.exists(os.path.join(self.folder, "sound.wav")))
 
