@@ -294,14 +294,17 @@ class Teacher:
         return environment
 
     def student(self, name, source, *extra):
-        """A student's folder with its greeting, the sample beside it, and extra files."""
+        """A student's folder with its greeting, the sample beside it when the greeting runs it,
+        and extra files. The folder's copy in the sandbox takes 16 MiB: the sanitized sample
+        and snap_app together are more."""
         folder = os.path.join(self.classroom, name)
         os.mkdir(folder)
         program = os.path.join(folder, "greeting")
         with open(program, "w") as file:
             file.write(source)
         os.chmod(program, 0o755)
-        shutil.copy(os.environ["SAMPLE"], os.path.join(folder, "sample2A"))
+        if "sample2A" in source:
+            shutil.copy(os.environ["SAMPLE"], os.path.join(folder, "sample2A"))
         with open(os.path.join(folder, "greeting.cpp"), "w") as file:
             file.write(f"// {name}'s own work\n")
         with open(os.path.join(folder, "data.txt"), "w") as file:
