@@ -120,7 +120,7 @@ def shard_of(names: Sequence[str], index: int, total: int) -> list[str]:
 
 class Grader:
     def __init__(self, folder: str, options: GradeOptions, flags: Flags, steps: Sequence[Step],
-                 expectations: Sequence[drawing.Expectation]) -> None:
+                 expectations: Sequence[drawing.AnyExpectation]) -> None:
         self.folder = folder
         self.options = options
         self.flags = flags
@@ -237,7 +237,7 @@ class Grader:
             calls = drawing.read_log(os.path.join(run, "drawing.jsonl")) if why is None else None
             for expectation in self.expectations:
                 missing = drawing.check(expectation, calls)
-                tests.append({"name": f"draws {expectation.described(True)}",
+                tests.append({"name": f"{expectation.verb} {expectation.described(True)}",
                               "passed": missing is None,
                               "output": missing or ""})
                 if missing and status == Status.MET:
