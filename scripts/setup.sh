@@ -21,8 +21,9 @@ run_packages=$(awk '{ sub(/#.*/, "") } NF { print $1 }' "$(dirname "$0")/run-pac
 # and the schemas the grades are checked with.
 test_packages="libxtst-dev libgtest-dev openbox metacity icewm libxres-dev valgrind clang-14
 libclang-rt-14-dev doxygen debootstrap lintian python3-jsonschema python3-lxml"
-# The benchmarks' peers (FLTK 1.3, SDL2, tkinter) and the chart.
-bench_packages="libfltk1.3-dev libsdl2-dev python3-tk python3-matplotlib"
+# The benchmarks' peers (FLTK 1.3, SDL2, tkinter), the chart, and what grading a class by
+# hand takes (xdotool, and xwd from x11-apps).
+bench_packages="libfltk1.3-dev libsdl2-dev python3-tk python3-matplotlib xdotool x11-apps"
 
 set_name=${1:-test}
 case $set_name in

@@ -1,0 +1,79 @@
+"""Grades as JUnit XML, as Jenkins, GitLab and CodeGrade read it: a <testsuites> of one
+<testsuite> a student and one <testcase> a test, a test not passed a <failure>, or an <error>
+where the student was not built or the tool could not grade; no <properties>, which CodeGrade
+does not take. CodeGrade's Unit Test step reads the file at $CG_JUNIT_XML_LOCATION and scores
+the share of test cases passed, each the same."""
+
+import re
+import xml.etree.ElementTree as ElementTree
+from collections.abc import Mapping, Sequence
+
+from . import scored
+from .marks import Marks
+from .scored import Record
+
+LOCATION = "CG_JUNIT_XML_LOCATION"
+# XML 1.0 has no place for most control characters, which a program's titles may hold.
+NOT_XML = re.compile("[^\t\n\r\u0020-\ud7ff\ue000-\ufffd\U00010000-\U0010ffff]")
+
+
+def clean(text: str, characters: int = scored.TEXT_CHARACTERS) -> str:
+    return NOT_XML.sub("\ufffd", scored.clip(text, characters))
+
+
+def first_line(text: str) -> str:
+    return text.split("\n", 1)[0]
+
+
+def suite(root: ElementTree.Element, record: Record, marks: Marks) -> dict[str, int]:
+    """The student's <testsuite>, and its counts."""
+    tests = scored.scored(record, marks)
+    errored = not scored.graded(record)
+    failed = sum(1 for t in tests if not t.passed)
+    student = clean(str(record["student"]), scored.NAME_CHARACTERS)
+    counts = {"tests": len(tests), "failures": 0 if errored else failed,
+              "errors": failed if errored else 0}
+    attributes = {"name": student, **{k: str(v) for k, v in counts.items()}, "skipped": "0",
+                  "time": f"{float(record['seconds']):.3f}"}
+    element = ElementTree.SubElement(root, "testsuite", attributes)
+    for test in tests:
+        case = ElementTree.SubElement(element, "testcase", name=clean(test.name),
+                                      classname=student, time="0")
+        if not test.passed:
+            problem = ElementTree.SubElement(
+                case, "error" if errored else "failure",
+                message=clean(first_line(test.output), scored.NAME_CHARACTERS),
+                type="not graded" if errored else "not met")
+            problem.text = clean("\n".join([test.output] + [f"picture: {p}"
+                                                             for p in test.pictures]))
+    ElementTree.SubElement(element, "system-out").text = clean(scored.summary(record))
+    return counts
+
+
+def junit(records: Sequence[Record], marks: Marks) -> str:
+    root = ElementTree.Element("testsuites", name="quillby-snap grade")
+    totals = {"tests": 0, "failures": 0, "errors": 0}
+    for record in records:
+        for key, value in suite(root, record, marks).items():
+            totals[key] += value
+    for key, value in totals.items():
+        root.set(key, str(value))
+    root.set("time", f"{sum(float(r['seconds']) for r in records):.3f}")
+    ElementTree.indent(root)
+    return ElementTree.tostring(root, encoding="unicode", xml_declaration=True) + "\n"
+
+
+def write(records: Sequence[Record], marks: Marks, path: str) -> None:
+    with open(path, "w", encoding="utf-8") as file:
+        file.write(junit(records, marks))
+
+
+def write_for_codegrade(records: Sequence[Record], marks: Marks,
+                        environment: Mapping[str, str]) -> bool:
+    """Writes the grades where CodeGrade's Unit Test step looks for them, when it runs the
+    tool; whether it did."""
+    path = environment.get(LOCATION)
+    if not path:
+        return False
+    write(records, marks, path)
+    return True
