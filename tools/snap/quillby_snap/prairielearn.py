@@ -69,18 +69,16 @@ def attach(results: dict[str, Any], tests: list[Scored], entries: list[dict[str,
     for test, entry in zip(tests, entries):
         for name in test.pictures:
             path = os.path.join(folder, name)
-            if not os.path.realpath(path).startswith(os.path.realpath(folder) + os.sep):
-                continue
             image = {"label": scored.clip(name, scored.NAME_CHARACTERS), "url": ""}
             entry.setdefault("images", []).append(image)
-            budget = limit - size(results) - 2
-            uri = data_uri(path, budget)
+            inside = os.path.realpath(path).startswith(os.path.realpath(folder) + os.sep)
+            uri = data_uri(path, limit - size(results) - 2) if inside else None
             if uri is None:
                 entry["images"].pop()
                 if not entry["images"]:
                     del entry["images"]
                 note = f"picture {image['label']} not attached: PrairieLearn's results hold " \
-                       f"at most 1 MB, or it is not a PNG or GIF file"
+                       f"at most 1 MB, and it must be a PNG or GIF file in the run's folder"
                 entry["message"] = (entry.get("message", "") + "\n" + note).strip()
             else:
                 image["url"] = uri
