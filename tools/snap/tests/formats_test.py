@@ -144,6 +144,24 @@ class Marks(unittest.TestCase):
         self.assertIn("end is marked twice", str(raised.exception))
 
 
+    def test_the_guides_marked_steps_read_as_it_says(self):
+        with open(os.path.join(HERE, "..", "..", "..", "docs", "snap.md")) as file:
+            text = file.read()
+        guide = text[text.index("### Marks"):]
+        lines = guide.split("```\n", 2)[1].splitlines()
+        with tempfile.NamedTemporaryFile("w", suffix=".steps") as file:
+            file.write("\n".join(lines) + "\n")
+            file.flush()
+            self.assertEqual([s.word for s in steps.from_script(file.name)], ["shot", "close"])
+            read = marks.from_script(file.name)
+        self.assertEqual(read.of_step(1), marks.Mark(points=3, number="1.1",
+                                                     tags=("window", "text"),
+                                                     visibility="after_published"))
+        self.assertEqual(read.of_step(2), marks.Mark(name="Closes when asked",
+                                                     visibility="after_due_date"))
+        self.assertEqual(read.of("builds").points, 0)
+
+
 class Gradescope(unittest.TestCase):
     def test_without_marks_the_results_are_as_formats_writes_them(self):
         for record_ in CLASS:
