@@ -16,8 +16,9 @@
 #include <algorithm>
 #include <array>
 
+#include "Backend.h"
 #include "Hints.h"
-#include "SimpleWindowDrawing.h"
+#include "WindowContext.h"
 
 namespace {
 
@@ -81,8 +82,6 @@ unsigned long TargetFor(unsigned long drawable) {
     if (TargetsOn != display) {
         Targets.clear();
         TargetsOn = display;
-        ForgetPictureTarget = ForgetTarget;
-        IsErrorOnVanishedPictureTarget = IsErrorOnVanishedTarget;
     }
     for (const Target& target : Targets) {
         if (target.Drawable == drawable) {
@@ -217,24 +216,17 @@ void BlendInClient(const Picture::Pixels& picture, unsigned long drawable, unsig
                  "show true colour, so pictures are not drawn.");
         return;
     }
-    Window root;
-    int belowX = 0;
-    int belowY = 0;
-    unsigned int belowWidth = 0;
-    unsigned int belowHeight = 0;
-    unsigned int border = 0;
-    unsigned int depth = 0;
-    if (XGetGeometry(display, below, &root, &belowX, &belowY, &belowWidth, &belowHeight, &border,
-                     &depth) == 0) {
+    DrawableGeometry copy;
+    if (!GetGeometry(display, below, copy)) {
         return;
     }
     // Only the part inside the backing copy can be read and blended.
     const int left = std::max(x, 0);
     const int top = std::max(y, 0);
     const int right =
-        static_cast<int>(std::min<long long>(x + static_cast<long long>(width), belowWidth));
+        static_cast<int>(std::min<long long>(x + static_cast<long long>(width), copy.Width));
     const int bottom =
-        static_cast<int>(std::min<long long>(y + static_cast<long long>(height), belowHeight));
+        static_cast<int>(std::min<long long>(y + static_cast<long long>(height), copy.Height));
     if (left >= right || top >= bottom) {
         return;
     }
@@ -271,16 +263,6 @@ void BlendInClient(const Picture::Pixels& picture, unsigned long drawable, unsig
     XDestroyImage(area);
 }
 
-} // namespace
-
-Picture::Pixels::~Pixels() {
-    if (display != nullptr && UploadedOn == display && UploadedPicture != 0) {
-        XRenderFreePicture(display, UploadedPicture);
-    }
-}
-
-namespace quillby {
-
 void CompositePicture(const Picture::Pixels& picture, unsigned long drawable, unsigned long below,
                       int x, int y, unsigned int width, unsigned int height) {
     if (width == 0 || height == 0) {
@@ -296,6 +278,22 @@ void CompositePicture(const Picture::Pixels& picture, unsigned long drawable, un
     ScaleTo(picture, width, height);
     XRenderComposite(display, PictOpOver, picture.UploadedPicture, XNone, TargetFor(drawable), 0, 0,
                      0, 0, x, y, width, height);
+}
+
+} // namespace
+
+Picture::Pixels::~Pixels() {
+    if (display != nullptr && UploadedOn == display && UploadedPicture != 0) {
+        XRenderFreePicture(display, UploadedPicture);
+    }
+}
+
+namespace quillby {
+
+void WirePictureDrawing() {
+    Backend.CompositePicture = CompositePicture;
+    Backend.ForgetPictureTarget = ForgetTarget;
+    Backend.IsErrorOnVanishedPictureTarget = IsErrorOnVanishedTarget;
 }
 
 } // namespace quillby

@@ -1,69 +1,21 @@
-// SimpleWindow's drawing and text: each primitive draws into the window's backing pixmap, grown
-// first if the drawing reaches beyond it, and marks its box to be shown, then pumps; the box
-// reaches the window with one copy when the toolkit hands control back. And the context and
-// font they draw with.
+// SimpleWindow's shapes, bitmaps and pictures: each primitive draws into the window's backing
+// pixmap, grown first if the drawing reaches beyond it, and marks its box to be shown, then
+// pumps; the box reaches the window with one copy when the toolkit hands control back.
 #include "Private.h"
 
-#include "WindowManager.h"
+#include "SimpleWindowDrawing.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
-#include <cstring>
 
-#include "Graphic.h"
+#include "Backend.h"
 #include "Hints.h"
 #include "PictureData.h"
 #include "Placement.h"
-#include "TextLine.h"
 #include "RequestSize.h"
-#include "SimpleWindowDrawing.h"
 #include "Trace.h"
 #include "Wire.h"
-
-namespace quillby {
-
-namespace {
-
-GC KeptContext = nullptr;
-XFontStruct* KeptFont = nullptr;
-
-} // namespace
-
-void (*ForgetPictureTarget)(unsigned long drawable, bool exists) = nullptr;
-bool (*IsErrorOnVanishedPictureTarget)(int errorCode, unsigned long resource) = nullptr;
-
-GC WindowContext() {
-    if (KeptContext == nullptr) {
-        // Without graphics exposures: every copy would otherwise send a NoExpose event, which
-        // piles up in the queue while ApiMain draws.
-        XGCValues values;
-        values.graphics_exposures = XFalse;
-        KeptContext =
-            XCreateGC(display, RootWindow(display, ScreenNbr), GCGraphicsExposures, &values);
-    }
-    return KeptContext;
-}
-
-XFontStruct* WindowTextFont() {
-    if (KeptFont == nullptr) {
-        LoadFont(&KeptFont, WindowFont);
-    }
-    return KeptFont;
-}
-
-void ReleaseWindowDrawing() {
-    if (KeptContext != nullptr) {
-        XFreeGC(display, KeptContext);
-        KeptContext = nullptr;
-    }
-    if (KeptFont != nullptr) {
-        XFreeFont(display, KeptFont);
-        KeptFont = nullptr;
-    }
-}
-
-} // namespace quillby
 
 namespace {
 
@@ -91,11 +43,6 @@ int ReachBottom(const XRectangle& box) {
     return box.y + box.height + 1;
 }
 
-Position CentreOf(const Position& upperLeft, const Position& lowerRight) {
-    return Position((upperLeft.GetXDistance() + lowerRight.GetXDistance()) / 2,
-                    (upperLeft.GetYDistance() + lowerRight.GetYDistance()) / 2);
-}
-
 // The hints every shape drawn from two corners gives; true when its colour can be drawn.
 bool CheckShape(const char* operation, const Position& upperLeft, const Position& lowerRight,
                 const color& fill) {
@@ -105,64 +52,39 @@ bool CheckShape(const char* operation, const Position& upperLeft, const Position
     return !HintIfUnknownColor(operation, fill);
 }
 
+// A shape drawn in the box of two corners, a rectangle or an ellipse: filled in its colour,
+// then outlined, in black with a border and in its own colour without. The shape draws itself
+// filled or as an outline.
+template <typename Shape>
+void DrawInBox(WindowState& window, const char* kind, const char* operation,
+               const Position& upperLeft, const Position& lowerRight, const color& fill,
+               bool border, Shape shape) {
+    const Traced traced(kind, {window.Title, window.LogicalWidth, window.LogicalHeight}, upperLeft,
+                        lowerRight, fill, border);
+    window.HintIfNeverOpened(operation);
+    if (CheckShape(operation, upperLeft, lowerRight, fill) && window.HasLiveWindow()) {
+        const XRectangle box = BoxBetween(upperLeft, lowerRight);
+        window.OnWindowAndCopy(box.x, box.y, ReachRight(box), ReachBottom(box), ColorTable[fill],
+                               ColorTable[White], [&](Drawable drawable, GC context) {
+                                   shape(drawable, context, box, true);
+                                   if (border) {
+                                       XSetForeground(display, context, ColorTable[Black]);
+                                   }
+                                   shape(drawable, context, box, false);
+                               });
+    }
+    window.PumpIfStarting();
+}
+
 } // namespace
 
-void SimpleWindow::HintIfNeverOpened(const char* operation) const {
+void WindowState::HintIfNeverOpened(const char* operation) const {
     if (!WasOpened && Status == WindowClosed) {
         HintNeverOpened(operation, Title);
     }
 }
 
-template <typename Draw>
-void SimpleWindow::OnWindowAndCopy(int left, int top, int right, int bottom,
-                                   unsigned long foreground, unsigned long background, Draw draw) {
-    CoverInCopy(right, bottom);
-    // The copy stops at the screen's size; a window larger than the screen is drawn on beyond.
-    const bool beyondTheCopy =
-        std::min(right, DeviceWidth) > CopyWidth || std::min(bottom, DeviceHeight) > CopyHeight;
-    if (beyondTheCopy) {
-        HintBeyondTheCopy(Title, d_to_l(DisplayWidth(display, ScreenNbr)),
-                          d_to_l(DisplayHeight(display, ScreenNbr)));
-    }
-    GC context = WindowContext();
-    // A program that draws on the window itself sees the toolkit's drawing there in the order
-    // it was made, as does a drawing that the copy cannot hold all of.
-    const bool onWindow = DrawsOnWindow || beyondTheCopy;
-    if (onWindow) {
-        ShowDamage();
-        XSetForeground(display, context, foreground);
-        XSetBackground(display, context, background);
-        XSetLineAttributes(display, context, 0, LineSolid, CapButt, JoinMiter);
-        draw(WindowId, context);
-    }
-    XSetForeground(display, context, foreground);
-    XSetBackground(display, context, background);
-    XSetLineAttributes(display, context, 0, LineSolid, CapButt, JoinMiter);
-    draw(BackingPixmap, context);
-    if (onWindow) {
-        return;
-    }
-    if (DamageRight <= DamageLeft) {
-        DamageLeft = left;
-        DamageTop = top;
-        DamageRight = right;
-        DamageBottom = bottom;
-        WinManager.Drawn.push_back(this);
-    } else {
-        DamageLeft = std::min(DamageLeft, left);
-        DamageTop = std::min(DamageTop, top);
-        DamageRight = std::max(DamageRight, right);
-        DamageBottom = std::max(DamageBottom, bottom);
-    }
-}
-
-template <typename Draw>
-void SimpleWindow::OnWindowAndCopy(int right, int bottom, unsigned long foreground,
-                                   unsigned long background, Draw draw) {
-    OnWindowAndCopy(0, 0, right, bottom, foreground, background, draw);
-}
-
-bool SimpleWindow::ShowDamage() const {
+bool WindowState::ShowDamage() {
     // Within the copy, which covers the window; the server clips what lies beyond the window.
     const int right = std::min(DamageRight, CopyWidth);
     const int bottom = std::min(DamageBottom, CopyHeight);
@@ -181,46 +103,23 @@ bool SimpleWindow::ShowDamage() const {
 
 void SimpleWindow::RenderRectangle(const Position& upperLeft, const Position& lowerRight,
                                    const color& fill, bool border) {
-    const Traced traced("rectangle", {Title, LogicalWidth, LogicalHeight}, upperLeft, lowerRight,
-                        fill, border);
-    HintIfNeverOpened("RenderRectangle");
-    if (CheckShape("RenderRectangle", upperLeft, lowerRight, fill) && HasLiveWindow()) {
-        const XRectangle box = BoxBetween(upperLeft, lowerRight);
-        OnWindowAndCopy(
-            box.x, box.y, ReachRight(box), ReachBottom(box), ColorTable[fill], ColorTable[White],
-            [&](Drawable drawable, GC context) {
-                XFillRectangle(display, drawable, context, box.x, box.y, box.width, box.height);
-                if (border) {
-                    XSetForeground(display, context, ColorTable[Black]);
-                }
-                XDrawRectangle(display, drawable, context, box.x, box.y, box.width, box.height);
-            });
-    }
-    PumpIfStarting();
+    DrawInBox(*Data, "rectangle", "RenderRectangle", upperLeft, lowerRight, fill, border,
+              [](Drawable drawable, GC context, const XRectangle& box, bool filled) {
+                  (filled ? XFillRectangle : XDrawRectangle)(display, drawable, context, box.x,
+                                                             box.y, box.width, box.height);
+              });
 }
 
 void SimpleWindow::RenderEllipse(const Position& upperLeft, const Position& lowerRight,
                                  const color& fill, bool border) {
-    const Traced traced("ellipse", {Title, LogicalWidth, LogicalHeight}, upperLeft, lowerRight,
-                        fill, border);
-    HintIfNeverOpened("RenderEllipse");
-    if (CheckShape("RenderEllipse", upperLeft, lowerRight, fill) && HasLiveWindow()) {
-        const XRectangle box = BoxBetween(upperLeft, lowerRight);
-        OnWindowAndCopy(box.x, box.y, ReachRight(box), ReachBottom(box), ColorTable[fill],
-                        ColorTable[White], [&](Drawable drawable, GC context) {
-                            XFillArc(display, drawable, context, box.x, box.y, box.width,
-                                     box.height, 0, FullCircle);
-                            if (border) {
-                                XSetForeground(display, context, ColorTable[Black]);
-                            }
-                            XDrawArc(display, drawable, context, box.x, box.y, box.width,
-                                     box.height, 0, FullCircle);
-                        });
-    }
-    PumpIfStarting();
+    DrawInBox(*Data, "ellipse", "RenderEllipse", upperLeft, lowerRight, fill, border,
+              [](Drawable drawable, GC context, const XRectangle& box, bool filled) {
+                  (filled ? XFillArc : XDrawArc)(display, drawable, context, box.x, box.y,
+                                                 box.width, box.height, 0, FullCircle);
+              });
 }
 
-void SimpleWindow::DrawPolygon(const Position* corners, int count, const color& fill, bool border) {
+void WindowState::DrawPolygon(const Position* corners, int count, const color& fill, bool border) {
     std::vector<XPoint> points;
     int left = INT_MAX;
     int top = INT_MAX;
@@ -248,18 +147,19 @@ void SimpleWindow::DrawPolygon(const Position* corners, int count, const color& 
 
 void SimpleWindow::RenderPolygon(const Position* points, int count, const color& fill,
                                  bool border) {
-    const Traced traced({Title, LogicalWidth, LogicalHeight}, points, count, fill, border);
-    HintIfNeverOpened("RenderPolygon");
+    const Traced traced({Data->Title, Data->LogicalWidth, Data->LogicalHeight}, points, count, fill,
+                        border);
+    Data->HintIfNeverOpened("RenderPolygon");
     HintIfNotFinite("RenderPolygon", points, count);
     const bool known = !HintIfUnknownColor("RenderPolygon", fill);
     // The corners and the first one again must fit in one request (a filled polygon cannot
     // be split): 4 bytes each after a 16-byte header.
-    if (known && HasLiveWindow() && points != nullptr && count >= 1 &&
+    if (known && Data->HasLiveWindow() && points != nullptr && count >= 1 &&
         !HintIfTooManyCorners("RenderPolygon", static_cast<size_t>(count),
                               static_cast<size_t>(std::max(MaxRequestUnits() - 4, 2L)) - 1)) {
-        DrawPolygon(points, count, fill, border);
+        Data->DrawPolygon(points, count, fill, border);
     }
-    PumpIfStarting();
+    Data->PumpIfStarting();
 }
 
 void SimpleWindow::RenderPolygon(const std::vector<Position>& points, int count, const color& fill,
@@ -270,11 +170,12 @@ void SimpleWindow::RenderPolygon(const std::vector<Position>& points, int count,
 
 void SimpleWindow::RenderLine(const Position& start, const Position& end, const color& colour,
                               float thickness) {
-    const Traced traced({Title, LogicalWidth, LogicalHeight}, start, end, colour, thickness);
-    HintIfNeverOpened("RenderLine");
+    const Traced traced({Data->Title, Data->LogicalWidth, Data->LogicalHeight}, start, end, colour,
+                        thickness);
+    Data->HintIfNeverOpened("RenderLine");
     HintIfNotFinite("RenderLine", {start.GetXDistance(), start.GetYDistance(), end.GetXDistance(),
                                    end.GetYDistance(), thickness});
-    if (!HintIfUnknownColor("RenderLine", colour) && HasLiveWindow()) {
+    if (!HintIfUnknownColor("RenderLine", colour) && Data->HasLiveWindow()) {
         const int x1 = WireCoordinate(l_to_d(start.GetXDistance()));
         const int y1 = WireCoordinate(l_to_d(start.GetYDistance()));
         const int x2 = WireCoordinate(l_to_d(end.GetXDistance()));
@@ -284,153 +185,93 @@ void SimpleWindow::RenderLine(const Position& start, const Position& end, const 
         // Round caps and joins reach half the width beyond the ends; a whole width is safe.
         const int reach = static_cast<int>(width) + 1;
         // Both pixels are the line's colour, so the double dashes make one unbroken line.
-        OnWindowAndCopy(std::min(x1, x2) - reach, std::min(y1, y2) - reach,
-                        std::max(x1, x2) + reach, std::max(y1, y2) + reach, ColorTable[colour],
-                        ColorTable[colour], [&](Drawable drawable, GC context) {
-                            XSetLineAttributes(display, context, width, LineDoubleDash, CapRound,
-                                               JoinRound);
-                            XDrawLine(display, drawable, context, x1, y1, x2, y2);
-                        });
+        Data->OnWindowAndCopy(
+            std::min(x1, x2) - reach, std::min(y1, y2) - reach, std::max(x1, x2) + reach,
+            std::max(y1, y2) + reach, ColorTable[colour], ColorTable[colour],
+            [&](Drawable drawable, GC context) {
+                XSetLineAttributes(display, context, width, LineDoubleDash, CapRound, JoinRound);
+                XDrawLine(display, drawable, context, x1, y1, x2, y2);
+            });
     }
-    PumpIfStarting();
+    Data->PumpIfStarting();
 }
 
 void SimpleWindow::Erase(const Position& upperLeft, float width, float height) {
-    const Traced traced({Title, LogicalWidth, LogicalHeight}, upperLeft, width, height);
-    HintIfNeverOpened("Erase");
+    const Traced traced({Data->Title, Data->LogicalWidth, Data->LogicalHeight}, upperLeft, width,
+                        height);
+    Data->HintIfNeverOpened("Erase");
     HintIfNotFinite("Erase", {upperLeft.GetXDistance(), upperLeft.GetYDistance(), width, height});
     HintIfNegative("Erase", width, height);
     {
         const QuietHints quiet;
         RenderRectangle(upperLeft, upperLeft + Position(width, height), White, false);
     }
-    PumpIfStarting();
+    Data->PumpIfStarting();
 }
 
 void SimpleWindow::DrawBitMap(const unsigned long& pixmap, const Position& upperLeft,
                               const Position& size) {
-    const Traced traced("bitmap", {Title, LogicalWidth, LogicalHeight}, upperLeft, size);
-    HintIfNeverOpened("DrawBitMap");
+    const Traced traced("bitmap", {Data->Title, Data->LogicalWidth, Data->LogicalHeight}, upperLeft,
+                        size);
+    Data->HintIfNeverOpened("DrawBitMap");
     HintIfNotFinite("DrawBitMap", {upperLeft.GetXDistance(), upperLeft.GetYDistance(),
                                    size.GetXDistance(), size.GetYDistance()});
     HintIfNegative("DrawBitMap", size.GetXDistance(), size.GetYDistance());
-    if (HasLiveWindow() && pixmap != 0) {
+    if (Data->HasLiveWindow() && pixmap != 0) {
         const int x = WireCoordinate(l_to_d(upperLeft.GetXDistance()));
         const int y = WireCoordinate(l_to_d(upperLeft.GetYDistance()));
         const unsigned int width = WireSize(l_to_d(size.GetXDistance()));
         const unsigned int height = WireSize(l_to_d(size.GetYDistance()));
-        OnWindowAndCopy(
+        Data->OnWindowAndCopy(
             x, y, x + static_cast<int>(width), y + static_cast<int>(height),
             BlackPixel(display, ScreenNbr), ColorTable[White], [&](Drawable drawable, GC context) {
                 XCopyArea(display, pixmap, drawable, context, 0, 0, width, height, x, y);
             });
     }
-    PumpIfStarting();
+    Data->PumpIfStarting();
 }
 
-void SimpleWindow::DrawPictureBox(const Picture& picture, int x, int y, unsigned int width,
-                                  unsigned int height) {
-    if (picture.Data == nullptr || width == 0 || height == 0) {
+void WindowState::DrawPictureBox(const Picture::Pixels& pixels, int x, int y, unsigned int width,
+                                 unsigned int height) {
+    if (width == 0 || height == 0) {
         return;
     }
-    const Picture::Pixels& pixels = *picture.Data;
     OnWindowAndCopy(x, y, x + static_cast<int>(width), y + static_cast<int>(height),
                     ColorTable[White], ColorTable[White], [&](Drawable drawable, GC) {
-                        pixels.Composite(pixels, drawable, BackingPixmap, x, y, width, height);
+                        Backend.CompositePicture(pixels, drawable, BackingPixmap, x, y, width,
+                                                 height);
                     });
 }
 
 void SimpleWindow::DrawPicture(const Picture& picture, const Position& upperLeft) {
     // The size from the pixels here: GetWidth would link the decoders into every program.
-    const Traced traced("picture", {Title, LogicalWidth, LogicalHeight}, upperLeft,
-                        picture.IsLoaded() ? d_to_l(GraphicPosition(picture.Data->Image.Width,
-                                                                    picture.Data->Image.Height))
-                                           : Position(0.0f, 0.0f));
-    HintIfNeverOpened("DrawPicture");
+    const Traced traced(
+        "picture", {Data->Title, Data->LogicalWidth, Data->LogicalHeight}, upperLeft,
+        picture.IsLoaded()
+            ? d_to_l(GraphicPosition(picture.Data->Image.Width, picture.Data->Image.Height))
+            : Position(0.0f, 0.0f));
+    Data->HintIfNeverOpened("DrawPicture");
     HintIfNotFinite("DrawPicture", {upperLeft.GetXDistance(), upperLeft.GetYDistance()});
-    if (HasLiveWindow() && picture.IsLoaded()) {
-        DrawPictureBox(picture, WireCoordinate(l_to_d(upperLeft.GetXDistance())),
-                       WireCoordinate(l_to_d(upperLeft.GetYDistance())),
-                       static_cast<unsigned int>(picture.Data->Image.Width),
-                       static_cast<unsigned int>(picture.Data->Image.Height));
+    if (Data->HasLiveWindow() && picture.IsLoaded()) {
+        Data->DrawPictureBox(*picture.Data, WireCoordinate(l_to_d(upperLeft.GetXDistance())),
+                             WireCoordinate(l_to_d(upperLeft.GetYDistance())),
+                             static_cast<unsigned int>(picture.Data->Image.Width),
+                             static_cast<unsigned int>(picture.Data->Image.Height));
     }
-    PumpIfStarting();
+    Data->PumpIfStarting();
 }
 
 void SimpleWindow::DrawPicture(const Picture& picture, const Position& upperLeft,
                                const Position& lowerRight) {
-    const Traced traced("picture", {Title, LogicalWidth, LogicalHeight}, upperLeft,
-                        lowerRight - upperLeft);
-    HintIfNeverOpened("DrawPicture");
+    const Traced traced("picture", {Data->Title, Data->LogicalWidth, Data->LogicalHeight},
+                        upperLeft, lowerRight - upperLeft);
+    Data->HintIfNeverOpened("DrawPicture");
     HintIfNotFinite("DrawPicture", {upperLeft.GetXDistance(), upperLeft.GetYDistance(),
                                     lowerRight.GetXDistance(), lowerRight.GetYDistance()});
     HintIfReversed("DrawPicture", upperLeft, lowerRight);
-    if (HasLiveWindow() && picture.IsLoaded()) {
+    if (Data->HasLiveWindow() && picture.IsLoaded()) {
         const XRectangle box = BoxBetween(upperLeft, lowerRight);
-        DrawPictureBox(picture, box.x, box.y, box.width, box.height);
+        Data->DrawPictureBox(*picture.Data, box.x, box.y, box.width, box.height);
     }
-    PumpIfStarting();
-}
-
-void SimpleWindow::DrawText(const Position& centre, const char* text, size_t length,
-                            const color& foreground, const color& background) {
-    const Traced traced({Title, LogicalWidth, LogicalHeight}, centre, text, length, foreground,
-                        background);
-    HintIfNeverOpened("RenderText");
-    HintIfNotFinite("RenderText", {centre.GetXDistance(), centre.GetYDistance()});
-    const bool known = !HintIfUnknownColor("RenderText", foreground) &&
-                       !HintIfUnknownColor("RenderText", background);
-    if (!known || !HasLiveWindow()) {
-        PumpIfStarting();
-        return;
-    }
-    XFontStruct* font = WindowTextFont();
-    if (font == nullptr) {
-        GiveUp();
-        return;
-    }
-    const TextLine line(font, text, std::min(TextLength(length), LongestDrawnText), "RenderText");
-    const int width = line.Width();
-    const int height = font->ascent + font->descent;
-    const PixelPoint start =
-        TextStart(l_to_d(centre.GetXDistance()), l_to_d(centre.GetYDistance()), width, height);
-    const int x = WireCoordinate(start.X);
-    const int baseline = WireCoordinate(start.Y);
-    // The background block, and glyphs that may stand out of their cells.
-    const int left = x - line.Underhang();
-    const int top = baseline - line.Top();
-    const int right = static_cast<int>(
-        std::min<long long>(static_cast<long long>(x) + width + line.Overhang(), INT_MAX));
-    const int bottom = baseline + line.Bottom() + 1;
-    OnWindowAndCopy(left, top, right, bottom, ColorTable[foreground], ColorTable[background],
-                    [&](Drawable drawable, GC context) {
-                        XSetFont(display, context, font->fid);
-                        line.Draw(drawable, context, x, baseline);
-                    });
-    PumpIfStarting();
-}
-
-void SimpleWindow::RenderText(const Position& upperLeft, const Position& lowerRight,
-                              const char* text, const color& foreground, const color& background) {
-    RenderText(CentreOf(upperLeft, lowerRight), text, foreground, background);
-}
-
-void SimpleWindow::RenderText(const Position& upperLeft, const Position& lowerRight,
-                              const std::string& text, const color& foreground,
-                              const color& background) {
-    RenderText(CentreOf(upperLeft, lowerRight), text, foreground, background);
-}
-
-void SimpleWindow::RenderText(Position centre, const char* text, const color& foreground,
-                              const color& background) {
-    if (text == nullptr) {
-        HintNullText("RenderText");
-    }
-    const char* characters = text == nullptr ? "" : text;
-    DrawText(centre, characters, std::strlen(characters), foreground, background);
-}
-
-void SimpleWindow::RenderText(Position centre, const std::string& text, const color& foreground,
-                              const color& background) {
-    DrawText(centre, text.data(), text.size(), foreground, background);
+    Data->PumpIfStarting();
 }

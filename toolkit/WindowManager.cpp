@@ -1,28 +1,27 @@
-// The window manager: it opens the display and the colours, keeps the registry of open
-// windows, pumps and dispatches their events, runs the main loop and closes the windows left
-// at the end. Start reading at main().
+// The window manager: main and its loop, the manager's lifetime (the display, the colours, the
+// windows left at the end), and the closing of a window and of the program. The registry is in
+// Registry.cpp, the pump and the timers in EventPump.cpp. Start reading at main().
 #include "Private.h"
 
-#include "WindowManager.h"
+#include "WindowManagerState.h"
 
 #include <cerrno>
-#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
 #include <new>
-#include <vector>
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "Backend.h"
 #include "Crash.h"
 #include "End.h"
+#include "ErrorPolicy.h"
 #include "Hints.h"
 #include "TextLine.h"
-#include "SimpleWindowDrawing.h"
+#include "WindowContext.h"
 #include "TopLevelWindow.h"
-#include "Wait.h"
 
 namespace {
 
@@ -40,26 +39,17 @@ void DestroyWindowManager() {
     Slot.Manager.~WindowManager();
 }
 
+// What the manager keeps, in a slot that is never destroyed: static destruction runs in an
+// order of its own, and a global object's destructor may still close a window.
+union StateSlot {
+    StateSlot() : Kept() {}
+    ~StateSlot() {}
+    WindowManager::State Kept;
+};
+StateSlot KeptState;
+
 int AnyEvent(Display*, XEvent*, XPointer) {
     return XTrue;
-}
-
-// What the pump takes while ApiMain runs: the structure notifications and the close requests.
-// Clicks and exposures wait for the main loop.
-int StructureOrClientMessage(Display*, XEvent* event, XPointer) {
-    switch (event->type) {
-    case CirculateNotify:
-    case ConfigureNotify:
-    case DestroyNotify:
-    case GravityNotify:
-    case MapNotify:
-    case ReparentNotify:
-    case UnmapNotify:
-    case ClientMessage:
-        return XTrue;
-    default:
-        return XFalse;
-    }
 }
 
 // Started with a standard stream closed (prog 2>&-), the display would take its descriptor,
@@ -76,6 +66,7 @@ void OpenClosedStandardStreams() {
 } // namespace
 
 WindowManager& WinManager = Slot.Manager;
+WindowManager::State& WindowManager::Data = KeptState.Kept;
 
 int main() {
     const char frame = 0;
@@ -122,8 +113,7 @@ int main() {
     return ToolkitGaveUp() ? 1 : 0;
 }
 
-WindowManager::WindowManager()
-    : ColorsObtainedFlag(1), ApiMainCompleted(0), WindowCount(0), Head(nullptr) {
+WindowManager::WindowManager() {
     display = XOpenDisplay(nullptr);
     if (display == nullptr) {
         std::cerr << "ERROR opening display [" << XDisplayName(nullptr) << "]\n";
@@ -131,37 +121,39 @@ WindowManager::WindowManager()
         std::exit(1);
     }
     InstallErrorPolicy();
-    InstallTermination(::Terminate);
+    // The manager's part of the backend: from now on giving up ends the program, and a wait
+    // that hands control to the user shows what was drawn first.
+    Backend.Terminate = ::Terminate;
+    Backend.ShowDrawing = [] { WinManager.ShowDrawing(); };
     InternWindowManagerAtoms();
-    InstallShowDrawing([] { WinManager.ShowDrawing(); });
     ScreenNbr = DefaultScreen(display);
     // The screen is taken to be 29 cm wide whatever its size; at least 1 pixel a centimetre.
     PixelsPerCentimeter = floorf(static_cast<float>(DisplayWidth(display, ScreenNbr)) / 29.0f);
     if (PixelsPerCentimeter < 1.0f) {
         PixelsPerCentimeter = 1.0f;
     }
-    ColorsObtainedFlag = 0;
+    Data.ColorsObtainedFlag = 0;
     if (InitializeColors(ColorName, SecondChoiceColors, ColorTable, 8) == 1 &&
         InitializeColors(ButtonColorName, SecondChoiceButtonColors, ButtonColorTable, 3) == 1) {
-        ColorsObtainedFlag = 1;
+        Data.ColorsObtainedFlag = 1;
     }
 }
 
 WindowManager::~WindowManager() {
-    if (WindowCount != 0) {
+    if (Data.WindowCount != 0) {
         std::cout << "Attempted to terminated the program with a nonempty "
                   << "window manager\n";
-        while (Head != nullptr) {
-            DispatchListEntry* entry = Head;
+        while (Data.Head != nullptr) {
+            DispatchListEntry* entry = Data.Head;
             entry->Window->Close();
-            if (Head == entry) {
-                Head = entry->Next;
-                Registered.erase(entry->Window);
+            if (Data.Head == entry) {
+                Data.Head = entry->Next;
+                Data.Registered.erase(entry->Window);
                 delete entry;
             }
         }
     }
-    if (ColorsObtainedFlag == 1) {
+    if (Data.ColorsObtainedFlag == 1) {
         ReleaseWindowDrawing();
         ReleaseTextFonts();
         XCloseDisplay(display);
@@ -169,215 +161,26 @@ WindowManager::~WindowManager() {
     }
 }
 
-int WindowManager::Register(SimpleWindow* window) {
-    if (window == nullptr) {
-        std::cout << "Error: Trying to register a nonexistent window.\n";
-        return 0;
-    }
-    DispatchListEntry* entry = new (std::nothrow) DispatchListEntry(window, Head);
-    if (entry == nullptr) {
-        std::cout << "Error: Unable to allocate memory while trying to "
-                  << "register a window.\n";
-        GiveUp();
-        return 0;
-    }
-    Head = entry;
-    Registered.insert(window);
-    ++WindowCount;
-    return 1;
+int WindowManager::ColorsObtained() const {
+    return Data.ColorsObtainedFlag;
 }
 
-int WindowManager::Unregister(const unsigned long& id) {
-    if (id == 0) {
-        std::cout << "Window requested to remove doesn't exist\n";
-        return 0;
-    }
-    DispatchListEntry* previous = nullptr;
-    for (DispatchListEntry* entry = Head; entry != nullptr; entry = entry->Next) {
-        if (entry->Window->WindowId == id) {
-            if (previous == nullptr) {
-                Head = entry->Next;
-            } else {
-                previous->Next = entry->Next;
-            }
-            Registered.erase(entry->Window);
-            delete entry;
-            --WindowCount;
-            return 1;
-        }
-        previous = entry;
-    }
-    return 0;
+void WindowManager::ApiMainIsCompleted() {
+    Data.ApiMainCompleted = 1;
 }
 
-SimpleWindow* WindowManager::GetWindow(const unsigned long& id) const {
-    for (DispatchListEntry* entry = Head; entry != nullptr; entry = entry->Next) {
-        if (entry->Window->WindowId == id) {
-            return entry->Window;
-        }
-    }
-    return nullptr;
+int WindowManager::IsApiMainCompleted() const {
+    return Data.ApiMainCompleted;
 }
 
-SimpleWindow* WindowManager::GetWindow(const XEvent& event) const {
-    return GetWindow(event.xany.window);
-}
-
-unsigned long WindowManager::GetWindow(const SimpleWindow* window) const {
-    if (window == nullptr) {
-        return 0;
-    }
-    if (!window->DrawsOnWindow) {
-        window->ShowDamage();
-        window->DrawsOnWindow = true;
-    }
-    return window->WindowId;
-}
-
-bool WindowManager::IsRegistered(const SimpleWindow* window) const {
-    return Registered.count(const_cast<SimpleWindow*>(window)) != 0;
-}
-
-bool WindowManager::WatchesKeys() const {
-    for (DispatchListEntry* entry = Head; entry != nullptr; entry = entry->Next) {
-        if (entry->Window->WatchesKeys()) {
-            return true;
-        }
-    }
-    return false;
-}
-
-void WindowManager::DescribeContents() const {
-    std::cout << "The windows manager contains the following elements:\n";
-    for (DispatchListEntry* entry = Head; entry != nullptr; entry = entry->Next) {
-        std::cout << "\t" << entry->Window->WindowId << std::endl;
-    }
-}
-
-void WindowManager::CheckEvents() {
-    static int Entered = 0;
-    // Before main there is no connection, and no window to pump for.
-    if (display == nullptr) {
-        return;
-    }
-    if (WindowCount == 0) {
-        HintIfApiMainGoesOnWithoutWindows();
-    }
-    // A callback's drawing is shown when its dispatch ends, so that its frame comes whole.
-    if (Entered == 1) {
-        XFlush(display);
-        return;
-    }
-    ShowDrawing();
-    XFlush(display);
-    // Cleared on every way out: a callback's exception that ApiMain catches must not leave
-    // the pump switched off.
-    struct Entry {
-        Entry() { Entered = 1; }
-        ~Entry() { Entered = 0; }
-    } entry;
-    // The flush has already read what the server sent into the queue: when nothing is queued
-    // there is nothing to take, and no reason to look at the connection once more. The pump
-    // runs after every drawing call while ApiMain runs.
-    if (XQLength(display) > 0) {
-        int result = 1;
-        while (DispatchNext(StructureOrClientMessage, result)) {
-        }
-    }
-    int result = 1;
-    CloseVanishedWindows(result);
-    CheckTimers();
-    // What the timers drew reaches the screen now, not at the next pump.
-    if (ShowDrawing()) {
-        XFlush(display);
-    }
-}
-
-bool WindowManager::DispatchNext(EventPredicate matches, int& result) {
-    XEvent event;
-    if (!XCheckIfEvent(display, &event, matches, nullptr)) {
-        return false;
-    }
-    SimpleWindow* window = GetWindow(event);
-    if (window == nullptr && event.type == MappingNotify) {
-        // Sent to every client, naming no window: the keys are read with the new map.
-        XRefreshKeyboardMapping(&event.xmapping);
-    }
-    if (window != nullptr && FilterEvent(&event, window) == 1) {
-        result = DispatchMessage(event, window);
-        ShowDrawing();
-    }
-    return true;
-}
-
-bool WindowManager::ShowDrawing() {
-    if (Drawn.empty()) {
-        return false;
-    }
-    bool shown = false;
-    // A window that was closed or deleted since it drew has left the registry. Showing calls
-    // nothing of the program's, so the list cannot change meanwhile.
-    for (SimpleWindow* window : Drawn) {
-        shown = (IsRegistered(window) && window->ShowDamage()) || shown;
-    }
-    Drawn.clear();
-    return shown;
-}
-
-void WindowManager::CheckTimers() {
-    // Most calls find no timer running: look before copying the registry.
-    DispatchListEntry* running = Head;
-    while (running != nullptr && running->Window->TimerActive == 0) {
-        running = running->Next;
-    }
-    if (running == nullptr) {
-        return;
-    }
-    // A timer callback may close windows, this one or others, and so free registry entries:
-    // walk a copy of the registry and skip the windows that have left it meanwhile.
-    std::vector<SimpleWindow*> windows;
-    windows.reserve(static_cast<size_t>(WindowCount));
-    for (DispatchListEntry* entry = Head; entry != nullptr; entry = entry->Next) {
-        windows.push_back(entry->Window);
-    }
-    for (SimpleWindow* window : windows) {
-        if (IsRegistered(window) && window->TimerActive != 0) {
-            window->CheckTimer();
-        }
-    }
-}
-
-long WindowManager::MillisecondsToNextTimer() const {
-    long earliest = -1;
-    const uint32_t now = GetMilliseconds();
-    for (DispatchListEntry* entry = Head; entry != nullptr; entry = entry->Next) {
-        const SimpleWindow* window = entry->Window;
-        if (window->TimerActive == 0) {
-            continue;
-        }
-        const uint32_t elapsed = now - window->LastTimerTick;
-        const uint32_t interval = static_cast<uint32_t>(window->TimerInterval);
-        const long remaining = elapsed >= interval ? 0 : static_cast<long>(interval - elapsed);
-        if (earliest < 0 || remaining < earliest) {
-            earliest = remaining;
-        }
-    }
-    return earliest;
-}
-
-void WindowManager::WaitForEventOrTimer() const {
-    const long untilTimer = MillisecondsToNextTimer();
-    if (untilTimer == 0 || XQLength(display) > 0) {
-        return;
-    }
-    WaitForConnection(
-        untilTimer < 0 ? -1 : static_cast<int>(untilTimer > INT_MAX ? INT_MAX : untilTimer));
+int WindowManager::Empty() const {
+    return Data.WindowCount == 0 ? 1 : 0;
 }
 
 int WindowManager::CloseAWindow(SimpleWindow* window) {
     const bool registered = IsRegistered(window);
     {
-        const RunningCallback running("the quit callback", window->Title);
+        const RunningCallback running("the quit callback", WindowState::Of(*window).Title);
         window->QuitEvent();
     }
     // The quit callback may have closed the window, or deleted it.
@@ -400,13 +203,14 @@ int WindowManager::CheckTermination() {
 }
 
 void WindowManager::Terminate() {
-    for (DispatchListEntry* entry = Head; entry != nullptr; entry = entry->Next) {
+    for (DispatchListEntry* entry = Data.Head; entry != nullptr; entry = entry->Next) {
         XEvent event = {};
         event.xdestroywindow.type = DestroyNotify;
         event.xdestroywindow.send_event = XTrue;
         event.xdestroywindow.display = display;
-        event.xdestroywindow.event = entry->Window->WindowId;
-        XSendEvent(display, entry->Window->WindowId, XFalse, StructureNotifyMask, &event);
+        const unsigned long window = WindowState::Of(*entry->Window).WindowId;
+        event.xdestroywindow.event = window;
+        XSendEvent(display, window, XFalse, StructureNotifyMask, &event);
     }
 }
 
