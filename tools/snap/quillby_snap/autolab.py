@@ -6,8 +6,8 @@ points earned, then the seconds the grading took."""
 import json
 
 from . import scored
+from .formats import Record
 from .marks import Marks
-from .scored import Record
 
 
 def scores(record: Record, marks: Marks) -> dict[str, float | int]:

@@ -8,8 +8,8 @@ import json
 from typing import Any
 
 from . import scored
+from .formats import Record
 from .marks import Marks
-from .scored import Record
 
 # A step's output holds at most 1 MB; the result stays well inside it.
 LIMIT = 512 * 1024

@@ -7,8 +7,8 @@ from collections.abc import Sequence
 from typing import Any
 
 from . import scored
+from .formats import Record
 from .marks import NONE, Marks
-from .scored import Record
 
 Results = dict[str, Any]
 

@@ -4,25 +4,19 @@ where the student was not built or the tool could not grade; no <properties>, wh
 does not take. CodeGrade's Unit Test step reads the file at $CG_JUNIT_XML_LOCATION and scores
 the share of test cases passed, each the same."""
 
-import re
 import xml.etree.ElementTree as ElementTree
 from collections.abc import Mapping, Sequence
 
-from . import scored
+from . import formats, scored
+from .formats import Record
 from .marks import Marks
-from .scored import Record
 
 LOCATION = "CG_JUNIT_XML_LOCATION"
-# XML 1.0 has no place for most control characters, which a program's titles may hold.
-NOT_XML = re.compile("[^\t\n\r\u0020-\ud7ff\ue000-\ufffd\U00010000-\U0010ffff]")
 
 
 def clean(text: str, characters: int = scored.TEXT_CHARACTERS) -> str:
-    return NOT_XML.sub("\ufffd", scored.clip(text, characters))
-
-
-def first_line(text: str) -> str:
-    return text.split("\n", 1)[0]
+    """The text bounded, with what XML cannot hold replaced."""
+    return formats.clean(scored.clip(text, characters))
 
 
 def suite(root: ElementTree.Element, record: Record, marks: Marks) -> dict[str, int]:
@@ -42,7 +36,7 @@ def suite(root: ElementTree.Element, record: Record, marks: Marks) -> dict[str, 
         if not test.passed:
             problem = ElementTree.SubElement(
                 case, "error" if errored else "failure",
-                message=clean(first_line(test.output), scored.NAME_CHARACTERS),
+                message=clean(formats.first_line(test.output), scored.NAME_CHARACTERS),
                 type="not graded" if errored else "not met")
             problem.text = clean("\n".join([test.output] + [f"picture: {p}"
                                                              for p in test.pictures]))

@@ -10,11 +10,12 @@ import os
 from typing import Any
 
 from . import scored
+from .formats import Record
 from .marks import Marks
-from .scored import Record, Scored
+from .report import SIGNATURES
+from .scored import Scored
 
 LIMIT = 1_000_000
-SIGNATURES = {b"\x89PNG\r\n\x1a\n": "image/png", b"GIF87a": "image/gif", b"GIF89a": "image/gif"}
 LOG_CHARACTERS = 16 * 1024
 
 

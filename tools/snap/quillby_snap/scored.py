@@ -2,17 +2,13 @@
 writes, with its points, visibility, number, tags, shown name and problem from the steps file's
 marks, and its texts bounded, for the writers of each platform's format."""
 
-from collections.abc import Mapping, Sequence
+from collections.abc import Sequence
 from dataclasses import dataclass
-from typing import Any
 
+from .formats import Record
 from .marks import Mark, Marks
+from .status import Status
 
-# A student's record as grade writes it to grade.json.
-Record = Mapping[str, Any]
-
-# The status grade gives a student it could not grade: not built, or the tool's own failure.
-NOT_GRADED = 4
 # The problem Autolab credits a test to when the steps file names none.
 PROBLEM = "Correctness"
 NAME_CHARACTERS = 1000
@@ -78,8 +74,9 @@ def totals(tests: Sequence[Scored]) -> tuple[float, float]:
 
 
 def graded(record: Record) -> bool:
-    """Whether the student was graded at all: built, and the tool did its part."""
-    return bool(record["status"] != NOT_GRADED)
+    """Whether the student was graded at all: built, and the tool did its part (grade gives
+    a program not built, and its own failure, the usage status)."""
+    return bool(record["status"] != Status.USAGE)
 
 
 def summary(record: Record) -> str:
