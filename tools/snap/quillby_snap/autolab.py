@@ -7,17 +7,17 @@ import json
 
 from . import scored
 from .formats import Record
-from .marks import Marks
+from .marks import NONE, Marks
 
 
-def scores(record: Record, marks: Marks) -> dict[str, float | int]:
+def scores(record: Record, marks: Marks = NONE) -> dict[str, float | int]:
     credited: dict[str, float] = {}
     for test in scored.scored(record, marks):
         credited[test.problem] = credited.get(test.problem, 0.0) + test.earned
     return {problem: scored.number(points) for problem, points in credited.items()}
 
 
-def autoresult(record: Record, marks: Marks) -> str:
+def autoresult(record: Record, marks: Marks = NONE) -> str:
     """One line: JSON escapes every newline, and ASCII leaves nothing a terminal or a parser
     could take for more."""
     earned, _ = scored.totals(scored.scored(record, marks))
@@ -26,6 +26,6 @@ def autoresult(record: Record, marks: Marks) -> str:
                       ensure_ascii=True)
 
 
-def write(record: Record, marks: Marks, path: str) -> None:
+def write(record: Record, path: str, marks: Marks = NONE) -> None:
     with open(path, "w", encoding="ascii") as file:
         file.write(autoresult(record, marks) + "\n")

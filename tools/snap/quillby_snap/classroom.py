@@ -9,7 +9,7 @@ from typing import Any
 
 from . import scored
 from .formats import Record
-from .marks import Marks
+from .marks import NONE, Marks
 
 # A step's output holds at most 1 MB; the result stays well inside it.
 LIMIT = 512 * 1024
@@ -23,7 +23,7 @@ def status(record: Record, passed: bool) -> str:
     return "pass" if passed else "fail"
 
 
-def result(record: Record, marks: Marks) -> dict[str, Any]:
+def result(record: Record, marks: Marks = NONE) -> dict[str, Any]:
     tests = scored.scored(record, marks)
     earned, total = scored.totals(tests)
     share = TEXT_SHARE // max(len(tests), 1)
@@ -36,12 +36,12 @@ def result(record: Record, marks: Marks) -> dict[str, Any]:
                       for t in tests]}
 
 
-def encoded(record: Record, marks: Marks) -> str:
+def encoded(record: Record, marks: Marks = NONE) -> str:
     """The result as the reporter reads it: base64 of the JSON, one line."""
     text = json.dumps(result(record, marks), ensure_ascii=True, separators=(",", ":"))
     return base64.b64encode(text.encode()).decode()
 
 
-def write(record: Record, marks: Marks, path: str) -> None:
+def write(record: Record, path: str, marks: Marks = NONE) -> None:
     with open(path, "w", encoding="ascii") as file:
         file.write(encoded(record, marks) + "\n")

@@ -9,7 +9,7 @@ from collections.abc import Mapping, Sequence
 
 from . import formats, scored
 from .formats import Record
-from .marks import Marks
+from .marks import NONE, Marks
 
 LOCATION = "CG_JUNIT_XML_LOCATION"
 
@@ -44,7 +44,7 @@ def suite(root: ElementTree.Element, record: Record, marks: Marks) -> dict[str, 
     return counts
 
 
-def junit(records: Sequence[Record], marks: Marks) -> str:
+def junit(records: Sequence[Record], marks: Marks = NONE) -> str:
     root = ElementTree.Element("testsuites", name="quillby-snap grade")
     totals = {"tests": 0, "failures": 0, "errors": 0}
     for record in records:
@@ -57,17 +57,17 @@ def junit(records: Sequence[Record], marks: Marks) -> str:
     return ElementTree.tostring(root, encoding="unicode", xml_declaration=True) + "\n"
 
 
-def write(records: Sequence[Record], marks: Marks, path: str) -> None:
+def write(records: Sequence[Record], path: str, marks: Marks = NONE) -> None:
     with open(path, "w", encoding="utf-8") as file:
         file.write(junit(records, marks))
 
 
-def write_for_codegrade(records: Sequence[Record], marks: Marks,
-                        environment: Mapping[str, str]) -> bool:
+def write_for_codegrade(records: Sequence[Record], environment: Mapping[str, str],
+                        marks: Marks = NONE) -> bool:
     """Writes the grades where CodeGrade's Unit Test step looks for them, when it runs the
     tool; whether it did."""
     path = environment.get(LOCATION)
     if not path:
         return False
-    write(records, marks, path)
+    write(records, path, marks)
     return True

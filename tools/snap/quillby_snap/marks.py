@@ -14,8 +14,9 @@ whose marks the others' own override, key by key. A file without "#@" marks noth
 import io
 import math
 import shlex
+from collections.abc import Mapping
 from dataclasses import dataclass, field, replace
-from typing import TextIO, cast
+from typing import Any, TextIO, cast
 
 from .steps import UsageError
 
@@ -36,6 +37,30 @@ class Mark:
     tags: tuple[str, ...] = ()
     name: str | None = None
     problem: str | None = None
+
+    def as_record(self) -> dict[str, Any]:
+        """The marks given, for a test of grade.json; {} when none are."""
+        given = {"points": self.points, "visibility": self.visibility, "number": self.number,
+                 "tags": list(self.tags) or None, "name": self.name, "problem": self.problem}
+        return {key: value for key, value in given.items() if value is not None}
+
+    @classmethod
+    def from_record(cls, record: Mapping[str, Any]) -> "Mark":
+        """The marks a test of grade.json carries; a value not of its kind is left out."""
+        def text(key: str) -> str | None:
+            value = record.get(key)
+            return value if isinstance(value, str) else None
+
+        given = record.get("points")
+        points = float(given) if isinstance(given, (int, float)) and \
+            not isinstance(given, bool) else math.nan
+        tags = record.get("tags")
+        visibility = text("visibility")
+        return cls(points=points if math.isfinite(points) and points >= 0 else None,
+                   visibility=visibility if visibility in VISIBILITIES else None,
+                   number=text("number"), name=text("name"), problem=text("problem"),
+                   tags=tuple(t for t in tags if isinstance(t, str))
+                   if isinstance(tags, list) else ())
 
     def over(self, under: "Mark") -> "Mark":
         """These marks, with those of `under` where these give none."""

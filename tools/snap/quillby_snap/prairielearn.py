@@ -11,7 +11,7 @@ from typing import Any
 
 from . import scored
 from .formats import Record
-from .marks import Marks
+from .marks import NONE, Marks
 from .report import SIGNATURES
 from .scored import Scored
 
@@ -85,7 +85,8 @@ def attach(results: dict[str, Any], tests: list[Scored], entries: list[dict[str,
                 image["url"] = uri
 
 
-def results(record: Record, marks: Marks, folder: str, limit: int = LIMIT) -> dict[str, Any]:
+def results(record: Record, folder: str, marks: Marks = NONE,
+            limit: int = LIMIT) -> dict[str, Any]:
     """The results.json of a student's record; folder is the student's run folder, where the
     pictures and compile.log are."""
     tests = scored.scored(record, marks)
@@ -107,6 +108,6 @@ def results(record: Record, marks: Marks, folder: str, limit: int = LIMIT) -> di
     return out
 
 
-def write(record: Record, marks: Marks, folder: str, path: str) -> None:
+def write(record: Record, folder: str, path: str, marks: Marks = NONE) -> None:
     with open(path, "w", encoding="utf-8") as file:
-        file.write(dumps(results(record, marks, folder)) + "\n")
+        file.write(dumps(results(record, folder, marks)) + "\n")

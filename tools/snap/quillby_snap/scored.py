@@ -6,7 +6,7 @@ from collections.abc import Sequence
 from dataclasses import dataclass
 
 from .formats import Record
-from .marks import Mark, Marks
+from .marks import NONE, Mark, Marks
 from .status import Status
 
 # The problem Autolab credits a test to when the steps file names none.
@@ -54,11 +54,24 @@ def mark_of(name: str, marks: Marks) -> Mark:
     return marks.of("every")
 
 
-def scored(record: Record, marks: Marks) -> list[Scored]:
-    """The record's tests, each with its marks (a point each where none are given)."""
+def with_marks(record: Record, marks: Marks) -> Record:
+    """The record with each test's marks in it ("marks"), as grade.json keeps them for the
+    writers and for merge, which has no steps file; a test without marks is as it was."""
     tests = []
     for test in record["tests"]:
-        mark = mark_of(test["name"], marks)
+        given = mark_of(test["name"], marks).as_record()
+        tests.append(dict(test, marks=given) if given else test)
+    return dict(record, tests=tests)
+
+
+def scored(record: Record, marks: Marks = NONE) -> list[Scored]:
+    """The record's tests, each with the marks it carries, else those of marks (a point each
+    where none are given)."""
+    tests = []
+    for test in record["tests"]:
+        carried = test.get("marks")
+        mark = Mark.from_record(carried) if isinstance(carried, dict) else \
+            mark_of(test["name"], marks)
         tests.append(Scored(
             name=clip(mark.name or test["name"], NAME_CHARACTERS), passed=bool(test["passed"]),
             output=clip(test.get("output") or "", TEXT_CHARACTERS),

@@ -25,7 +25,7 @@ from PIL import Image
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.dirname(HERE))
 from quillby_snap import (autolab, classroom, formats, gradescope, junit, marks,  # noqa: E402
-                          prairielearn, progress, steps)
+                          platforms, prairielearn, progress, scored, steps)
 
 SHOT = "step 1 (shot 'Hello Quillby' window.png)"
 CLOSE = "step 2 (close 'Hello Quillby')"
@@ -197,17 +197,17 @@ class PrairieLearn(RunFolder):
         ]
         for record_, marked, score, points in cases:
             with self.subTest(student=record_["student"], marked=marked is MARKED):
-                results = prairielearn.results(record_, marked, self.folder)
+                results = prairielearn.results(record_, self.folder, marked)
                 jsonschema.validate(results, schema("prairielearn-results.schema.json"))
                 self.assertTrue(results["gradable"])
                 self.assertAlmostEqual(results["score"], score)
                 self.assertEqual([t["points"] for t in results["tests"]], points)
-        shot = prairielearn.results(MET, marks.NONE, self.folder)["tests"][1]
+        shot = prairielearn.results(MET, self.folder, marks.NONE)["tests"][1]
         self.assertTrue(shot["images"][0]["url"].startswith("data:image/png;base64,iVBOR"))
         self.assertEqual(shot["images"][0]["label"], "window.png")
 
     def test_a_program_not_built_is_not_gradable_and_says_why(self):
-        results = prairielearn.results(NOT_BUILT, MARKED, self.folder)
+        results = prairielearn.results(NOT_BUILT, self.folder, MARKED)
         jsonschema.validate(results, schema("prairielearn-results.schema.json"))
         self.assertEqual((results["gradable"], results["format_errors"]),
                          (False, [NOT_BUILT["summary"]]))
@@ -222,7 +222,7 @@ class PrairieLearn(RunFolder):
         os.symlink("/etc/passwd", os.path.join(self.folder, "link.png"))
         big = record("dee", 0, "met", [True] * 4, pictures=names + ["link.png", "../x.png"])
         path = os.path.join(self.folder, "results.json")
-        prairielearn.write(big, marks.NONE, self.folder, path)
+        prairielearn.write(big, self.folder, path)
         self.assertLessEqual(os.path.getsize(path), prairielearn.LIMIT)
         with open(path) as file:
             shot = json.load(file)["tests"][1]
@@ -272,9 +272,8 @@ class JUnit(unittest.TestCase):
     def test_codegrade_gets_the_file_where_its_variable_says(self):
         with tempfile.TemporaryDirectory() as folder:
             path = os.path.join(folder, "results.xml")
-            self.assertFalse(junit.write_for_codegrade([MET], marks.NONE, {}))
-            self.assertTrue(junit.write_for_codegrade([MET], marks.NONE,
-                                                      {junit.LOCATION: path}))
+            self.assertFalse(junit.write_for_codegrade([MET], {}))
+            self.assertTrue(junit.write_for_codegrade([MET], {junit.LOCATION: path}))
             self.assertTrue(xsd("codegrade-junit.xsd").validate(etree.parse(path)))
 
 
@@ -294,6 +293,48 @@ class Autolab(unittest.TestCase):
                 jsonschema.validate(result, schema("autolab-autoresult.schema.json"))
                 self.assertEqual(result["scores"], scores)
                 self.assertEqual(result["scoreboard"], [sum(scores.values()), 1.23])
+
+
+class Platforms(RunFolder):
+    def test_marks_kept_in_the_record_write_what_the_steps_files_marks_write(self):
+        self.assertEqual(scored.with_marks(NOT_MET, marks.NONE), NOT_MET)
+        # As grade.json keeps the record, and merge reads it back without the steps file.
+        kept = json.loads(json.dumps(scored.with_marks(NOT_MET, MARKED)))
+        self.assertEqual(kept["tests"][1]["marks"], {"points": 3, "number": "1.1",
+                                                     "tags": ["window", "text"],
+                                                     "problem": "Shot",
+                                                     "visibility": "after_published"})
+        writers = {
+            "prairielearn": lambda r, m: prairielearn.results(r, self.folder, m),
+            "classroom": classroom.result,
+            "autolab": autolab.autoresult,
+            "junit": lambda r, m: junit.junit([r], m),
+            "gradescope": lambda r, m: gradescope.student(formats.gradescope_student(r), r, m),
+        }
+        for name, writer in writers.items():
+            with self.subTest(writer=name):
+                self.assertEqual(writer(kept, marks.NONE), writer(NOT_MET, MARKED))
+
+    def test_every_platforms_files_are_written_for_a_student_and_the_class(self):
+        records = [scored.with_marks(r, MARKED) for r in CLASS]
+        for record_ in records:
+            platforms.write_student(record_, self.folder)
+            with open(os.path.join(self.folder, "prairielearn.json")) as file:
+                jsonschema.validate(json.load(file), schema("prairielearn-results.schema.json"))
+            with open(os.path.join(self.folder, "results.json")) as file:
+                jsonschema.validate(json.load(file), schema("gradescope-results.schema.json"))
+            with open(os.path.join(self.folder, "classroom.b64")) as file:
+                jsonschema.validate(json.loads(base64.b64decode(file.read())),
+                                    schema("github-classroom-result.schema.json"))
+            with open(os.path.join(self.folder, "autolab.json")) as file:
+                jsonschema.validate(json.loads(file.read()),
+                                    schema("autolab-autoresult.schema.json"))
+        location = os.path.join(self.folder, "codegrade.xml")
+        platforms.write_class(records, [self.folder] * len(records), self.folder,
+                              {junit.LOCATION: location})
+        for name in ("results.json", "junit.xml", "grades.csv", "report.html", "codegrade.xml"):
+            self.assertTrue(os.path.isfile(os.path.join(self.folder, name)), name)
+        self.assertTrue(xsd("codegrade-junit.xsd").validate(etree.parse(location)))
 
 
 class PtyStream:
@@ -407,12 +448,12 @@ class RealClass(unittest.TestCase):
         marked = marks.from_script(self.steps)
         ada, cy = self.records
         run = os.path.join(self.scratch, "out", "runs", "ada")
-        results = prairielearn.results(ada, marked, run)
+        results = prairielearn.results(ada, run, marked)
         jsonschema.validate(results, schema("prairielearn-results.schema.json"))
         self.assertEqual(results["score"], 1.0)
         self.assertTrue(results["tests"][1]["images"][0]["url"].startswith("data:image/png"))
-        cy_results = prairielearn.results(cy, marked, os.path.join(self.scratch, "out", "runs",
-                                                                     "cy"))
+        cy_results = prairielearn.results(cy, os.path.join(self.scratch, "out", "runs", "cy"),
+                                          marked)
         self.assertFalse(cy_results["gradable"])
         self.assertIn("error", cy_results["output"])
         for record_ in self.records:
