@@ -104,6 +104,14 @@ def results(record: Record, folder: str, marks: Marks = NONE,
     entries = [test_entry(t) for t in tests]
     out = {"gradable": True, "score": min(max(score, 0.0), 1.0), "message": message,
            "tests": entries}
+    if size(out) > limit // 2:
+        # Many tests with long messages: each gets an even share of half the file.
+        share = limit // 2 // (4 * (len(entries) + 1))
+        out["message"] = scored.clip(message, share)
+        for entry in entries:
+            entry["name"] = scored.clip(entry["name"], share)
+            if "message" in entry:
+                entry["message"] = scored.clip(entry["message"], share)
     attach(out, tests, entries, folder, limit)
     return out
 

@@ -231,6 +231,14 @@ class PrairieLearn(RunFolder):
             self.assertIn(f"picture {name} not attached", shot["message"])
 
 
+    def test_a_flood_of_long_messages_still_fits_in_1_mb(self):
+        flood = dict(NOT_MET, tests=[{"name": f"step {n} (sleep 1)", "passed": False,
+                                      "output": "\u00e9" * 20000} for n in range(1, 200)])
+        results = prairielearn.results(flood, self.folder)
+        self.assertLessEqual(len(prairielearn.dumps(results).encode()), prairielearn.LIMIT)
+        self.assertEqual(len(results["tests"]), 199)
+
+
 class Classroom(unittest.TestCase):
     def test_the_result_decodes_to_the_graders_json_and_the_reporters_points(self):
         cases = [  # record, marks, status, points, max points
