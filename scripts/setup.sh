@@ -18,7 +18,7 @@ fi
 run_packages=$(awk '{ sub(/#.*/, "") } NF { print $1 }' "$(dirname "$0")/run-packages")
 # The tests: XTest input, GoogleTest, window managers, X-Resource counts, memcheck, the
 # fuzzers' clang, the API reference's doxygen, the package's check in a fresh Debian root,
-# the schemas the grades are checked with, mypy, which checks quillby-snap's types, and the
+# the schemas the grades are checked with, mypy, which checks the Python tools' types, and the
 # YAML reader that the recipes' tests read the workflow and the Kubernetes job with.
 test_packages="libxtst-dev libgtest-dev openbox metacity icewm libxres-dev valgrind clang-14
 libclang-rt-14-dev doxygen debootstrap lintian python3-jsonschema python3-lxml mypy python3-yaml"

@@ -243,6 +243,83 @@ class Grading(GradeTest):
         self.assertEqual(read_rows(os.path.join(out, "grades.csv"))[1][1], "1")
 
 
+class Explanations(GradeTest):
+    """A program that does not build is graded with the compiler's first error explained, in
+    every place the verdict goes."""
+
+    # student: (source, the summary's start, words of the explanation; None when the table
+    # knows no explanation for the message)
+    STUDENTS = {
+        "semi": (GREETING.replace("return 0;", "return 0"),
+                 "not built: greeting.cpp:8:13: error: expected ‘;’ before ‘}’ token — ",
+                 "Add ; where g++ shows it."),
+        "call": (GREETING.replace(", Black, White)", ", Black)"),
+                 "not built: greeting.cpp:7:27: error: no matching function for call to "
+                 "‘SimpleWindow::RenderText(",
+                 "RenderText takes 4 or 5 values, and this call gives it 4"),
+        "mains": (GREETING + "\nint main() {\n    return ApiMain();\n}\n",
+                  "not built: greeting.cpp:11:5: multiple definition of `main' — ",
+                  "Delete your main; what it did belongs in int ApiMain()."),
+        "odd": (GREETING.replace("HelloWindow.Open();", "int x = 5;\n    x.Open();"),
+                "not built: greeting.cpp:7:7: error: request for member ‘Open’ in ‘x’, which "
+                "is of non-class type ‘int’", None),
+    }
+
+    def test_a_program_not_built_is_explained_wherever_its_verdict_goes(self):
+        make_class(self.folder, {name: {"greeting.cpp": text}
+                                 for name, (text, _, _) in self.STUDENTS.items()})
+        result = self.grade("--out", "out")
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        out = os.path.join(self.folder, "out")
+        rows = {row[0]: row for row in read_rows(os.path.join(out, "grades.csv"))[1:]}
+        with open(os.path.join(out, "results.json")) as file:
+            results = json.load(file)
+        jsonschema.validate(results, schema("gradescope-results.schema.json"))
+        outputs = {t["name"].split(":")[0]: t["output"] for t in results["tests"]
+                   if t["name"].endswith(": builds")}
+        junit = etree.parse(os.path.join(out, "junit.xml"))
+        xsd = etree.XMLSchema(etree.parse(os.path.join(HERE, "schemas", "junit.xsd")))
+        self.assertTrue(xsd.validate(junit), xsd.error_log)
+        errors = {case.get("classname"): case[0].text for case in junit.iter("testcase")
+                  if case.get("name") == "builds"}
+        with open(os.path.join(out, "report.html")) as file:
+            page = file.read()
+        for student, (_, summary, explanation) in self.STUDENTS.items():
+            with self.subTest(student=student):
+                line = next(line for line in result.stdout.splitlines()
+                            if line.startswith(f"quillby-snap: {student}: "))
+                self.assertTrue(line.startswith(f"quillby-snap: {student}: {summary}"), line)
+                self.assertEqual(rows[student][1], "4")
+                self.assertTrue(rows[student][4].startswith(summary), rows[student][4])
+                with open(os.path.join(out, "runs", student, "results.json")) as file:
+                    own = json.load(file)
+                self.assertIn(summary, own["output"])
+                with open(os.path.join(out, "runs", student, "compile.log")) as file:
+                    log = file.read()
+                self.assertNotIn('"kind": ', log)  # the compiler's JSON, written out as text
+                section = page.split(f"<h2>{student}</h2>", 1)[1].split("</section>", 1)[0]
+                for text in (line, rows[student][4], outputs[student], errors[student], log,
+                             section):
+                    if explanation is None:
+                        self.assertNotIn("Quillby explains", text)
+                    else:
+                        self.assertIn(explanation, text)
+                if explanation is not None:
+                    # The test's own output shows the line and the caret, as on a terminal.
+                    self.assertRegex(outputs[student],
+                                     r"```text\n(?:.*\n)*? +\d+ \| .*\n +\| +[~^]")
+
+    def test_a_warning_leaves_the_verdict_alone_and_the_log_readable(self):
+        make_class(self.folder, {"warned": {"greeting.cpp": GREETING.replace(
+            "int ApiMain", "int Tick() {\n}\n\nint ApiMain")}})
+        result = self.grade("--out", "out")
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        self.assertEqual(read_rows(os.path.join(self.folder, "out", "grades.csv"))[1][1], "0")
+        with open(os.path.join(self.folder, "out", "runs", "warned", "compile.log")) as file:
+            self.assertRegex(file.read(), r"^greeting.cpp:6:1: warning: no return statement in "
+                                          r"function returning non-void\n")
+
+
 class Shards(GradeTest):
     def test_shards_grade_every_student_once_and_merge_into_the_whole_class(self):
         students = {f"s{number}": {"greeting.cpp": GREETING.replace("TEXT", f"hi {number}")}
