@@ -14,7 +14,7 @@ import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.dirname(HERE))
-from quillby_snap import build, precompiled  # noqa: E402
+from quillby_snap import precompiled  # noqa: E402
 
 
 class PrecompiledHeader(unittest.TestCase):
@@ -33,7 +33,9 @@ class PrecompiledHeader(unittest.TestCase):
         subprocess.run(["cmake", "--install", os.environ["BUILD_DIR"], "--prefix", prefix],
                        check=True, stdout=subprocess.DEVNULL, timeout=120)
         config = os.path.join(prefix, "bin", "quillby-config")
-        cflags, libraries = build.build_flags(config)
+        cflags, libraries = (shlex.split(subprocess.run(
+            [config, option], capture_output=True, text=True, check=True, timeout=30).stdout)
+            for option in ("--cflags", "--libs"))
         compiler = shlex.split(os.environ.get("CXX", "c++"))
         include = precompiled.precompile(compiler, cflags, os.path.join(self.folder, "pch"))
         self.assertIsNotNone(include)
