@@ -36,7 +36,8 @@ int ApiMain() {
 STEPS = 'shot "Hello Quillby" window.png\nclose "Hello Quillby"\n'
 # What a teacher types for one student: build, then on a fresh server wait for the window,
 # photograph it, close it and wait for the program to end.
-BUILD = 'g++ -std=c++17 $(quillby-config --cflags) greeting.cpp -o greeting $(quillby-config --libs)'
+BUILD = ("g++ -std=c++17 $(quillby-config --cflags) greeting.cpp -o greeting "
+         "$(quillby-config --libs)")
 # xdotool's own --sync looks only every half second, so the shell looks every 10 ms instead.
 RUN = ("./greeting & until xdotool search --onlyvisible --name '^Hello Quillby$' >/dev/null; "
        "do sleep 0.01; done; xwd -silent -name 'Hello Quillby' -out window.xwd && "

@@ -1,7 +1,7 @@
 """The steps file's marks on Gradescope's results.json: each test's max_score (its points),
 score, visibility, number, tags and shown name, and the student's score as the sum of the
-points earned, as numbers with a fraction as `formats` writes them. It takes results.json as `formats` writes it, a test a record's test in order,
-and leaves the rest as it is."""
+points earned, as numbers with a fraction as `formats` writes them. It takes results.json as
+`formats` writes it, a test a record's test in order, and leaves the rest as it is."""
 
 from collections.abc import Sequence
 from typing import Any

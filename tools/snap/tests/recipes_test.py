@@ -17,26 +17,12 @@ import unittest
 
 import yaml
 
-SOURCE = os.environ["SOURCE_DIR"]
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import grade_test  # noqa: E402
+from grade_test import SOURCE, setUpModule, tearDownModule  # noqa: E402,F401
+
 RECIPES = os.path.join(SOURCE, "tools", "snap", "recipes")
-PREFIX = None
-SCRATCH = None
-GREETING = ('#include <quillby.h>\n\nSimpleWindow HelloWindow("Hello Quillby", 10.0, 4.0, '
-            "Position(15.0, 6.0));\n\nint ApiMain() {\n    HelloWindow.Open();\n"
-            '    HelloWindow.RenderText(Position(3.0, 2.0), Position(7.0, 3.0), "hi", Black, '
-            "White);\n    return 0;\n}\n")
-
-
-def setUpModule():
-    global PREFIX, SCRATCH
-    SCRATCH = tempfile.mkdtemp(prefix="recipes-test-")
-    PREFIX = os.path.join(SCRATCH, "prefix")
-    subprocess.run(["cmake", "--install", os.environ["BUILD_DIR"], "--prefix", PREFIX],
-                   check=True, stdout=subprocess.DEVNULL, timeout=120)
-
-
-def tearDownModule():
-    shutil.rmtree(SCRATCH, ignore_errors=True)
+GREETING = grade_test.GREETING.replace("TEXT", "hi")
 
 
 def section(title):
@@ -53,7 +39,7 @@ def blocks(text, language):
 
 
 def environment():
-    variables = dict(os.environ, PATH=os.path.join(PREFIX, "bin") + os.pathsep +
+    variables = dict(os.environ, PATH=os.path.join(grade_test.PREFIX, "bin") + os.pathsep +
                      os.environ["PATH"])
     variables.pop("DISPLAY", None)
     variables.pop("JOB_COMPLETION_INDEX", None)
@@ -82,10 +68,11 @@ class Course(unittest.TestCase):
         with open(os.path.join(self.folder, "assignment", "steps"), "w") as file:
             file.write('shot "Hello Quillby" window.png  #@ points=2\nclose "Hello Quillby"\n')
         # The teacher's reference picture, of the greeting built by hand.
-        config = shlex.quote(os.path.join(PREFIX, "bin", "quillby-config"))
-        self.run_here(f"g++ -std=c++17 $({config} --cflags) class/s00/greeting.cpp -o greeting "
-                      f"$({config} --libs) && quillby-snap --out assignment/reference shot "
-                      "'Hello Quillby' window.png -- ./greeting")
+        config = shlex.quote(os.path.join(grade_test.PREFIX, "bin", "quillby-config"))
+        compiler = os.environ.get("CXX", "c++")
+        self.run_here(f"{compiler} -std=c++17 $({config} --cflags) class/s00/greeting.cpp "
+                      f"-o greeting $({config} --libs) && quillby-snap --out "
+                      "assignment/reference shot 'Hello Quillby' window.png -- ./greeting")
 
     def tearDown(self):
         self.scratch.cleanup()
