@@ -1,7 +1,7 @@
 """Grades as JUnit XML, as Jenkins, GitLab and CodeGrade read it: a <testsuites> of one
 <testsuite> a student and one <testcase> a test, a test not passed a <failure>, or an <error>
 where the student was not built or the tool could not grade; no <properties>, which CodeGrade
-does not take. CodeGrade's Unit Test step reads the file at $CG_JUNIT_XML_LOCATION and scores
+does not take. Without marks, and within its bounds, it is formats.junit's XML. CodeGrade's Unit Test step reads the file at $CG_JUNIT_XML_LOCATION and scores
 the share of test cases passed, each the same."""
 
 import xml.etree.ElementTree as ElementTree
@@ -37,9 +37,9 @@ def suite(root: ElementTree.Element, record: Record, marks: Marks) -> dict[str, 
             problem = ElementTree.SubElement(
                 case, "error" if errored else "failure",
                 message=clean(formats.first_line(test.output), scored.NAME_CHARACTERS),
-                type="not graded" if errored else "not met")
-            problem.text = clean("\n".join([test.output] + [f"picture: {p}"
-                                                             for p in test.pictures]))
+                type=formats.meaning(record["status"]))
+            problem.text = clean(formats.test_output({"output": test.output,
+                                                      "pictures": list(test.pictures)}))
     ElementTree.SubElement(element, "system-out").text = clean(scored.summary(record))
     return counts
 

@@ -277,6 +277,9 @@ class JUnit(unittest.TestCase):
         # XML keeps all of a title but the character it cannot hold.
         self.assertIn(HOSTILE.replace("\x01", "\ufffd").replace("\x1b", "\ufffd"), suites)
 
+    def test_without_marks_the_xml_is_as_formats_writes_it(self):
+        self.assertEqual(junit.junit(CLASS), formats.junit(CLASS))
+
     def test_codegrade_gets_the_file_where_its_variable_says(self):
         with tempfile.TemporaryDirectory() as folder:
             path = os.path.join(folder, "results.xml")
