@@ -1,11 +1,11 @@
 """A student's build for `grade`: the .cpp files of a bounded copy of the student's folder,
 compiled with quillby-config's flags in the sandbox (the build's own binds on the one policy),
 as nobody, with a cleared environment, within bounds on the compiler's time, memory,
-processes, files and output; the program then has the copy's files beside it."""
+processes, files and output; the program then has the copy's files beside it. A build that
+fails is explained as quillby-config --compile explains it."""
 
 import glob
 import os
-import re
 import resource
 import shlex
 import shutil
@@ -13,18 +13,23 @@ import subprocess
 import sys
 from collections.abc import Callable, Sequence
 
+from quillby_explain.cli import JSON
+from quillby_explain.report import full_text
+from quillby_explain.sources import Sources
+
 from . import sandbox, staging
 from .children import Children, run_logged
 from .control_groups import ControlGroups
+from .diagnostics import NotBuilt, diagnostics_format, explained, fewer, write_log
 from .limits import MIB, size
-from .names import one_line
 from .steps import UsageError
 
 COMPILE_SECONDS = 120
 COMPILE_BYTES = 2048 * MIB
 COMPILE_FILE_BYTES = 256 * MIB
 COMPILE_PROCESSES = 32
-LOG_BYTES = 64 * 1024  # of the compiler's output, kept in compile.log
+# What is read of the compiler's output: g++'s JSON must be whole to be explained.
+LOG_BYTES = 8 * MIB
 Flags = tuple[list[str], list[str]]  # the compiler's, the linker's
 
 # Runs in the build's sandbox with python3 -I -S -c: caps the processes (counted in the
@@ -114,15 +119,6 @@ def environment() -> dict[str, str]:
             "LANG": os.environ.get("LANG", "C.UTF-8")}
 
 
-def first_error(log: str) -> str:
-    """The compiler's (or the linker's) first error line, else its first line."""
-    lines = [line for line in log.splitlines() if line.strip()]
-    for line in lines:
-        if re.search(r"\berror\b|undefined reference|multiple definition", line):
-            return line.strip()
-    return lines[0].strip() if lines else "the compiler failed without a message"
-
-
 def as_file(name: str) -> str:
     """A source's name as the compiler driver takes it for a file, never an option or a file
     of options (-B.cpp, @flags.cpp): those are given as ./name, which the compiler's
@@ -130,82 +126,93 @@ def as_file(name: str) -> str:
     return f"./{name}" if name.startswith(("-", "@")) else name
 
 
-def compile_log(kept: bytes, dropped: int, passed_over: Sequence[str]) -> bytes:
-    """compile.log: what was left out of the build, then the compiler's output as kept."""
-    notes = f"quillby-snap: left out: {'; '.join(passed_over)}\n" if passed_over else ""
-    cut = f"\n… ({size(dropped)} more of the compiler's output, not kept)\n" if dropped else ""
-    return notes.encode() + kept + cut.encode()
-
-
 def build(home: str, run: str, flags: Flags, sandboxed: bool, children: Children,
-          student: str) -> "str | None":
+          student: str) -> "NotBuilt | None":
     """Builds the .cpp files of the student's folder home into run/build/program, with a copy
     of the folder's files beside it (a program reads its data from its working folder): None
     when built, else why not. The compiler sees only a bounded copy of the folder, and in
     the sandbox writes to a bounded /tmp of its own."""
     os.makedirs(os.path.join(run, "build"))
+    program = os.path.join(run, "build", "program")
     with staging.temporary_folder("build") as folder:
         sources = os.path.join(folder, "sources")
         submission = staging.copy_submission(home, sources, children.stopping.is_set)
-        passed_over = "; left out: " + "; ".join(submission.passed_over) \
-            if submission.passed_over else ""
         if not submission.sources:
-            return f"not built: no .cpp file in {student}{passed_over}"
-        if children.stopping.is_set():
-            return "not built: the grade was interrupted"
+            left = "; left out: " + "; ".join(submission.passed_over) \
+                if submission.passed_over else ""
+            return NotBuilt(f"not built: no .cpp file in {student}{left}")
         staging.make_folder(os.path.join(folder, "quillby"))
-        program = os.path.join(run, "build", "program")
-        descriptor = os.open(program, os.O_WRONLY | os.O_CREAT | os.O_TRUNC | os.O_NOFOLLOW,
-                             0o755)
-        groups = ControlGroups(COMPILE_BYTES, COMPILE_PROCESSES + 3)
-        try:
-            command, prepare, cwd, variables = compile_command(
-                flags, folder, sources, [as_file(name) for name in submission.sources],
-                sandboxed, groups, descriptor, program)
+        if sandboxed:
+            flags = (stage_quillby(flags[0], os.path.join(folder, "quillby"), "include"),
+                     stage_quillby(flags[1], os.path.join(folder, "quillby"), "lib"))
+        compiler = shlex.split(os.environ.get("CXX", "c++"))
+        compiler[1:1] = diagnostics_format(compiler[0]) if compiler else ()
+        names = [as_file(name) for name in submission.sources]
+
+        def compile(words: Sequence[str]) -> "tuple[int | None, str, int, bool]":
+            """The compile's code (None when it took too long), what it said, how many bytes
+            more it said, and whether it ran out of memory."""
+            descriptor = os.open(program, os.O_WRONLY | os.O_CREAT | os.O_TRUNC | os.O_NOFOLLOW,
+                                 0o755)
+            groups = ControlGroups(COMPILE_BYTES, COMPILE_PROCESSES + 3)
             try:
-                code, kept, dropped = run_logged(command, COMPILE_SECONDS, children, LOG_BYTES,
-                                                 prepare, cwd=cwd, env=variables,
+                command, prepare, cwd, variables = compile_command(
+                    words, flags, folder, sources, names, sandboxed, groups, descriptor, program)
+                code, kept, dropped = run_logged(command, COMPILE_SECONDS, children,
+                                                 LOG_BYTES, prepare, cwd=cwd, env=variables,
                                                  pass_fds=(descriptor,))
             except (OSError, subprocess.SubprocessError) as problem:
                 code, kept, dropped = 1, f"cannot run the compiler: {problem}".encode(), 0
-            out_of_memory = groups.memory_exceeded()
-        finally:
-            os.close(descriptor)
-            groups.close()
-        with open(os.path.join(run, "compile.log"), "wb") as log:
-            log.write(compile_log(kept, dropped, submission.passed_over))
+            finally:
+                os.close(descriptor)
+                out_of_memory = groups.memory_exceeded()
+                groups.close()
+            return code, kept.decode("utf-8", "replace"), dropped, out_of_memory
+
+        code, said, dropped, out_of_memory = compile(compiler)
+        text, cut = fewer(said)
+        log = os.path.join(run, "compile.log")
+        own = Sources(tuple(submission.sources), sources)
         if code == 0 and os.path.getsize(program) > 0:
+            write_log(log, full_text(text, own) if JSON in compiler else text, dropped, cut,
+                      submission.passed_over)
             shutil.copytree(sources, os.path.join(run, "build"), symlinks=True,
                             dirs_exist_ok=True,
                             ignore=lambda place, names: ["program"] if place == sources else [])
             return None
+        failure, written = None, text
+        if children.stopping.is_set():
+            failure = NotBuilt("not built: the grade was interrupted")
+        elif code is None:
+            failure = NotBuilt(f"not built: the compiler took more than {COMPILE_SECONDS} s")
+        elif out_of_memory:
+            failure = NotBuilt(f"not built: the compiler ran out of memory "
+                               f"({size(COMPILE_BYTES)})")
+        else:
+            # g++ keeps the first format it is given, so the text is asked for by none.
+            failure, written = explained(text, own, lambda: compile(
+                [word for word in compiler if word != JSON])[1])
+        write_log(log, written, dropped, cut, submission.passed_over)
     os.unlink(program)
-    if children.stopping.is_set():
-        return "not built: the grade was interrupted"
-    if code is None:
-        return f"not built: the compiler took more than {COMPILE_SECONDS} s"
-    if out_of_memory:
-        return f"not built: the compiler ran out of memory ({size(COMPILE_BYTES)})"
-    return "not built: " + one_line(first_error(kept.decode("utf-8", "replace")))
+    return failure
 
 
-def compile_command(flags: Flags, folder: str, sources: str, names: Sequence[str],
-                    sandboxed: bool, groups: ControlGroups, descriptor: int, program: str
+def compile_command(compiler: Sequence[str], flags: Flags, folder: str, sources: str,
+                    names: Sequence[str], sandboxed: bool, groups: ControlGroups,
+                    descriptor: int, program: str
                     ) -> tuple[list[str], Callable[[], None], str, dict[str, str]]:
     """The compiler's command line, what its process does before exec, its working folder
     and its environment. In the sandbox it sees the system, the copies of Quillby's folders
-    and of the student's folder (read-only) and a bounded /tmp, and writes the program to the
-    descriptor; without one, it builds in the copy with the grader's own rights."""
-    compiler = shlex.split(os.environ.get("CXX", "c++"))
+    (which flags name) and of the student's folder (read-only) and a bounded /tmp, and writes
+    the program to the descriptor; without one, it builds in the copy with the grader's own
+    rights."""
     cflags, libraries = flags
     if not sandboxed:
         def plain() -> None:
             groups.join()
             compiler_limits()
-        return (compiler + ["-std=c++17"] + cflags + list(names) + ["-o", program] + libraries,
+        return ([*compiler, "-std=c++17", *cflags, *names, "-o", program, *libraries],
                 plain, sources, dict(os.environ))
-    staged = [stage_quillby(part, os.path.join(folder, "quillby"), tag) for part, tag in
-              ((cflags, "include"), (libraries, "lib"))]
 
     def unprivileged() -> None:
         groups.join()  # as root, before the user it may not write as
@@ -217,5 +224,5 @@ def compile_command(flags: Flags, folder: str, sources: str, names: Sequence[str
     processes = 0 if groups.pids else COMPILE_PROCESSES
     command = sandbox.bubblewrap(binds, "/build") + [
         "/usr/bin/python3", "-I", "-S", "-c", BUILDER, str(processes), str(descriptor), "--"]
-    command += compiler + ["-std=c++17"] + staged[0] + list(names) + ["-o", "/tmp/program"]
-    return command + staged[1], unprivileged, "/", environment()
+    command += [*compiler, "-std=c++17", *cflags, *names, "-o", "/tmp/program"]
+    return command + libraries, unprivileged, "/", environment()

@@ -14,10 +14,12 @@ import time
 from collections.abc import Sequence
 from typing import Any
 
+import quillby_explain
 from PIL import Image
 
 from . import drawing, formats, pictures
 from .build import Flags, build
+from .diagnostics import NotBuilt
 from .children import Children, run_bounded
 from .formats import Record, Test
 from .names import bounded, one_line, shown
@@ -38,7 +40,7 @@ class Assignment:
     run: RunOptions
     reference: "str | None"
     tolerance: int
-    expectations: Sequence[drawing.Expectation]
+    expectations: Sequence[drawing.AnyExpectation]
     flags: Flags
 
 
@@ -66,9 +68,11 @@ class Grader:
                  "steps": [[s.word, s.arguments, s.origin] for s in self.assignment.steps],
                  "command": [os.path.join(run, "build", "program")]}
         environment = dict(os.environ)
-        package = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+        # The worker imports the tool's modules, and through them the explainer's.
+        packages = [os.path.dirname(os.path.dirname(os.path.abspath(module)))
+                    for module in (__file__, quillby_explain.__file__)]
         environment["PYTHONPATH"] = os.pathsep.join(
-            [package] + [p for p in [environment.get("PYTHONPATH")] if p])
+            packages + [p for p in [environment.get("PYTHONPATH")] if p])
         # -B: no bytecode beside the installed modules, which a package owns.
         with open(os.path.join(run, "snap.log"), "w") as log:
             code = run_bounded([sys.executable, "-B", "-m", "quillby_snap.worker"],
@@ -108,7 +112,7 @@ class Grader:
             record = self.attempt(home, student, run, started)
         except Exception as problem:  # noqa: BLE001 - the student's verdict, not the class's
             why = f"the grader failed on this student: {type(problem).__name__}: {problem}"
-            record = self.record(student, run, started, one_line(why), None)
+            record = self.record(student, run, started, NotBuilt(one_line(why)), None)
         try:
             formats.write_json(record, os.path.join(run, "grade.json"))
             formats.write_json(formats.gradescope_student(record),
@@ -123,21 +127,23 @@ class Grader:
         shutil.rmtree(run, ignore_errors=True)
         os.makedirs(run)
         if os.path.islink(home):
-            why: "str | None" = (f"not built: {student} is a link, and grade follows no link "
-                                 f"out of the class's folder")
-            return self.record(student, run, started, why, None)
+            return self.record(student, run, started, NotBuilt(
+                f"not built: {student} is a link, and grade follows no link out of the "
+                f"class's folder"), None)
         try:
-            why = build(home, run, self.assignment.flags, self.assignment.run.sandbox,
-                        self.children, student)
+            failure = build(home, run, self.assignment.flags, self.assignment.run.sandbox,
+                            self.children, student)
         except OSError as unstaged:
             # The student's files alone can make a copy fail: a verdict, not the class's end.
-            why = f"not built: the grader could not stage the sources: {unstaged}"
-        return self.record(student, run, started, why, None if why else self.execute(run))
+            failure = NotBuilt(one_line(f"not built: the grader could not stage the sources: "
+                                        f"{unstaged}"))
+        return self.record(student, run, started, failure,
+                           None if failure else self.execute(run))
 
-    def record(self, student: str, run: str, started: float, why: "str | None",
+    def record(self, student: str, run: str, started: float, failure: "NotBuilt | None",
                verdict: "dict[str, Any] | None") -> Record:
-        """The record of a program that ran (verdict, its snap.json) or of one that did not
-        (why not)."""
+        """The record of a program that ran (verdict, its snap.json) or of one that was not
+        built (failure, why not)."""
         if verdict is not None:
             found = Status.lookup(verdict.get("status"))
             status = Status.USAGE if found is None else found
@@ -145,10 +151,12 @@ class Grader:
             met = verdict.get("steps_met", 0) if isinstance(verdict.get("steps_met"), int) else 0
             isolation = verdict.get("isolation")
         else:
-            status, summary, met, isolation = Status.USAGE, one_line(why or ""), 0, None
+            status, summary, met, isolation = Status.USAGE, one_line(failure.summary if
+                                                                     failure else ""), 0, None
         ran = verdict is not None
-        tests: list[Test] = [{"name": "builds", "passed": why is None,
-                              "output": summary if why else ""}]
+        tests: list[Test] = [{"name": "builds", "passed": failure is None,
+                              "output": summary if failure else "",
+                              "log": failure.explained if failure else ""}]
         kept: list[str] = []  # the pictures' paths
         for number, step in enumerate(self.assignment.steps, 1):
             test: Test = {"name": f"step {number} ({step})", "passed": number <= met,
@@ -167,7 +175,7 @@ class Grader:
         calls = drawing.read_log(os.path.join(run, "drawing.jsonl")) if ran else None
         for expectation in self.assignment.expectations:
             missing = drawing.check(expectation, calls)
-            tests.append({"name": f"draws {expectation.described(True)}",
+            tests.append({"name": f"{expectation.verb} {expectation.described(True)}",
                           "passed": missing is None, "output": bounded(missing or ""),
                           "line": expectation.origin})
             if missing and status == Status.MET:
