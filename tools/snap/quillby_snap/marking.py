@@ -114,6 +114,7 @@ class Grader:
             why = f"the grader failed on this student: {type(problem).__name__}: {problem}"
             record = self.record(student, run, started, NotBuilt(one_line(why)), None)
         try:
+            os.makedirs(run, exist_ok=True)  # the report and merge take every student's
             formats.write_json(record, os.path.join(run, "grade.json"))
             formats.write_json(formats.gradescope_student(record),
                                os.path.join(run, "results.json"))
