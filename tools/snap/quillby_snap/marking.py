@@ -166,7 +166,7 @@ class Grader:
                 test["output"] = summary if number == met + 1 and ran else \
                     f"not reached: {summary}"
             elif step.word in ("shot", "record"):
-                self.pictures(run, number, step, test, kept)
+                self.pictures(run, step, test, kept)
                 if not test["passed"] and status == Status.MET:
                     status = Status.NOT_MET
                     summary = one_line(f"step {number} ({step}) not met: {test['output']}")
@@ -190,7 +190,7 @@ class Grader:
                 {"sandbox": "not run"},
                 "pictures": [os.path.relpath(p, run) for p in kept if os.path.isfile(p)]}
 
-    def pictures(self, run: str, number: int, step: Step, test: Test, kept: list[str]) -> None:
+    def pictures(self, run: str, step: Step, test: Test, kept: list[str]) -> None:
         """A shot's or recording's test: the picture, and the shot against its reference."""
         name = step.arguments[1]
         test["pictures"] = [name]
