@@ -87,6 +87,7 @@ Picture::Picture(const std::string& fileName) {
     auto pixels = std::make_shared<Pixels>();
     pixels->Name = fileName;
     pixels->Composite = CompositePicture;
+    pixels->CompositeTurned = CompositeTurnedPicture;
     if (!DecodePicture(bytes.data(), bytes.size(), LargestPicturePixels, pixels->Image, problem)) {
         HintOnce("Picture", fileName, "Picture: " + fileName + " " + problem + ".");
         return;

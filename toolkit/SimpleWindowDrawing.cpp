@@ -11,11 +11,15 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "ColourPixels.h"
 #include "Graphic.h"
+#include "OnWindowAndCopy.h"
+#include "PixelBox.h"
 #include "Hints.h"
 #include "PictureData.h"
 #include "Placement.h"
 #include "TextLine.h"
+#include "TextLines.h"
 #include "RequestSize.h"
 #include "SimpleWindowDrawing.h"
 #include "Trace.h"
@@ -27,6 +31,8 @@ namespace {
 
 GC KeptContext = nullptr;
 XFontStruct* KeptFont = nullptr;
+XFontStruct* KeptBoldFont = nullptr;
+bool BoldFontTried = false;
 
 } // namespace
 
@@ -52,7 +58,23 @@ XFontStruct* WindowTextFont() {
     return KeptFont;
 }
 
+XFontStruct* WindowBoldFont() {
+    if (!BoldFontTried) {
+        BoldFontTried = true;
+        KeptBoldFont = XLoadQueryFont(display, ButtonFont.c_str());
+    }
+    return KeptBoldFont != nullptr ? KeptBoldFont : WindowTextFont();
+}
+
 void ReleaseWindowDrawing() {
+    if (ReleaseSizedFonts != nullptr) {
+        ReleaseSizedFonts();
+    }
+    if (KeptBoldFont != nullptr) {
+        XFreeFont(display, KeptBoldFont);
+        KeptBoldFont = nullptr;
+    }
+    BoldFontTried = false;
     if (KeptContext != nullptr) {
         XFreeGC(display, KeptContext);
         KeptContext = nullptr;
@@ -65,101 +87,10 @@ void ReleaseWindowDrawing() {
 
 } // namespace quillby
 
-namespace {
-
-// The pixel box between two corners, converted coordinate by coordinate. Reversed corners
-// give the same box as ordered ones.
-XRectangle BoxBetween(const Position& first, const Position& second) {
-    const int x1 = WireCoordinate(l_to_d(first.GetXDistance()));
-    const int y1 = WireCoordinate(l_to_d(first.GetYDistance()));
-    const int x2 = WireCoordinate(l_to_d(second.GetXDistance()));
-    const int y2 = WireCoordinate(l_to_d(second.GetYDistance()));
-    XRectangle box;
-    box.x = static_cast<short>(std::min(x1, x2));
-    box.y = static_cast<short>(std::min(y1, y2));
-    box.width = WireSize(std::abs(x2 - x1));
-    box.height = WireSize(std::abs(y2 - y1));
-    return box;
-}
-
-// One past the last pixel of a box's outline, which X draws on its far edges too.
-int ReachRight(const XRectangle& box) {
-    return box.x + box.width + 1;
-}
-
-int ReachBottom(const XRectangle& box) {
-    return box.y + box.height + 1;
-}
-
-Position CentreOf(const Position& upperLeft, const Position& lowerRight) {
-    return Position((upperLeft.GetXDistance() + lowerRight.GetXDistance()) / 2,
-                    (upperLeft.GetYDistance() + lowerRight.GetYDistance()) / 2);
-}
-
-// The hints every shape drawn from two corners gives; true when its colour can be drawn.
-bool CheckShape(const char* operation, const Position& upperLeft, const Position& lowerRight,
-                const color& fill) {
-    HintIfNotFinite(operation, {upperLeft.GetXDistance(), upperLeft.GetYDistance(),
-                                lowerRight.GetXDistance(), lowerRight.GetYDistance()});
-    HintIfReversed(operation, upperLeft, lowerRight);
-    return !HintIfUnknownColor(operation, fill);
-}
-
-} // namespace
-
 void SimpleWindow::HintIfNeverOpened(const char* operation) const {
     if (!WasOpened && Status == WindowClosed) {
         HintNeverOpened(operation, Title);
     }
-}
-
-template <typename Draw>
-void SimpleWindow::OnWindowAndCopy(int left, int top, int right, int bottom,
-                                   unsigned long foreground, unsigned long background, Draw draw) {
-    CoverInCopy(right, bottom);
-    // The copy stops at the screen's size; a window larger than the screen is drawn on beyond.
-    const bool beyondTheCopy =
-        std::min(right, DeviceWidth) > CopyWidth || std::min(bottom, DeviceHeight) > CopyHeight;
-    if (beyondTheCopy) {
-        HintBeyondTheCopy(Title, d_to_l(DisplayWidth(display, ScreenNbr)),
-                          d_to_l(DisplayHeight(display, ScreenNbr)));
-    }
-    GC context = WindowContext();
-    // A program that draws on the window itself sees the toolkit's drawing there in the order
-    // it was made, as does a drawing that the copy cannot hold all of.
-    const bool onWindow = DrawsOnWindow || beyondTheCopy;
-    if (onWindow) {
-        ShowDamage();
-        XSetForeground(display, context, foreground);
-        XSetBackground(display, context, background);
-        XSetLineAttributes(display, context, 0, LineSolid, CapButt, JoinMiter);
-        draw(WindowId, context);
-    }
-    XSetForeground(display, context, foreground);
-    XSetBackground(display, context, background);
-    XSetLineAttributes(display, context, 0, LineSolid, CapButt, JoinMiter);
-    draw(BackingPixmap, context);
-    if (onWindow) {
-        return;
-    }
-    if (DamageRight <= DamageLeft) {
-        DamageLeft = left;
-        DamageTop = top;
-        DamageRight = right;
-        DamageBottom = bottom;
-        WinManager.Drawn.push_back(this);
-    } else {
-        DamageLeft = std::min(DamageLeft, left);
-        DamageTop = std::min(DamageTop, top);
-        DamageRight = std::max(DamageRight, right);
-        DamageBottom = std::max(DamageBottom, bottom);
-    }
-}
-
-template <typename Draw>
-void SimpleWindow::OnWindowAndCopy(int right, int bottom, unsigned long foreground,
-                                   unsigned long background, Draw draw) {
-    OnWindowAndCopy(0, 0, right, bottom, foreground, background, draw);
 }
 
 bool SimpleWindow::ShowDamage() const {
@@ -179,95 +110,6 @@ bool SimpleWindow::ShowDamage() const {
     return true;
 }
 
-void SimpleWindow::RenderRectangle(const Position& upperLeft, const Position& lowerRight,
-                                   const color& fill, bool border) {
-    const Traced traced("rectangle", {Title, LogicalWidth, LogicalHeight}, upperLeft, lowerRight,
-                        fill, border);
-    HintIfNeverOpened("RenderRectangle");
-    if (CheckShape("RenderRectangle", upperLeft, lowerRight, fill) && HasLiveWindow()) {
-        const XRectangle box = BoxBetween(upperLeft, lowerRight);
-        OnWindowAndCopy(
-            box.x, box.y, ReachRight(box), ReachBottom(box), ColorTable[fill], ColorTable[White],
-            [&](Drawable drawable, GC context) {
-                XFillRectangle(display, drawable, context, box.x, box.y, box.width, box.height);
-                if (border) {
-                    XSetForeground(display, context, ColorTable[Black]);
-                }
-                XDrawRectangle(display, drawable, context, box.x, box.y, box.width, box.height);
-            });
-    }
-    PumpIfStarting();
-}
-
-void SimpleWindow::RenderEllipse(const Position& upperLeft, const Position& lowerRight,
-                                 const color& fill, bool border) {
-    const Traced traced("ellipse", {Title, LogicalWidth, LogicalHeight}, upperLeft, lowerRight,
-                        fill, border);
-    HintIfNeverOpened("RenderEllipse");
-    if (CheckShape("RenderEllipse", upperLeft, lowerRight, fill) && HasLiveWindow()) {
-        const XRectangle box = BoxBetween(upperLeft, lowerRight);
-        OnWindowAndCopy(box.x, box.y, ReachRight(box), ReachBottom(box), ColorTable[fill],
-                        ColorTable[White], [&](Drawable drawable, GC context) {
-                            XFillArc(display, drawable, context, box.x, box.y, box.width,
-                                     box.height, 0, FullCircle);
-                            if (border) {
-                                XSetForeground(display, context, ColorTable[Black]);
-                            }
-                            XDrawArc(display, drawable, context, box.x, box.y, box.width,
-                                     box.height, 0, FullCircle);
-                        });
-    }
-    PumpIfStarting();
-}
-
-void SimpleWindow::DrawPolygon(const Position* corners, int count, const color& fill, bool border) {
-    std::vector<XPoint> points;
-    int left = INT_MAX;
-    int top = INT_MAX;
-    int right = 0;
-    int bottom = 0;
-    for (const WirePoint& corner : ClosedPolygon(corners, count)) {
-        points.push_back({corner.X, corner.Y});
-        left = std::min<int>(left, corner.X);
-        top = std::min<int>(top, corner.Y);
-        right = std::max(right, corner.X + 1);
-        bottom = std::max(bottom, corner.Y + 1);
-    }
-    XPoint* list = points.data();
-    const int listed = static_cast<int>(points.size());
-    OnWindowAndCopy(left, top, right, bottom, ColorTable[fill], ColorTable[White],
-                    [&](Drawable drawable, GC context) {
-                        XFillPolygon(display, drawable, context, list, listed, Complex,
-                                     CoordModeOrigin);
-                        if (border) {
-                            XSetForeground(display, context, ColorTable[Black]);
-                        }
-                        XDrawLines(display, drawable, context, list, listed, CoordModeOrigin);
-                    });
-}
-
-void SimpleWindow::RenderPolygon(const Position* points, int count, const color& fill,
-                                 bool border) {
-    const Traced traced({Title, LogicalWidth, LogicalHeight}, points, count, fill, border);
-    HintIfNeverOpened("RenderPolygon");
-    HintIfNotFinite("RenderPolygon", points, count);
-    const bool known = !HintIfUnknownColor("RenderPolygon", fill);
-    // The corners and the first one again must fit in one request (a filled polygon cannot
-    // be split): 4 bytes each after a 16-byte header.
-    if (known && HasLiveWindow() && points != nullptr && count >= 1 &&
-        !HintIfTooManyCorners("RenderPolygon", static_cast<size_t>(count),
-                              static_cast<size_t>(std::max(MaxRequestUnits() - 4, 2L)) - 1)) {
-        DrawPolygon(points, count, fill, border);
-    }
-    PumpIfStarting();
-}
-
-void SimpleWindow::RenderPolygon(const std::vector<Position>& points, int count, const color& fill,
-                                 bool border) {
-    const int available = static_cast<int>(std::min<size_t>(points.size(), INT_MAX));
-    RenderPolygon(points.data(), std::min(count, available), fill, border);
-}
-
 void SimpleWindow::RenderLine(const Position& start, const Position& end, const color& colour,
                               float thickness) {
     const Traced traced({Title, LogicalWidth, LogicalHeight}, start, end, colour, thickness);
@@ -279,14 +121,13 @@ void SimpleWindow::RenderLine(const Position& start, const Position& end, const 
         const int y1 = WireCoordinate(l_to_d(start.GetYDistance()));
         const int x2 = WireCoordinate(l_to_d(end.GetXDistance()));
         const int y2 = WireCoordinate(l_to_d(end.GetYDistance()));
-        const unsigned int width =
-            static_cast<unsigned int>(std::clamp(l_to_d(thickness), 0, 32767));
+        const unsigned int width = LineWidthOf(thickness);
         // Round caps and joins reach half the width beyond the ends; a whole width is safe.
         const int reach = static_cast<int>(width) + 1;
         // Both pixels are the line's colour, so the double dashes make one unbroken line.
         OnWindowAndCopy(std::min(x1, x2) - reach, std::min(y1, y2) - reach,
-                        std::max(x1, x2) + reach, std::max(y1, y2) + reach, ColorTable[colour],
-                        ColorTable[colour], [&](Drawable drawable, GC context) {
+                        std::max(x1, x2) + reach, std::max(y1, y2) + reach, ColourPixel(colour),
+                        ColourPixel(colour), [&](Drawable drawable, GC context) {
                             XSetLineAttributes(display, context, width, LineDoubleDash, CapRound,
                                                JoinRound);
                             XDrawLine(display, drawable, context, x1, y1, x2, y2);
@@ -374,6 +215,11 @@ void SimpleWindow::DrawPicture(const Picture& picture, const Position& upperLeft
 
 void SimpleWindow::DrawText(const Position& centre, const char* text, size_t length,
                             const color& foreground, const color& background) {
+    if (TextSize > 0 || TextBold) {
+        DrawStyledText(centre, std::string(text, length), foreground, &background, false,
+                       "RenderText");
+        return;
+    }
     const Traced traced({Title, LogicalWidth, LogicalHeight}, centre, text, length, foreground,
                         background);
     HintIfNeverOpened("RenderText");
@@ -402,7 +248,7 @@ void SimpleWindow::DrawText(const Position& centre, const char* text, size_t len
     const int right = static_cast<int>(
         std::min<long long>(static_cast<long long>(x) + width + line.Overhang(), INT_MAX));
     const int bottom = baseline + line.Bottom() + 1;
-    OnWindowAndCopy(left, top, right, bottom, ColorTable[foreground], ColorTable[background],
+    OnWindowAndCopy(left, top, right, bottom, ColourPixel(foreground), ColourPixel(background),
                     [&](Drawable drawable, GC context) {
                         XSetFont(display, context, font->fid);
                         line.Draw(drawable, context, x, baseline);

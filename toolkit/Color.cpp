@@ -1,0 +1,33 @@
+// Colours from red, green and blue, and from names.
+#include "Private.h"
+
+#include "Color.h"
+
+#include <algorithm>
+
+#include "ColourPixels.h"
+#include "Hints.h"
+
+namespace {
+
+// The amount as 0 to 255, with a hint when it lay outside.
+uint32_t Amount(int amount, const char* which) {
+    if (amount < 0 || amount > 255) {
+        const int used = std::clamp(amount, 0, 255);
+        HintOnce("Rgb", "out of range",
+                 "Rgb was given " + std::to_string(amount) + " for " + which +
+                     ": each amount is from 0 to 255, so " + std::to_string(used) +
+                     " is used.");
+    }
+    return static_cast<uint32_t>(std::clamp(amount, 0, 255));
+}
+
+} // namespace
+
+color Rgb(int red, int green, int blue) {
+    return RgbColour(Amount(red, "red"), Amount(green, "green"), Amount(blue, "blue"));
+}
+
+color NamedColor(const std::string& name) {
+    return ColourOfName(name);
+}

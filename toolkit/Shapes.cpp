@@ -1,0 +1,267 @@
+// SimpleWindow's shapes: rectangles, ellipses and polygons, filled and outlined (in black, in
+// the fill's colour, or in a colour and thickness of their own), outlines alone, and Clear.
+#include "Private.h"
+
+#include "WindowManager.h"
+
+#include <climits>
+
+#include "ColourPixels.h"
+#include "OnWindowAndCopy.h"
+#include "PixelBox.h"
+#include "Placement.h"
+#include "RequestSize.h"
+#include "Trace.h"
+
+// What a shape is drawn with: its fill (when it has one), then its outline of a line width
+// (0: X's thin line).
+struct SimpleWindow::ShapeLook {
+    bool Filled;
+    unsigned long Fill;
+    unsigned long Outline;
+    unsigned int Width;
+};
+
+namespace {
+
+enum class Shape { Rectangle, Ellipse };
+
+const char* OperationOf(Shape shape, bool filled) {
+    if (shape == Shape::Rectangle) {
+        return filled ? "RenderRectangle" : "RenderRectangleOutline";
+    }
+    return filled ? "RenderEllipse" : "RenderEllipseOutline";
+}
+
+// The hints every shape drawn from two corners gives.
+void CheckCorners(const char* operation, const Position& upperLeft, const Position& lowerRight) {
+    HintIfNotFinite(operation, {upperLeft.GetXDistance(), upperLeft.GetYDistance(),
+                                lowerRight.GetXDistance(), lowerRight.GetYDistance()});
+    HintIfReversed(operation, upperLeft, lowerRight);
+}
+
+// The outline's look: its colour, and a wide line's joins mitred (square at a rectangle's
+// corners), its ends square. A thin line keeps the context's own attributes.
+void SetOutline(GC context, unsigned long outline, unsigned int width) {
+    XSetForeground(display, context, outline);
+    if (width > 0) {
+        XSetLineAttributes(display, context, width, LineSolid, CapButt, JoinMiter);
+    }
+}
+
+// How far beyond its path a line of this width may reach: half the width at a right angle's
+// mitre is less than the width, and a polygon's sharpest mitre, before X bevels it, reaches
+// less than six widths.
+int ReachOf(unsigned int width, int widths) {
+    return static_cast<int>(width) * widths + 1;
+}
+
+// The vector form's count: at most the points the vector holds.
+int UsablePoints(const std::vector<Position>& points, int count) {
+    return std::min(count, static_cast<int>(std::min<size_t>(points.size(), INT_MAX)));
+}
+
+} // namespace
+
+void SimpleWindow::DrawBoxShape(bool ellipse, const Position& upperLeft,
+                                const Position& lowerRight, const ShapeLook& look) {
+    const XRectangle box = BoxBetween(upperLeft, lowerRight);
+    // X draws an outline on the box's far edges too, one pixel past its size.
+    const int reach = ReachOf(look.Width, 1);
+    OnWindowAndCopy(
+        box.x - reach + 1, box.y - reach + 1, box.x + box.width + reach, box.y + box.height + reach,
+        look.Filled ? look.Fill : look.Outline, ColorTable[White],
+        [&](Drawable drawable, GC context) {
+            if (look.Filled && ellipse) {
+                XFillArc(display, drawable, context, box.x, box.y, box.width, box.height, 0,
+                         FullCircle);
+            } else if (look.Filled) {
+                XFillRectangle(display, drawable, context, box.x, box.y, box.width, box.height);
+            }
+            SetOutline(context, look.Outline, look.Width);
+            if (ellipse) {
+                XDrawArc(display, drawable, context, box.x, box.y, box.width, box.height, 0,
+                         FullCircle);
+            } else {
+                XDrawRectangle(display, drawable, context, box.x, box.y, box.width, box.height);
+            }
+        });
+}
+
+void SimpleWindow::DrawPolygon(const Position* corners, int count, const ShapeLook& look) {
+    std::vector<XPoint> points;
+    int left = INT_MAX;
+    int top = INT_MAX;
+    int right = 0;
+    int bottom = 0;
+    for (const WirePoint& corner : ClosedPolygon(corners, count)) {
+        points.push_back({corner.X, corner.Y});
+        left = std::min<int>(left, corner.X);
+        top = std::min<int>(top, corner.Y);
+        right = std::max(right, corner.X + 1);
+        bottom = std::max(bottom, corner.Y + 1);
+    }
+    XPoint* list = points.data();
+    const int listed = static_cast<int>(points.size());
+    // The list ends where it starts, so X joins the last side to the first as it joins the
+    // others.
+    const int reach = look.Width > 0 ? ReachOf(look.Width, 6) : 0;
+    OnWindowAndCopy(left - reach, top - reach, right + reach, bottom + reach,
+                    look.Filled ? look.Fill : look.Outline, ColorTable[White],
+                    [&](Drawable drawable, GC context) {
+                        if (look.Filled) {
+                            XFillPolygon(display, drawable, context, list, listed, Complex,
+                                         CoordModeOrigin);
+                        }
+                        SetOutline(context, look.Outline, look.Width);
+                        XDrawLines(display, drawable, context, list, listed, CoordModeOrigin);
+                    });
+}
+
+bool SimpleWindow::PolygonFits(const char* operation, const Position* points, int count) const {
+    // The corners and the first one again must fit in one request (a filled polygon cannot
+    // be split): 4 bytes each after a 16-byte header.
+    return HasLiveWindow() && points != nullptr && count >= 1 &&
+           !HintIfTooManyCorners(operation, static_cast<size_t>(count),
+                                 static_cast<size_t>(std::max(MaxRequestUnits() - 4, 2L)) - 1);
+}
+
+void SimpleWindow::RenderRectangle(const Position& upperLeft, const Position& lowerRight,
+                                   const color& fill, bool border) {
+    const Traced traced("rectangle", {Title, LogicalWidth, LogicalHeight}, upperLeft, lowerRight,
+                        fill, border);
+    HintIfNeverOpened("RenderRectangle");
+    CheckCorners("RenderRectangle", upperLeft, lowerRight);
+    if (!HintIfUnknownColor("RenderRectangle", fill) && HasLiveWindow()) {
+        const unsigned long pixel = ColourPixel(fill);
+        DrawBoxShape(false, upperLeft, lowerRight,
+                     {true, pixel, border ? ColorTable[Black] : pixel, 0});
+    }
+    PumpIfStarting();
+}
+
+void SimpleWindow::RenderEllipse(const Position& upperLeft, const Position& lowerRight,
+                                 const color& fill, bool border) {
+    const Traced traced("ellipse", {Title, LogicalWidth, LogicalHeight}, upperLeft, lowerRight,
+                        fill, border);
+    HintIfNeverOpened("RenderEllipse");
+    CheckCorners("RenderEllipse", upperLeft, lowerRight);
+    if (!HintIfUnknownColor("RenderEllipse", fill) && HasLiveWindow()) {
+        const unsigned long pixel = ColourPixel(fill);
+        DrawBoxShape(true, upperLeft, lowerRight,
+                     {true, pixel, border ? ColorTable[Black] : pixel, 0});
+    }
+    PumpIfStarting();
+}
+
+void SimpleWindow::RenderPolygon(const Position* points, int count, const color& fill,
+                                 bool border) {
+    const Traced traced({Title, LogicalWidth, LogicalHeight}, points, count, fill, border);
+    HintIfNeverOpened("RenderPolygon");
+    HintIfNotFinite("RenderPolygon", points, count);
+    const bool known = !HintIfUnknownColor("RenderPolygon", fill);
+    if (known && PolygonFits("RenderPolygon", points, count)) {
+        const unsigned long pixel = ColourPixel(fill);
+        DrawPolygon(points, count, {true, pixel, border ? ColorTable[Black] : pixel, 0});
+    }
+    PumpIfStarting();
+}
+
+void SimpleWindow::RenderPolygon(const std::vector<Position>& points, int count, const color& fill,
+                                 bool border) {
+    RenderPolygon(points.data(), UsablePoints(points, count), fill, border);
+}
+
+void SimpleWindow::RenderBoxShape(bool ellipse, const Position& upperLeft,
+                                  const Position& lowerRight, const color* fill,
+                                  const color& outline, float thickness) {
+    const Shape shape = ellipse ? Shape::Ellipse : Shape::Rectangle;
+    const char* operation = OperationOf(shape, fill != nullptr);
+    const Traced traced(ellipse ? "ellipse" : "rectangle", {Title, LogicalWidth, LogicalHeight},
+                        upperLeft, lowerRight, {fill, outline, thickness});
+    HintIfNeverOpened(operation);
+    CheckCorners(operation, upperLeft, lowerRight);
+    HintIfNotFinite(operation, {thickness});
+    const bool known = (fill == nullptr || !HintIfUnknownColor(operation, *fill)) &&
+                       !HintIfUnknownColor(operation, outline);
+    if (known && HasLiveWindow()) {
+        DrawBoxShape(ellipse, upperLeft, lowerRight,
+                     {fill != nullptr, fill != nullptr ? ColourPixel(*fill) : 0,
+                      ColourPixel(outline), LineWidthOf(thickness)});
+    }
+    PumpIfStarting();
+}
+
+void SimpleWindow::RenderCorners(const Position* points, int count, const color* fill,
+                                 const color& outline, float thickness) {
+    const char* operation = fill != nullptr ? "RenderPolygon" : "RenderPolygonOutline";
+    const Traced traced({Title, LogicalWidth, LogicalHeight}, points, count,
+                        {fill, outline, thickness});
+    HintIfNeverOpened(operation);
+    HintIfNotFinite(operation, points, count);
+    HintIfNotFinite(operation, {thickness});
+    const bool known = (fill == nullptr || !HintIfUnknownColor(operation, *fill)) &&
+                       !HintIfUnknownColor(operation, outline);
+    if (known && PolygonFits(operation, points, count)) {
+        DrawPolygon(points, count,
+                    {fill != nullptr, fill != nullptr ? ColourPixel(*fill) : 0,
+                     ColourPixel(outline), LineWidthOf(thickness)});
+    }
+    PumpIfStarting();
+}
+
+void SimpleWindow::RenderRectangle(const Position& upperLeft, const Position& lowerRight,
+                                   const color& fill, const color& outline, float thickness) {
+    RenderBoxShape(false, upperLeft, lowerRight, &fill, outline, thickness);
+}
+
+void SimpleWindow::RenderEllipse(const Position& upperLeft, const Position& lowerRight,
+                                 const color& fill, const color& outline, float thickness) {
+    RenderBoxShape(true, upperLeft, lowerRight, &fill, outline, thickness);
+}
+
+void SimpleWindow::RenderPolygon(const Position* points, int count, const color& fill,
+                                 const color& outline, float thickness) {
+    RenderCorners(points, count, &fill, outline, thickness);
+}
+
+void SimpleWindow::RenderPolygon(const std::vector<Position>& points, int count, const color& fill,
+                                 const color& outline, float thickness) {
+    RenderCorners(points.data(), UsablePoints(points, count), &fill, outline, thickness);
+}
+
+void SimpleWindow::RenderRectangleOutline(const Position& upperLeft, const Position& lowerRight,
+                                          const color& outline, float thickness) {
+    RenderBoxShape(false, upperLeft, lowerRight, nullptr, outline, thickness);
+}
+
+void SimpleWindow::RenderEllipseOutline(const Position& upperLeft, const Position& lowerRight,
+                                        const color& outline, float thickness) {
+    RenderBoxShape(true, upperLeft, lowerRight, nullptr, outline, thickness);
+}
+
+void SimpleWindow::RenderPolygonOutline(const Position* points, int count, const color& outline,
+                                        float thickness) {
+    RenderCorners(points, count, nullptr, outline, thickness);
+}
+
+void SimpleWindow::RenderPolygonOutline(const std::vector<Position>& points, int count,
+                                        const color& outline, float thickness) {
+    RenderCorners(points.data(), UsablePoints(points, count), nullptr, outline, thickness);
+}
+
+void SimpleWindow::Clear(const color& colour) {
+    const Traced traced({Title, LogicalWidth, LogicalHeight}, colour);
+    HintIfNeverOpened("Clear");
+    if (!HintIfUnknownColor("Clear", colour) && HasLiveWindow()) {
+        CoverWindowInCopy();
+        const int width = CopyWidth;
+        const int height = CopyHeight;
+        OnWindowAndCopy(width, height, ColourPixel(colour), ColorTable[White],
+                        [&](Drawable drawable, GC context) {
+                            XFillRectangle(display, drawable, context, 0, 0, WireSize(width),
+                                           WireSize(height));
+                        });
+    }
+    PumpIfStarting();
+}

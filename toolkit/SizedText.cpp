@@ -1,0 +1,306 @@
+// Text at a size: DejaVu Sans, and for what it lacks (Chinese, Japanese, Korean) the fonts
+// fontconfig sorts after it, drawn by Xft. Every setting that shapes a glyph (anti-aliasing,
+// hinting, no sub-pixel colour) is asked for here, so the same program on the same machine
+// draws the same pixels whatever the desktop's settings. This unit is linked only into programs
+// that set a text size or measure sized text.
+// Xft's header brings XRender's, whose picture identifiers are named Picture like the
+// toolkit's pictures: here they are XRenderPictureId.
+#include <X11/Xlib.h>
+#define Picture XRenderPictureId
+#include <X11/Xft/Xft.h>
+#undef Picture
+
+#include "Private.h"
+
+#include "WindowManager.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <map>
+#include <unordered_map>
+
+#include "ColourPixels.h"
+#include "Hints.h"
+#include "Text.h"
+#include "TextLine.h"
+#include "TextLines.h"
+#include "Utf8.h"
+#include "Wire.h"
+
+namespace {
+
+// The families asked for, in this order: DejaVu for Latin, Greek and Cyrillic, then the CJK
+// families Debian packages.
+const char* const Families[] = {"DejaVu Sans", "Noto Sans CJK SC", "WenQuanYi Micro Hei",
+                                "WenQuanYi Zen Hei", "Droid Sans Fallback"};
+
+// The fonts of one pixel size and weight: fontconfig's sorted list, the best match first,
+// each opened when a character first needs it.
+struct Face {
+    FcPattern* Asked = nullptr;
+    FcFontSet* Sorted = nullptr;
+    std::vector<XftFont*> Opened;
+    std::vector<bool> Tried;
+    // Which font of the list draws a character.
+    std::unordered_map<char32_t, size_t> FontOf;
+
+    Face(const Face&) = delete;
+    Face& operator=(const Face&) = delete;
+    Face(int pixels, bool bold);
+    ~Face();
+    XftFont* Font(size_t place);
+    // The first font of the list that has the character; the first font (whose box shows it
+    // missing) when none has.
+    XftFont* FontFor(char32_t character);
+};
+
+Face::Face(int pixels, bool bold) : Asked(FcPatternCreate()) {
+    for (const char* family : Families) {
+        FcPatternAddString(Asked, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
+    }
+    FcPatternAddDouble(Asked, FC_PIXEL_SIZE, pixels);
+    FcPatternAddInteger(Asked, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(Asked, FC_SLANT, FC_SLANT_ROMAN);
+    FcPatternAddBool(Asked, FC_SCALABLE, FcTrue);
+    FcPatternAddBool(Asked, FC_ANTIALIAS, FcTrue);
+    FcPatternAddBool(Asked, FC_HINTING, FcTrue);
+    FcPatternAddInteger(Asked, FC_HINT_STYLE, FC_HINT_SLIGHT);
+    FcPatternAddBool(Asked, FC_AUTOHINT, FcFalse);
+    FcPatternAddInteger(Asked, FC_RGBA, FC_RGBA_NONE);
+    FcPatternAddInteger(Asked, FC_LCD_FILTER, FC_LCD_NONE);
+    FcConfigSubstitute(nullptr, Asked, FcMatchPattern);
+    XftDefaultSubstitute(display, ScreenNbr, Asked);
+    FcResult result = FcResultNoMatch;
+    Sorted = FcFontSort(nullptr, Asked, FcTrue, nullptr, &result);
+    const size_t count = Sorted != nullptr ? static_cast<size_t>(Sorted->nfont) : 0;
+    Opened.assign(count, nullptr);
+    Tried.assign(count, false);
+}
+
+Face::~Face() {
+    for (XftFont* font : Opened) {
+        if (font != nullptr) {
+            XftFontClose(display, font);
+        }
+    }
+    if (Sorted != nullptr) {
+        FcFontSetDestroy(Sorted);
+    }
+    FcPatternDestroy(Asked);
+}
+
+XftFont* Face::Font(size_t place) {
+    if (place >= Opened.size()) {
+        return nullptr;
+    }
+    if (!Tried[place]) {
+        Tried[place] = true;
+        FcPattern* prepared = FcFontRenderPrepare(nullptr, Asked, Sorted->fonts[place]);
+        if (prepared != nullptr) {
+            // The font takes the pattern, and gives it back when it cannot be opened.
+            Opened[place] = XftFontOpenPattern(display, prepared);
+            if (Opened[place] == nullptr) {
+                FcPatternDestroy(prepared);
+            }
+        }
+    }
+    return Opened[place];
+}
+
+XftFont* Face::FontFor(char32_t character) {
+    const auto found = FontOf.find(character);
+    if (found != FontOf.end()) {
+        return Font(found->second);
+    }
+    size_t chosen = 0;
+    for (size_t place = 0; place < Opened.size(); ++place) {
+        // The sorted fonts' character sets tell without opening them.
+        FcCharSet* characters = nullptr;
+        if (FcPatternGetCharSet(Sorted->fonts[place], FC_CHARSET, 0, &characters) ==
+                FcResultMatch &&
+            FcCharSetHasChar(characters, character) && Font(place) != nullptr) {
+            chosen = place;
+            break;
+        }
+    }
+    FontOf.emplace(character, chosen);
+    return Font(chosen);
+}
+
+// A program that draws in many sizes keeps at most this many faces; past it they all go.
+constexpr size_t MostFaces = 64;
+std::map<std::pair<int, bool>, std::unique_ptr<Face>> Faces;
+
+void ReleaseFaces() {
+    Faces.clear();
+}
+
+Face& FaceOf(int pixels, bool bold) {
+    std::unique_ptr<Face>& face = Faces[{pixels, bold}];
+    if (face == nullptr) {
+        if (Faces.size() > MostFaces) {
+            Faces.clear();
+            return FaceOf(pixels, bold);
+        }
+        face = std::make_unique<Face>(pixels, bold);
+        quillby::ReleaseSizedFonts = ReleaseFaces;
+    }
+    return *face;
+}
+
+struct Glyph {
+    XftFont* Font;
+    FT_UInt Index;
+    int X;
+};
+
+// Lines of glyphs, each glyph at its pen position from the line's start.
+class SizedLines : public quillby::TextLines {
+public:
+    SizedLines(Face& face, XftFont* first, const std::string& text, const char* operation);
+    void DrawLine(unsigned long drawable, GC context, size_t line, int x, int baseline,
+                  bool) const override;
+
+private:
+    std::vector<std::vector<Glyph>> Lines;
+};
+
+SizedLines::SizedLines(Face& face, XftFont* first, const std::string& text,
+                       const char* operation) {
+    Ascent = first->ascent;
+    Descent = first->descent;
+    bool invalid = false;
+    const size_t length = std::min(text.size(), static_cast<size_t>(quillby::LongestDrawnText));
+    const std::u32string characters = quillby::DecodeUtf8(text.data(), length, &invalid);
+    if (invalid) {
+        quillby::HintInvalidText(operation);
+    }
+    Lines.emplace_back();
+    long long pen = 0;
+    // How far ink reaches before the line's start, past its end, above and below its block.
+    long long before = 0;
+    long long lineEnd = 0;
+    long long after = 0;
+    long long above = 0;
+    long long below = 0;
+    const auto endLine = [&] {
+        Widths.push_back(static_cast<int>(std::min<long long>(pen, INT_MAX)));
+        after = std::max(after, lineEnd - pen);
+        pen = 0;
+        lineEnd = 0;
+    };
+    for (const char32_t character : characters) {
+        if (character == U'\n') {
+            endLine();
+            Lines.emplace_back();
+            continue;
+        }
+        XftFont* font = face.FontFor(character);
+        FT_UInt index = XftCharIndex(display, font, character);
+        XGlyphInfo info;
+        XftGlyphExtents(display, font, &index, 1, &info);
+        Lines.back().push_back({font, index, static_cast<int>(std::min<long long>(pen, INT_MAX))});
+        before = std::max<long long>(before, info.x - pen);
+        lineEnd = std::max<long long>(lineEnd, pen - info.x + info.width);
+        above = std::max<long long>(above, info.y - Ascent);
+        below = std::max<long long>(below, info.height - info.y - Descent);
+        pen += info.xOff;
+    }
+    endLine();
+    Reach = static_cast<int>(
+        std::min<long long>(std::max<long long>({before, after, above, below}) + 1, 32767));
+}
+
+void SizedLines::DrawLine(unsigned long drawable, GC context, size_t line, int x, int baseline,
+                          bool) const {
+    XGCValues values;
+    XGetGCValues(display, context, GCForeground, &values);
+    const quillby::ScreenColour shown = quillby::ScreenColourOf(values.foreground);
+    XftColor colour;
+    colour.pixel = values.foreground;
+    colour.color = {shown.Red, shown.Green, shown.Blue, 0xFFFF};
+    std::vector<XftGlyphFontSpec> specs;
+    for (const Glyph& glyph : Lines[line]) {
+        const long long at = static_cast<long long>(x) + glyph.X;
+        if (at >= SHRT_MIN && at <= SHRT_MAX) {
+            specs.push_back({glyph.Font, glyph.Index, static_cast<short>(at),
+                             static_cast<short>(baseline)});
+        }
+    }
+    if (specs.empty()) {
+        return;
+    }
+    XftDraw* draw = XftDrawCreate(display, drawable, DefaultVisual(display, ScreenNbr),
+                                  DefaultColormap(display, ScreenNbr));
+    if (draw == nullptr) {
+        return;
+    }
+    XftDrawGlyphFontSpec(draw, &colour, specs.data(), static_cast<int>(specs.size()));
+    XftDrawDestroy(draw);
+}
+
+std::unique_ptr<quillby::TextLines> LaySized(const std::string& text, int pixels, bool bold,
+                                             const char* operation) {
+    Face& face = FaceOf(pixels, bold);
+    XftFont* first = face.Font(0);
+    if (first == nullptr) {
+        quillby::HintOnce(operation, "no sized fonts",
+                          std::string(operation) +
+                              " found no font to draw text at a size, and draws it in the "
+                              "window font: install DejaVu (Debian: fonts-dejavu-core).");
+        return nullptr;
+    }
+    return std::make_unique<SizedLines>(face, first, text, operation);
+}
+
+// The size as a window takes it: sizes that are no size are left out (false), with a hint,
+// and sizes past the largest come down to it.
+bool UsableSize(const char* operation, float& size) {
+    if (!std::isfinite(size) || size < 0) {
+        quillby::HintOnce(operation, "bad text size",
+                          std::string(operation) + " was given " + std::to_string(size) +
+                              ": give a size in centimetres, such as 1 (0 for the window font).");
+        return false;
+    }
+    if (size > quillby::LargestTextSize) {
+        quillby::HintOnce(operation, "text too large",
+                          std::string(operation) + " was given " + std::to_string(size) +
+                              " cm: text may be at most 20 cm, which is used.");
+        size = quillby::LargestTextSize;
+    }
+    quillby::LaySizedText = LaySized;
+    return true;
+}
+
+} // namespace
+
+void SimpleWindow::SetTextSize(float centimetres) {
+    if (UsableSize("SetTextSize", centimetres)) {
+        TextSize = centimetres;
+    }
+}
+
+namespace {
+
+// The text's width and height at the size, in pixels; 0 and 0 before the display is open.
+std::pair<int, int> Measured(const std::string& text, float size, bool bold,
+                             const char* operation) {
+    if (!UsableSize(operation, size)) {
+        size = 0;
+    }
+    const std::unique_ptr<quillby::TextLines> lines =
+        display != nullptr ? quillby::LayText(text, size, bold, operation) : nullptr;
+    return lines != nullptr ? std::make_pair(lines->Width(), lines->Height())
+                            : std::make_pair(0, 0);
+}
+
+} // namespace
+
+float TextWidth(const std::string& text, float size, bool bold) {
+    return d_to_l(Measured(text, size, bold, "TextWidth").first);
+}
+
+float TextHeight(const std::string& text, float size, bool bold) {
+    return d_to_l(Measured(text, size, bold, "TextHeight").second);
+}
