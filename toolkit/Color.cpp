@@ -16,8 +16,7 @@ uint32_t Amount(int amount, const char* which) {
         const int used = std::clamp(amount, 0, 255);
         HintOnce("Rgb", "out of range",
                  "Rgb was given " + std::to_string(amount) + " for " + which +
-                     ": each amount is from 0 to 255, so " + std::to_string(used) +
-                     " is used.");
+                     ": each amount is from 0 to 255, so " + std::to_string(used) + " is used.");
     }
     return static_cast<uint32_t>(std::clamp(amount, 0, 255));
 }

@@ -116,10 +116,15 @@ unsigned long PixelOfRgb(uint32_t rgb) {
     const unsigned int red = (rgb >> 16) & 0xFF;
     const unsigned int green = (rgb >> 8) & 0xFF;
     const unsigned int blue = rgb & 0xFF;
+    // Eight bits a channel hold every colour as it is; on other screens the server's colour map
+    // says which is nearest, and it is asked once for each colour.
     const Visual* visual = DefaultVisual(display, ScreenNbr);
-    if (visual->c_class == TrueColor) {
-        return Channel(visual->red_mask).Write(red) | Channel(visual->green_mask).Write(green) |
-               Channel(visual->blue_mask).Write(blue);
+    const Channel redChannel(visual->red_mask);
+    const Channel greenChannel(visual->green_mask);
+    const Channel blueChannel(visual->blue_mask);
+    if (visual->c_class == TrueColor && redChannel.Largest == 255 && greenChannel.Largest == 255 &&
+        blueChannel.Largest == 255) {
+        return redChannel.Write(red) | greenChannel.Write(green) | blueChannel.Write(blue);
     }
     Made& made = MadeHere();
     const auto found = made.Pixels.find(rgb);

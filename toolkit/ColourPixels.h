@@ -45,9 +45,9 @@ const std::string* UnknownColourName(int colour);
 bool DrawsColour(int colour);
 
 // The pixel a colour that draws is drawn with: the eight's from ColorTable; any other's made
-// from its red, green and blue on a TrueColor screen, else allocated in the default colormap
-// at its first use and kept, or, when the colormap is full, the nearest colour it holds (with
-// one hint).
+// from its red, green and blue on a TrueColor screen of 8 bits a channel, else allocated in the
+// default colormap at its first use and kept, or, when the colormap is full, the nearest colour
+// it holds (with one hint).
 unsigned long ColourPixel(const color& colour);
 
 // The colour a pixel shows on the screen, 16 bits a channel.

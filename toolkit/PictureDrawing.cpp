@@ -301,7 +301,6 @@ void CompositePicture(const Picture::Pixels& picture, unsigned long drawable, un
                      0, 0, x, y, width, height);
 }
 
-
 void CompositeTurnedPicture(const Picture::Pixels& picture, unsigned long drawable,
                             unsigned long below, const PictureTurn& turn) {
     if (turn.Width == 0 || turn.Height == 0) {
@@ -312,10 +311,10 @@ void CompositeTurnedPicture(const Picture::Pixels& picture, unsigned long drawab
         const DecodedImage& image = picture.Image;
         BlendInClient(picture, drawable, below, turn.X, turn.Y, turn.Width, turn.Height,
                       [&](int column, int row, int& sourceColumn, int& sourceRow) {
-                          const double sx = map[0][0] * (column + 0.5) +
-                                            map[0][1] * (row + 0.5) + map[0][2];
-                          const double sy = map[1][0] * (column + 0.5) +
-                                            map[1][1] * (row + 0.5) + map[1][2];
+                          const double sx =
+                              map[0][0] * (column + 0.5) + map[0][1] * (row + 0.5) + map[0][2];
+                          const double sy =
+                              map[1][0] * (column + 0.5) + map[1][1] * (row + 0.5) + map[1][2];
                           if (!(sx >= 0 && sy >= 0 && sx < image.Width && sy < image.Height)) {
                               return false;
                           }

@@ -72,10 +72,10 @@ void SimpleWindow::DrawPictureTurned(const Picture& picture, int centreX, int ce
 
 void SimpleWindow::DrawPictureRotated(const Picture& picture, const Position& centre,
                                       float degrees) {
-    const Position size = picture.IsLoaded()
-                              ? d_to_l(GraphicPosition(picture.Data->Image.Width,
-                                                       picture.Data->Image.Height))
-                              : Position(0.0f, 0.0f);
+    const Position size =
+        picture.IsLoaded()
+            ? d_to_l(GraphicPosition(picture.Data->Image.Width, picture.Data->Image.Height))
+            : Position(0.0f, 0.0f);
     const Position half(size.GetXDistance() / 2, size.GetYDistance() / 2);
     const Traced traced({Title, LogicalWidth, LogicalHeight}, centre - half, size, degrees, false,
                         false);
@@ -91,10 +91,10 @@ void SimpleWindow::DrawPictureRotated(const Picture& picture, const Position& ce
 
 void SimpleWindow::DrawPictureFlipped(const Picture& picture, const Position& upperLeft,
                                       bool mirrored, bool upsideDown) {
-    const Position size = picture.IsLoaded()
-                              ? d_to_l(GraphicPosition(picture.Data->Image.Width,
-                                                       picture.Data->Image.Height))
-                              : Position(0.0f, 0.0f);
+    const Position size =
+        picture.IsLoaded()
+            ? d_to_l(GraphicPosition(picture.Data->Image.Width, picture.Data->Image.Height))
+            : Position(0.0f, 0.0f);
     const Traced traced({Title, LogicalWidth, LogicalHeight}, upperLeft, size, 0.0f, mirrored,
                         upsideDown);
     HintIfNeverOpened("DrawPictureFlipped");

@@ -63,8 +63,8 @@ int UsablePoints(const std::vector<Position>& points, int count) {
 
 } // namespace
 
-void SimpleWindow::DrawBoxShape(bool ellipse, const Position& upperLeft,
-                                const Position& lowerRight, const ShapeLook& look) {
+void SimpleWindow::DrawBoxShape(bool ellipse, const Position& upperLeft, const Position& lowerRight,
+                                const ShapeLook& look) {
     const XRectangle box = BoxBetween(upperLeft, lowerRight);
     // X draws an outline on the box's far edges too, one pixel past its size.
     const int reach = ReachOf(look.Width, 1);

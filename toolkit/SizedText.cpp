@@ -166,8 +166,7 @@ private:
     std::vector<std::vector<Glyph>> Lines;
 };
 
-SizedLines::SizedLines(Face& face, XftFont* first, const std::string& text,
-                       const char* operation) {
+SizedLines::SizedLines(Face& face, XftFont* first, const std::string& text, const char* operation) {
     Ascent = first->ascent;
     Descent = first->descent;
     bool invalid = false;
@@ -224,8 +223,8 @@ void SizedLines::DrawLine(unsigned long drawable, GC context, size_t line, int x
     for (const Glyph& glyph : Lines[line]) {
         const long long at = static_cast<long long>(x) + glyph.X;
         if (at >= SHRT_MIN && at <= SHRT_MAX) {
-            specs.push_back({glyph.Font, glyph.Index, static_cast<short>(at),
-                             static_cast<short>(baseline)});
+            specs.push_back(
+                {glyph.Font, glyph.Index, static_cast<short>(at), static_cast<short>(baseline)});
         }
     }
     if (specs.empty()) {

@@ -40,8 +40,8 @@ public:
         Widths.push_back(Line.Width());
         Ascent = font->ascent;
         Descent = font->descent;
-        Reach = std::max({Line.Overhang(), Line.Underhang(), Line.Top() - Ascent,
-                          Line.Bottom() + 1 - Descent});
+        Reach = std::max(
+            {Line.Overhang(), Line.Underhang(), Line.Top() - Ascent, Line.Bottom() + 1 - Descent});
         FillsBlock = true;
     }
     void DrawLine(unsigned long drawable, GC context, size_t, int x, int baseline,
@@ -75,8 +75,7 @@ std::vector<LineStart> PlaceLines(const TextLines& lines, int x, int y, bool atC
             starts.push_back({x, WireCoordinate(y + lines.Ascent + below)});
         } else {
             const PixelPoint start = TextStart(x, y, lines.Widths[line], height);
-            starts.push_back(
-                {WireCoordinate(start.X), WireCoordinate(start.Y - above + below)});
+            starts.push_back({WireCoordinate(start.X), WireCoordinate(start.Y - above + below)});
         }
     }
     return starts;
@@ -121,8 +120,8 @@ void SimpleWindow::DrawStyledText(const Position& place, const std::string& text
         GiveUp();
         return;
     }
-    const std::vector<LineStart> starts = PlaceLines(
-        *lines, l_to_d(place.GetXDistance()), l_to_d(place.GetYDistance()), atCorner);
+    const std::vector<LineStart> starts =
+        PlaceLines(*lines, l_to_d(place.GetXDistance()), l_to_d(place.GetYDistance()), atCorner);
     int left = INT_MAX;
     int right = INT_MIN;
     for (size_t line = 0; line < starts.size(); ++line) {
@@ -133,21 +132,20 @@ void SimpleWindow::DrawStyledText(const Position& place, const std::string& text
     const int bottom = top + lines->Height();
     const unsigned long ink = ColourPixel(foreground);
     const unsigned long block = background != nullptr ? ColourPixel(*background) : ink;
-    OnWindowAndCopy(
-        left - lines->Reach, top - lines->Reach, right + lines->Reach, bottom + lines->Reach, ink,
-        block, [&](Drawable drawable, GC context) {
-            if (background != nullptr && !lines->FillsBlock) {
-                XSetForeground(display, context, block);
-                XFillRectangle(display, drawable, context, WireCoordinate(left),
-                               WireCoordinate(top), WireSize(right - left),
-                               WireSize(bottom - top));
-                XSetForeground(display, context, ink);
-            }
-            for (size_t line = 0; line < starts.size(); ++line) {
-                lines->DrawLine(drawable, context, line, starts[line].X, starts[line].Baseline,
-                                background != nullptr);
-            }
-        });
+    OnWindowAndCopy(left - lines->Reach, top - lines->Reach, right + lines->Reach,
+                    bottom + lines->Reach, ink, block, [&](Drawable drawable, GC context) {
+                        if (background != nullptr && !lines->FillsBlock) {
+                            XSetForeground(display, context, block);
+                            XFillRectangle(display, drawable, context, WireCoordinate(left),
+                                           WireCoordinate(top), WireSize(right - left),
+                                           WireSize(bottom - top));
+                            XSetForeground(display, context, ink);
+                        }
+                        for (size_t line = 0; line < starts.size(); ++line) {
+                            lines->DrawLine(drawable, context, line, starts[line].X,
+                                            starts[line].Baseline, background != nullptr);
+                        }
+                    });
     PumpIfStarting();
 }
 
@@ -157,8 +155,7 @@ void SimpleWindow::RenderText(Position centre, const std::string& text, const co
 
 void SimpleWindow::RenderText(const Position& upperLeft, const Position& lowerRight,
                               const std::string& text, const color& foreground) {
-    DrawStyledText(CentreOf(upperLeft, lowerRight), text, foreground, nullptr, false,
-                   "RenderText");
+    DrawStyledText(CentreOf(upperLeft, lowerRight), text, foreground, nullptr, false, "RenderText");
 }
 
 void SimpleWindow::RenderTextAt(const Position& upperLeft, const std::string& text,

@@ -219,9 +219,8 @@ Traced::Traced(const char* operation, const TracedWindow& window, const Position
         const std::string fill =
             outline.Fill != nullptr ? ",\"colour\":" + Colour(*outline.Fill) : "";
         Write(operation, window,
-              ",\"from\":" + Point(first) + ",\"to\":" + Point(second) + fill +
-                  ",\"outline\":" + Colour(outline.Outline) +
-                  ",\"thickness\":" + Number(outline.Thickness));
+              ",\"from\":" + Point(first) + ",\"to\":" + Point(second) + fill + ",\"outline\":" +
+                  Colour(outline.Outline) + ",\"thickness\":" + Number(outline.Thickness));
     }
 }
 
@@ -253,8 +252,8 @@ Traced::Traced(const TracedWindow& window, const Position& position, const std::
     if (Outermost) {
         std::string fields = ",\"at\":" + Point(position) +
                              ",\"text\":" + Quoted(text.data(), text.size()) +
-                             ",\"colour\":" + Colour(foreground) + ",\"background\":" +
-                             (look.Block ? Colour(background) : "null");
+                             ",\"colour\":" + Colour(foreground) +
+                             ",\"background\":" + (look.Block ? Colour(background) : "null");
         if (look.Size > 0) {
             fields += ",\"text_size\":" + Number(look.Size);
         }
