@@ -18,6 +18,7 @@
 #include <climits>
 #include <cmath>
 #include <map>
+#include <sstream>
 #include <unordered_map>
 
 #include "ColourPixels.h"
@@ -253,18 +254,24 @@ std::unique_ptr<quillby::TextLines> LaySized(const std::string& text, int pixels
     return std::make_unique<SizedLines>(face, first, text, operation);
 }
 
+std::string Number(float value) {
+    std::ostringstream text;
+    text << value;
+    return text.str();
+}
+
 // The size as a window takes it: sizes that are no size are left out (false), with a hint,
 // and sizes past the largest come down to it.
 bool UsableSize(const char* operation, float& size) {
     if (!std::isfinite(size) || size < 0) {
         quillby::HintOnce(operation, "bad text size",
-                          std::string(operation) + " was given " + std::to_string(size) +
+                          std::string(operation) + " was given " + Number(size) +
                               ": give a size in centimetres, such as 1 (0 for the window font).");
         return false;
     }
     if (size > quillby::LargestTextSize) {
         quillby::HintOnce(operation, "text too large",
-                          std::string(operation) + " was given " + std::to_string(size) +
+                          std::string(operation) + " was given " + Number(size) +
                               " cm: text may be at most 20 cm, which is used.");
         size = quillby::LargestTextSize;
     }
