@@ -20,16 +20,17 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION devel)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE amd64)
-# The library is static, so a program links Xlib, xkbcommon, XRender, libpng and libjpeg
+# The library is static, so a program links Xlib, xkbcommon, XRender, Xft, libpng and libjpeg
 # itself: the -dev packages are what a program needs to be built, and Xvfb, Python's Xlib and
 # PIL and bubblewrap are what quillby-snap runs and imports. Debian has fonts recommended,
 # never depended on; apt installs recommendations unless told not to, and the toolkit says
 # which font is missing.
 set(QUILLBY_DEB_DEPENDS
-    g++ pkg-config libx11-dev libx11-xcb-dev libxkbcommon-dev libxrender-dev libpng-dev
+    g++ pkg-config libx11-dev libx11-xcb-dev libxkbcommon-dev libxrender-dev libxft-dev libpng-dev
     libjpeg62-turbo-dev xvfb bubblewrap python3 python3-xlib python3-pil)
 list(JOIN QUILLBY_DEB_DEPENDS ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xfonts-base, xfonts-wqy, cmake")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
+    "xfonts-base, xfonts-wqy, fonts-dejavu-core, fonts-wqy-microhei, cmake")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 

@@ -13,14 +13,15 @@ if [ "${1:-}" = --list ]; then
     shift
 fi
 
-# Building a program (compiler, CMake, Xlib, xkbcommon for the keys' characters, XRender, the
-# PNG and JPEG decoders, pkg-config), its fonts (xfonts-base: 9x15 and the other fixed fonts;
-# xfonts-wqy: Chinese and more), and the headless run: Xvfb and quillby-snap, which
+# Building a program (compiler, CMake, Xlib, xkbcommon for the keys' characters, XRender, Xft
+# for sized text, the PNG and JPEG decoders, pkg-config), its fonts (xfonts-base: 9x15 and the
+# other fixed fonts; xfonts-wqy: Chinese and more; DejaVu and WenQuanYi Micro Hei for sized
+# text), and the headless run: Xvfb and quillby-snap, which
 # photographs the greeting, with what the tool imports and runs (bubblewrap holds the programs
 # it runs).
 run_packages="g++ cmake make pkg-config libx11-dev libx11-xcb-dev libxkbcommon-dev libxrender-dev
-libpng-dev libjpeg62-turbo-dev xfonts-base xfonts-wqy xvfb python3 python3-xlib python3-pil
-bubblewrap"
+libxft-dev libpng-dev libjpeg62-turbo-dev xfonts-base xfonts-wqy fonts-dejavu-core
+fonts-wqy-microhei xvfb python3 python3-xlib python3-pil bubblewrap"
 # The tests: XTest input, GoogleTest, window managers, X-Resource counts, memcheck, the
 # fuzzers' clang, the API reference's doxygen, the package's check in a fresh Debian root,
 # and the schemas the grades are checked with.
