@@ -53,11 +53,11 @@ for program in "$scratch/hello-pkg-config" "$scratch/consumer/hello" "$scratch/f
 done
 echo "pkg-config, find_package and quillby-config builds run"
 
-# A program that uses no picture and no sized text links none of their libraries, so it starts
-# as before.
+# A program that uses no picture links none of the picture libraries, so it starts as fast
+# as one built without them.
 for program in "$scratch/hello-pkg-config" "$scratch/consumer/hello" "$scratch/first/hello"; do
     if ldd "$program" | grep -E "libpng|libjpeg|libXrender|libXft|libfontconfig" >&2; then
-        echo "$program links the picture or sized text libraries without using them" >&2
+        echo "$program links the picture libraries without using them" >&2
         exit 1
     fi
 done
