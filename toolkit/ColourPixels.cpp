@@ -49,6 +49,11 @@ struct Made {
     std::unordered_map<unsigned long, ScreenColour> Shown;
     // The colormap's cells, read once it is full.
     std::vector<XColor> Cells;
+    // The screen's channels, and whether they hold 8 bits each of a TrueColor pixel.
+    Channel Red{0};
+    Channel Green{0};
+    Channel Blue{0};
+    bool Direct = false;
 };
 
 Made& MadeHere() {
@@ -56,6 +61,14 @@ Made& MadeHere() {
     if (Kept.On != display) {
         Kept = Made();
         Kept.On = display;
+        if (display != nullptr) {
+            const Visual* visual = DefaultVisual(display, ScreenNbr);
+            Kept.Red = Channel(visual->red_mask);
+            Kept.Green = Channel(visual->green_mask);
+            Kept.Blue = Channel(visual->blue_mask);
+            Kept.Direct = visual->c_class == TrueColor && Kept.Red.Largest == 255 &&
+                          Kept.Green.Largest == 255 && Kept.Blue.Largest == 255;
+        }
     }
     return Kept;
 }
@@ -118,15 +131,12 @@ unsigned long PixelOfRgb(uint32_t rgb) {
     const unsigned int blue = rgb & 0xFF;
     // Eight bits a channel hold every colour as it is; on other screens the server's colour map
     // says which is nearest, and it is asked once for each colour.
-    const Visual* visual = DefaultVisual(display, ScreenNbr);
-    const Channel redChannel(visual->red_mask);
-    const Channel greenChannel(visual->green_mask);
-    const Channel blueChannel(visual->blue_mask);
-    if (visual->c_class == TrueColor && redChannel.Largest == 255 && greenChannel.Largest == 255 &&
-        blueChannel.Largest == 255) {
-        return redChannel.Write(red) | greenChannel.Write(green) | blueChannel.Write(blue);
-    }
     Made& made = MadeHere();
+    if (made.Direct) {
+        return (static_cast<unsigned long>(red) << made.Red.Shift) |
+               (static_cast<unsigned long>(green) << made.Green.Shift) |
+               (static_cast<unsigned long>(blue) << made.Blue.Shift);
+    }
     const auto found = made.Pixels.find(rgb);
     if (found != made.Pixels.end()) {
         return found->second;
@@ -207,6 +217,9 @@ bool DrawsColour(int colour) {
 unsigned long ColourPixel(const color& colour) {
     if (KnownColor(colour)) {
         return ColorTable[colour];
+    }
+    if (IsRgbColour(colour)) {
+        return PixelOfRgb(static_cast<uint32_t>(colour) & ColourPayload);
     }
     uint32_t red = 0;
     uint32_t green = 0;

@@ -43,8 +43,13 @@ struct Face {
     FcFontSet* Sorted = nullptr;
     std::vector<XftFont*> Opened;
     std::vector<bool> Tried;
-    // Which font of the list draws a character.
-    std::unordered_map<char32_t, size_t> FontOf;
+    // Each character drawn so far: its font, its glyph there and the glyph's measures.
+    struct Drawn {
+        XftFont* Font;
+        FT_UInt Index;
+        XGlyphInfo Info;
+    };
+    std::unordered_map<char32_t, Drawn> Characters;
 
     Face(const Face&) = delete;
     Face& operator=(const Face&) = delete;
@@ -54,6 +59,8 @@ struct Face {
     // The first font of the list that has the character; the first font (whose box shows it
     // missing) when none has.
     XftFont* FontFor(char32_t character);
+    // The character's font, glyph and measures, found once.
+    const Drawn& Glyph(char32_t character);
 };
 
 Face::Face(int pixels, bool bold) : Asked(FcPatternCreate()) {
@@ -110,10 +117,6 @@ XftFont* Face::Font(size_t place) {
 }
 
 XftFont* Face::FontFor(char32_t character) {
-    const auto found = FontOf.find(character);
-    if (found != FontOf.end()) {
-        return Font(found->second);
-    }
     size_t chosen = 0;
     for (size_t place = 0; place < Opened.size(); ++place) {
         // The sorted fonts' character sets tell without opening them.
@@ -125,15 +128,44 @@ XftFont* Face::FontFor(char32_t character) {
             break;
         }
     }
-    FontOf.emplace(character, chosen);
     return Font(chosen);
+}
+
+const Face::Drawn& Face::Glyph(char32_t character) {
+    const auto found = Characters.find(character);
+    if (found != Characters.end()) {
+        return found->second;
+    }
+    Drawn drawn{FontFor(character), 0, {}};
+    drawn.Index = XftCharIndex(display, drawn.Font, character);
+    XftGlyphExtents(display, drawn.Font, &drawn.Index, 1, &drawn.Info);
+    return Characters.emplace(character, drawn).first->second;
 }
 
 // A program that draws in many sizes keeps at most this many faces; past it they all go.
 constexpr size_t MostFaces = 64;
 std::map<std::pair<int, bool>, std::unique_ptr<Face>> Faces;
 
+// Xft's state for the backing copy drawn on last, turned to another copy when one is drawn on.
+// Its picture keeps the pixmap it was made of, even once the toolkit freed that pixmap, until
+// it turns to the next, so it never names a pixmap that is gone.
+XftDraw* KeptDraw = nullptr;
+
+XftDraw* CopyDraw(unsigned long pixmap) {
+    if (KeptDraw == nullptr) {
+        KeptDraw = XftDrawCreate(display, pixmap, DefaultVisual(display, ScreenNbr),
+                                 DefaultColormap(display, ScreenNbr));
+    } else if (XftDrawDrawable(KeptDraw) != pixmap) {
+        XftDrawChange(KeptDraw, pixmap);
+    }
+    return KeptDraw;
+}
+
 void ReleaseFaces() {
+    if (KeptDraw != nullptr) {
+        XftDrawDestroy(KeptDraw);
+        KeptDraw = nullptr;
+    }
     Faces.clear();
 }
 
@@ -160,7 +192,7 @@ struct Glyph {
 class SizedLines : public quillby::TextLines {
 public:
     SizedLines(Face& face, XftFont* first, const std::string& text, const char* operation);
-    void DrawLine(unsigned long drawable, GC context, size_t line, int x, int baseline,
+    void DrawLine(unsigned long drawable, bool isCopy, GC context, size_t line, int x, int baseline,
                   bool) const override;
 
 private:
@@ -196,11 +228,10 @@ SizedLines::SizedLines(Face& face, XftFont* first, const std::string& text, cons
             Lines.emplace_back();
             continue;
         }
-        XftFont* font = face.FontFor(character);
-        FT_UInt index = XftCharIndex(display, font, character);
-        XGlyphInfo info;
-        XftGlyphExtents(display, font, &index, 1, &info);
-        Lines.back().push_back({font, index, static_cast<int>(std::min<long long>(pen, INT_MAX))});
+        const Face::Drawn& glyph = face.Glyph(character);
+        const XGlyphInfo& info = glyph.Info;
+        Lines.back().push_back(
+            {glyph.Font, glyph.Index, static_cast<int>(std::min<long long>(pen, INT_MAX))});
         before = std::max<long long>(before, info.x - pen);
         lineEnd = std::max<long long>(lineEnd, pen - info.x + info.width);
         above = std::max<long long>(above, info.y - Ascent);
@@ -212,8 +243,8 @@ SizedLines::SizedLines(Face& face, XftFont* first, const std::string& text, cons
         std::min<long long>(std::max<long long>({before, after, above, below}) + 1, 32767));
 }
 
-void SizedLines::DrawLine(unsigned long drawable, GC context, size_t line, int x, int baseline,
-                          bool) const {
+void SizedLines::DrawLine(unsigned long drawable, bool isCopy, GC context, size_t line, int x,
+                          int baseline, bool) const {
     XGCValues values;
     XGetGCValues(display, context, GCForeground, &values);
     const quillby::ScreenColour shown = quillby::ScreenColourOf(values.foreground);
@@ -231,6 +262,14 @@ void SizedLines::DrawLine(unsigned long drawable, GC context, size_t line, int x
     if (specs.empty()) {
         return;
     }
+    if (isCopy) {
+        if (XftDraw* draw = CopyDraw(drawable)) {
+            XftDrawGlyphFontSpec(draw, &colour, specs.data(), static_cast<int>(specs.size()));
+        }
+        return;
+    }
+    // A window may be destroyed by another client, and the server frees the pictures made of
+    // it: what is drawn on a window is drawn through state made and freed here.
     XftDraw* draw = XftDrawCreate(display, drawable, DefaultVisual(display, ScreenNbr),
                                   DefaultColormap(display, ScreenNbr));
     if (draw == nullptr) {

@@ -38,9 +38,11 @@ public:
     bool FillsBlock = false;
 
     // Draws one line, its baseline's left end at (x, baseline), in the context's foreground;
-    // on its block of the context's background when block is true and FillsBlock is.
-    virtual void DrawLine(unsigned long drawable, GC context, size_t line, int x, int baseline,
-                          bool block) const = 0;
+    // on its block of the context's background when block is true and FillsBlock is. A
+    // drawable that is a backing copy (a pixmap the toolkit made, which no other client can
+    // take from under a picture of it) may be drawn on through state kept for it.
+    virtual void DrawLine(unsigned long drawable, bool isCopy, GC context, size_t line, int x,
+                          int baseline, bool block) const = 0;
 };
 
 // The text laid out at the size in centimetres (0: WindowFont), bold or not; null when the

@@ -44,7 +44,7 @@ public:
             {Line.Overhang(), Line.Underhang(), Line.Top() - Ascent, Line.Bottom() + 1 - Descent});
         FillsBlock = true;
     }
-    void DrawLine(unsigned long drawable, GC context, size_t, int x, int baseline,
+    void DrawLine(unsigned long drawable, bool, GC context, size_t, int x, int baseline,
                   bool block) const override {
         XSetFont(display, context, Font->fid);
         Line.Draw(drawable, context, x, baseline, block);
@@ -132,20 +132,20 @@ void SimpleWindow::DrawStyledText(const Position& place, const std::string& text
     const int bottom = top + lines->Height();
     const unsigned long ink = ColourPixel(foreground);
     const unsigned long block = background != nullptr ? ColourPixel(*background) : ink;
-    OnWindowAndCopy(left - lines->Reach, top - lines->Reach, right + lines->Reach,
-                    bottom + lines->Reach, ink, block, [&](Drawable drawable, GC context) {
-                        if (background != nullptr && !lines->FillsBlock) {
-                            XSetForeground(display, context, block);
-                            XFillRectangle(display, drawable, context, WireCoordinate(left),
-                                           WireCoordinate(top), WireSize(right - left),
-                                           WireSize(bottom - top));
-                            XSetForeground(display, context, ink);
-                        }
-                        for (size_t line = 0; line < starts.size(); ++line) {
-                            lines->DrawLine(drawable, context, line, starts[line].X,
-                                            starts[line].Baseline, background != nullptr);
-                        }
-                    });
+    OnWindowAndCopy(
+        left - lines->Reach, top - lines->Reach, right + lines->Reach, bottom + lines->Reach, ink,
+        block, [&](Drawable drawable, GC context) {
+            if (background != nullptr && !lines->FillsBlock) {
+                XSetForeground(display, context, block);
+                XFillRectangle(display, drawable, context, WireCoordinate(left),
+                               WireCoordinate(top), WireSize(right - left), WireSize(bottom - top));
+                XSetForeground(display, context, ink);
+            }
+            for (size_t line = 0; line < starts.size(); ++line) {
+                lines->DrawLine(drawable, drawable == BackingPixmap, context, line, starts[line].X,
+                                starts[line].Baseline, background != nullptr);
+            }
+        });
     PumpIfStarting();
 }
 
