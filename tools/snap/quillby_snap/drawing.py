@@ -1,17 +1,21 @@
 """The drawing log that QUILLBY_TRACE makes, checked against expected calls, one a line:
 
-    OPERATION [COLOUR] [text TEXT] [in TITLE] [inside REGION]
+    OPERATION [COLOUR] [size N] [bold] [text TEXT] [in TITLE] [inside REGION]
 
-such as `ellipse red inside left half`; a REGION is `left half`, `right half`, `top half`,
-`bottom half` or a box `X1 Y1 X2 Y2` in centimetres from the window's corner."""
+such as `ellipse red inside left half` or `text size 1 text "Score"`; a COLOUR is one of the
+eight, a name of the X colour database (`orange`, `"sky blue"`) or `#rrggbb`, met by a call's
+fill or outline of that colour; `size N` is a text's size in centimetres (0: the window font);
+a REGION is `left half`, `right half`, `top half`, `bottom half` or a box `X1 Y1 X2 Y2` in
+centimetres from the window's corner."""
 
 import json
 import shlex
 
+from . import colours
 from .steps import UsageError
 
-OPERATIONS = ("rectangle", "ellipse", "line", "polygon", "text", "erase", "bitmap", "picture")
-COLOURS = ("black", "white", "red", "green", "blue", "yellow", "cyan", "magenta")
+OPERATIONS = (
+    "rectangle", "ellipse", "line", "polygon", "text", "erase", "bitmap", "picture", "clear")
 HALVES = {  # the part of the window's width and height, as fractions
     "left": (0, 0, 0.5, 1), "right": (0.5, 0, 1, 1),
     "top": (0, 0, 1, 0.5), "bottom": (0, 0.5, 1, 1),
@@ -25,14 +29,26 @@ class Expectation:
         self.origin = origin
         self.operation, self.colour, self.text, self.title = None, None, None, None
         self.half, self.box = None, None
+        self.size, self.bold = None, False
         if not words or words[0] not in OPERATIONS:
             self._fail(f"starts with an operation ({', '.join(OPERATIONS)})")
         self.operation, rest = words[0], words[1:]
-        if rest and rest[0] in COLOURS:
+        if rest and rest[0] not in ("size", "bold", "text", "in", "inside"):
+            if colours.named(rest[0]) is None:
+                self._fail(f'"{rest[0]}" is no colour (one of the eight, a name of the X '
+                           f'colour database such as orange or "sky blue", or #rrggbb)')
             self.colour, rest = rest[0], rest[1:]
         while rest:
             word = rest[0]
-            if word in ("text", "in") and len(rest) >= 2:
+            if word == "size" and len(rest) >= 2:
+                try:
+                    self.size = float(rest[1])
+                except ValueError:
+                    self._fail("size takes a text size in centimetres")
+                rest = rest[2:]
+            elif word == "bold":
+                self.bold, rest = True, rest[1:]
+            elif word in ("text", "in") and len(rest) >= 2:
                 setattr(self, "text" if word == "text" else "title", rest[1])
                 rest = rest[2:]
             elif word == "inside" and len(rest) >= 3 and rest[1] in HALVES and rest[2] == "half":
@@ -44,8 +60,8 @@ class Expectation:
                     self._fail("inside takes a half or X1 Y1 X2 Y2 in centimetres")
                 rest = rest[5:]
             else:
-                self._fail(f'"{word}" is not understood here (colour, text TEXT, in TITLE, '
-                           f"inside REGION)")
+                self._fail(f'"{word}" is not understood here (colour, size N, bold, text TEXT, '
+                           f"in TITLE, inside REGION)")
 
     def _fail(self, why):
         raise UsageError(f"{self.origin}: {why}")
@@ -55,9 +71,11 @@ class Expectation:
 
     def described(self, article):
         """"red ellipse inside the left half", with "a" before it when asked."""
-        words = [w for w in (self.colour, self.operation) if w]
+        words = [w for w in (self.colour, "bold" if self.bold else None, self.operation) if w]
         if article and self.operation != "text":
             words.insert(0, "an" if words[0][0] in "aeiou" else "a")
+        if self.size is not None:
+            words.append(f"of size {self.size:g} cm")
         if self.text is not None:
             words.append(json.dumps(self.text, ensure_ascii=False))
         if self.title is not None:
@@ -84,7 +102,12 @@ class Expectation:
     def matches(self, call):
         if call.get("operation") != self.operation:
             return False
-        if self.colour is not None and call.get("colour") != self.colour:
+        if self.colour is not None and colours.named(self.colour) not in (
+                colours.logged(call.get("colour")), colours.logged(call.get("outline"))):
+            return False
+        if self.size is not None and abs(call.get("text_size", 0) - self.size) > SLACK:
+            return False
+        if self.bold and not call.get("bold"):
             return False
         if self.text is not None and call.get("text") != self.text:
             return False
@@ -119,8 +142,8 @@ def extent_of(call):
 
 def describe(call):
     """A call in a student's words: "a red ellipse from (6, 1) to (9, 3) cm"."""
-    colour = call.get("colour")
-    words = [str(colour)] if isinstance(colour, str) else []
+    colour = colours.described(call.get("colour", call.get("outline")))
+    words = [colour] if colour else []
     words.append(str(call.get("operation")))
     if "text" in call:
         words.append(json.dumps(call["text"], ensure_ascii=False))

@@ -373,6 +373,19 @@ class DrawingExpectations(unittest.TestCase):
             ("text inside 5 2.5 5 2.5", text, True),
             ("polygon yellow inside right half", polygon, True),
             ("polygon inside bottom half", polygon, False),
+            ("ellipse orange", dict(ellipse, colour=[255, 165, 0]), True),
+            ("ellipse '#ffa500'", dict(ellipse, colour=[255, 165, 0]), True),
+            ("ellipse 'sky blue'", dict(ellipse, colour=[135, 206, 235]), True),
+            ("ellipse SkyBlue", dict(ellipse, colour=[135, 206, 235]), True),
+            ("ellipse red", dict(ellipse, colour=[255, 0, 0]), True),
+            ("ellipse orange", ellipse, False),
+            ("rectangle navy", dict(ellipse, operation="rectangle", outline=[0, 0, 128]), True),
+            ("text size 1", dict(text, text_size=1), True),
+            ("text size 1", text, False),
+            ("text size 0 text hi", text, True),
+            ("text bold size 0.5", dict(text, text_size=0.5, bold=True), True),
+            ("text bold", text, False),
+            ("clear blue", dict(window, operation="clear", colour="blue"), True),
         ]
         for line, call, matches in cases:
             with self.subTest(line=line):
@@ -398,13 +411,19 @@ class DrawingExpectations(unittest.TestCase):
         for calls, why in cases:
             with self.subTest(why=why):
                 self.assertEqual(self.drawing.check(expectation, calls), why)
+        orange = self.drawing.Expectation(["ellipse", "orange", "size", "1"], "t")
+        self.assertEqual(orange.described(True), "an orange ellipse of size 1 cm")
+        self.assertEqual(self.drawing.check(orange, [dict(drawn, colour=[1, 2, 3])]),
+                         "no orange ellipse of size 1 cm; the program drew rgb(1, 2, 3) ellipse "
+                         "from (6, 1) to (9, 3) cm")
 
     def test_an_expectation_that_cannot_be_read_is_a_usage_error(self):
         cases = [  # words, message
             (["circle", "red"], "starts with an operation"),
             (["ellipse", "red", "inside", "1", "2", "3"], '"inside" is not understood here'),
             (["ellipse", "inside", "a", "b", "c", "d"], "inside takes a half or X1 Y1 X2 Y2"),
-            (["text", "purple"], '"purple" is not understood here'),
+            (["text", "purplish"], '"purplish" is no colour'),
+            (["text", "size", "big"], "size takes a text size in centimetres"),
         ]
         for words, message in cases:
             with self.subTest(words=words):
