@@ -1,12 +1,11 @@
-// The drawing pattern of SimpleWindow's primitives, for every file that holds some: grow the
-// copy, draw on it (and on the window when it must be), mark the box to be shown. Not
-// installed.
+// The drawing pattern of a window's primitives, for every file that holds some: grow the copy,
+// draw on it (and on the window when it must be), mark the box to be shown. Not installed.
 #ifndef QUILLBY_ONWINDOWANDCOPY_H
 #define QUILLBY_ONWINDOWANDCOPY_H
 
 #include "Private.h"
 
-#include "WindowManager.h"
+#include "WindowManagerState.h"
 
 #include <algorithm>
 
@@ -14,8 +13,8 @@
 #include "SimpleWindowDrawing.h"
 
 template <typename Draw>
-void SimpleWindow::OnWindowAndCopy(int left, int top, int right, int bottom,
-                                   unsigned long foreground, unsigned long background, Draw draw) {
+void WindowState::OnWindowAndCopy(int left, int top, int right, int bottom,
+                                  unsigned long foreground, unsigned long background, Draw draw) {
     CoverInCopy(right, bottom);
     // The copy stops at the screen's size; a window larger than the screen is drawn on beyond.
     const bool beyondTheCopy =
@@ -47,19 +46,13 @@ void SimpleWindow::OnWindowAndCopy(int left, int top, int right, int bottom,
         DamageTop = top;
         DamageRight = right;
         DamageBottom = bottom;
-        WinManager.Drawn.push_back(this);
+        ManagerState::Kept().Drawn.push_back(Owner);
     } else {
         DamageLeft = std::min(DamageLeft, left);
         DamageTop = std::min(DamageTop, top);
         DamageRight = std::max(DamageRight, right);
         DamageBottom = std::max(DamageBottom, bottom);
     }
-}
-
-template <typename Draw>
-void SimpleWindow::OnWindowAndCopy(int right, int bottom, unsigned long foreground,
-                                   unsigned long background, Draw draw) {
-    OnWindowAndCopy(0, 0, right, bottom, foreground, background, draw);
 }
 
 #endif

@@ -45,19 +45,12 @@ struct Picture::Pixels {
 
     std::string Name;
     quillby::DecodedImage Image;
-    // CompositePicture, reached through the picture, so that a program that loads no picture
-    // links none of the picture code nor the libraries it needs.
-    void (*Composite)(const Pixels& picture, unsigned long drawable, unsigned long below, int x,
-                      int y, unsigned int width, unsigned int height) = nullptr;
     // The display the server's copy was made on, its depth-32 pixmap and picture, and whether
     // making it failed (then it is not tried again).
     mutable void* UploadedOn = nullptr;
     mutable unsigned long UploadedPixmap = 0;
     mutable unsigned long UploadedPicture = 0;
     mutable bool UploadFailed = false;
-    // CompositeTurnedPicture, reached the same way.
-    void (*CompositeTurned)(const Pixels& picture, unsigned long drawable, unsigned long below,
-                            const quillby::PictureTurn& turn) = nullptr;
     // The transform (XRender's fixed-point matrix, row by row) and filter last set on the
     // server's picture, so that drawing the same way again sets neither.
     mutable std::array<int, 9> Transform{};
@@ -77,14 +70,10 @@ constexpr size_t LargestPicturePixels = size_t{1} << 26;
 bool DecodePicture(const unsigned char* bytes, size_t size, size_t largestPixels,
                    DecodedImage& image, std::string& problem);
 
-// Draws the picture scaled to the box on the drawable, blended over what it shows there; below
-// is the drawable that holds the same pixels as it (the window's backing copy), read back
-// when the server cannot blend.
-void CompositePicture(const Picture::Pixels& picture, unsigned long drawable, unsigned long below,
-                      int x, int y, unsigned int width, unsigned int height);
-// The same through the turn's map.
-void CompositeTurnedPicture(const Picture::Pixels& picture, unsigned long drawable,
-                            unsigned long below, const PictureTurn& turn);
+// Fills the backend's picture part with the drawing through XRender (PictureDrawing.cpp): the
+// composite, which reads the backing copy back when the server cannot blend, the same through
+// a turn's map, and the kept XRender pictures of windows and copies.
+void WirePictureDrawing();
 
 } // namespace quillby
 

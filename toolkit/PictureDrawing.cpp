@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <array>
 
+#include "Backend.h"
 #include "Hints.h"
 #include "SimpleWindowDrawing.h"
 #include "TrueColour.h"
@@ -82,8 +83,6 @@ unsigned long TargetFor(unsigned long drawable) {
     if (TargetsOn != display) {
         Targets.clear();
         TargetsOn = display;
-        ForgetPictureTarget = ForgetTarget;
-        IsErrorOnVanishedPictureTarget = IsErrorOnVanishedTarget;
     }
     for (const Target& target : Targets) {
         if (target.Drawable == drawable) {
@@ -268,16 +267,6 @@ void BlendInClient(const Picture::Pixels& picture, unsigned long drawable, unsig
     XDestroyImage(area);
 }
 
-} // namespace
-
-Picture::Pixels::~Pixels() {
-    if (display != nullptr && UploadedOn == display && UploadedPicture != 0) {
-        XRenderFreePicture(display, UploadedPicture);
-    }
-}
-
-namespace quillby {
-
 void CompositePicture(const Picture::Pixels& picture, unsigned long drawable, unsigned long below,
                       int x, int y, unsigned int width, unsigned int height) {
     if (width == 0 || height == 0) {
@@ -334,6 +323,23 @@ void CompositeTurnedPicture(const Picture::Pixels& picture, unsigned long drawab
               turn.Smooth);
     XRenderComposite(display, PictOpOver, picture.UploadedPicture, XNone, TargetFor(drawable), 0, 0,
                      0, 0, turn.X, turn.Y, turn.Width, turn.Height);
+}
+
+} // namespace
+
+Picture::Pixels::~Pixels() {
+    if (display != nullptr && UploadedOn == display && UploadedPicture != 0) {
+        XRenderFreePicture(display, UploadedPicture);
+    }
+}
+
+namespace quillby {
+
+void WirePictureDrawing() {
+    Backend.CompositePicture = CompositePicture;
+    Backend.CompositeTurnedPicture = CompositeTurnedPicture;
+    Backend.ForgetPictureTarget = ForgetTarget;
+    Backend.IsErrorOnVanishedPictureTarget = IsErrorOnVanishedTarget;
 }
 
 } // namespace quillby

@@ -2,10 +2,11 @@
 // from that box back to the picture's pixels, which the picture unit composites.
 #include "Private.h"
 
-#include "WindowManager.h"
+#include "WindowManagerState.h"
 
 #include <cmath>
 
+#include "Backend.h"
 #include "OnWindowAndCopy.h"
 #include "PictureData.h"
 #include "Trace.h"
@@ -37,9 +38,8 @@ unsigned int Covered(double extent) {
 
 } // namespace
 
-void SimpleWindow::DrawPictureTurned(const Picture& picture, int centreX, int centreY,
-                                     float degrees, bool mirrored, bool upsideDown) {
-    const Picture::Pixels& pixels = *picture.Data;
+void WindowState::DrawPictureTurned(const Picture::Pixels& pixels, int centreX, int centreY,
+                                    float degrees, bool mirrored, bool upsideDown) {
     const double width = pixels.Image.Width;
     const double height = pixels.Image.Height;
     double cosine = 1;
@@ -66,7 +66,7 @@ void SimpleWindow::DrawPictureTurned(const Picture& picture, int centreX, int ce
     OnWindowAndCopy(turn.X, turn.Y, turn.X + static_cast<int>(turn.Width),
                     turn.Y + static_cast<int>(turn.Height), ColorTable[White], ColorTable[White],
                     [&](Drawable drawable, GC) {
-                        pixels.CompositeTurned(pixels, drawable, BackingPixmap, turn);
+                        Backend.CompositeTurnedPicture(pixels, drawable, BackingPixmap, turn);
                     });
 }
 
@@ -77,16 +77,16 @@ void SimpleWindow::DrawPictureRotated(const Picture& picture, const Position& ce
             ? d_to_l(GraphicPosition(picture.Data->Image.Width, picture.Data->Image.Height))
             : Position(0.0f, 0.0f);
     const Position half(size.GetXDistance() / 2, size.GetYDistance() / 2);
-    const Traced traced({Title, LogicalWidth, LogicalHeight}, centre - half, size, degrees, false,
-                        false);
-    HintIfNeverOpened("DrawPictureRotated");
+    const Traced traced({Data->Title, Data->LogicalWidth, Data->LogicalHeight}, centre - half, size,
+                        degrees, false, false);
+    Data->HintIfNeverOpened("DrawPictureRotated");
     const bool finite = !HintIfNotFinite("DrawPictureRotated",
                                          {centre.GetXDistance(), centre.GetYDistance(), degrees});
-    if (finite && HasLiveWindow() && picture.IsLoaded()) {
-        DrawPictureTurned(picture, l_to_d(centre.GetXDistance()), l_to_d(centre.GetYDistance()),
-                          degrees, false, false);
+    if (finite && Data->HasLiveWindow() && picture.IsLoaded()) {
+        Data->DrawPictureTurned(*picture.Data, l_to_d(centre.GetXDistance()),
+                                l_to_d(centre.GetYDistance()), degrees, false, false);
     }
-    PumpIfStarting();
+    Data->PumpIfStarting();
 }
 
 void SimpleWindow::DrawPictureFlipped(const Picture& picture, const Position& upperLeft,
@@ -95,16 +95,16 @@ void SimpleWindow::DrawPictureFlipped(const Picture& picture, const Position& up
         picture.IsLoaded()
             ? d_to_l(GraphicPosition(picture.Data->Image.Width, picture.Data->Image.Height))
             : Position(0.0f, 0.0f);
-    const Traced traced({Title, LogicalWidth, LogicalHeight}, upperLeft, size, 0.0f, mirrored,
-                        upsideDown);
-    HintIfNeverOpened("DrawPictureFlipped");
+    const Traced traced({Data->Title, Data->LogicalWidth, Data->LogicalHeight}, upperLeft, size,
+                        0.0f, mirrored, upsideDown);
+    Data->HintIfNeverOpened("DrawPictureFlipped");
     HintIfNotFinite("DrawPictureFlipped", {upperLeft.GetXDistance(), upperLeft.GetYDistance()});
-    if (HasLiveWindow() && picture.IsLoaded()) {
+    if (Data->HasLiveWindow() && picture.IsLoaded()) {
         const int width = picture.Data->Image.Width;
         const int height = picture.Data->Image.Height;
-        DrawPictureTurned(picture, l_to_d(upperLeft.GetXDistance()) + width / 2,
-                          l_to_d(upperLeft.GetYDistance()) + height / 2, 0.0f, mirrored,
-                          upsideDown);
+        Data->DrawPictureTurned(*picture.Data, l_to_d(upperLeft.GetXDistance()) + width / 2,
+                                l_to_d(upperLeft.GetYDistance()) + height / 2, 0.0f, mirrored,
+                                upsideDown);
     }
-    PumpIfStarting();
+    Data->PumpIfStarting();
 }

@@ -2,7 +2,7 @@
 // the fill's colour, or in a colour and thickness of their own), outlines alone, and Clear.
 #include "Private.h"
 
-#include "WindowManager.h"
+#include "WindowManagerState.h"
 
 #include <climits>
 
@@ -15,7 +15,7 @@
 
 // What a shape is drawn with: its fill (when it has one), then its outline of a line width
 // (0: X's thin line).
-struct SimpleWindow::ShapeLook {
+struct SimpleWindow::State::ShapeLook {
     bool Filled;
     unsigned long Fill;
     unsigned long Outline;
@@ -63,8 +63,8 @@ int UsablePoints(const std::vector<Position>& points, int count) {
 
 } // namespace
 
-void SimpleWindow::DrawBoxShape(bool ellipse, const Position& upperLeft, const Position& lowerRight,
-                                const ShapeLook& look) {
+void WindowState::DrawBoxShape(bool ellipse, const Position& upperLeft, const Position& lowerRight,
+                               const ShapeLook& look) {
     const XRectangle box = BoxBetween(upperLeft, lowerRight);
     // X draws an outline on the box's far edges too, one pixel past its size.
     const int reach = ReachOf(look.Width, 1);
@@ -88,7 +88,7 @@ void SimpleWindow::DrawBoxShape(bool ellipse, const Position& upperLeft, const P
         });
 }
 
-void SimpleWindow::DrawPolygon(const Position* corners, int count, const ShapeLook& look) {
+void WindowState::DrawPolygon(const Position* corners, int count, const ShapeLook& look) {
     std::vector<XPoint> points;
     int left = INT_MAX;
     int top = INT_MAX;
@@ -118,7 +118,7 @@ void SimpleWindow::DrawPolygon(const Position* corners, int count, const ShapeLo
                     });
 }
 
-bool SimpleWindow::PolygonFits(const char* operation, const Position* points, int count) const {
+bool WindowState::PolygonFits(const char* operation, const Position* points, int count) const {
     // The corners and the first one again must fit in one request (a filled polygon cannot
     // be split): 4 bytes each after a 16-byte header.
     return HasLiveWindow() && points != nullptr && count >= 1 &&
@@ -128,43 +128,44 @@ bool SimpleWindow::PolygonFits(const char* operation, const Position* points, in
 
 void SimpleWindow::RenderRectangle(const Position& upperLeft, const Position& lowerRight,
                                    const color& fill, bool border) {
-    const Traced traced("rectangle", {Title, LogicalWidth, LogicalHeight}, upperLeft, lowerRight,
-                        fill, border);
-    HintIfNeverOpened("RenderRectangle");
+    const Traced traced("rectangle", {Data->Title, Data->LogicalWidth, Data->LogicalHeight},
+                        upperLeft, lowerRight, fill, border);
+    Data->HintIfNeverOpened("RenderRectangle");
     CheckCorners("RenderRectangle", upperLeft, lowerRight);
-    if (!HintIfUnknownColor("RenderRectangle", fill) && HasLiveWindow()) {
+    if (!HintIfUnknownColor("RenderRectangle", fill) && Data->HasLiveWindow()) {
         const unsigned long pixel = ColourPixel(fill);
-        DrawBoxShape(false, upperLeft, lowerRight,
-                     {true, pixel, border ? ColorTable[Black] : pixel, 0});
+        Data->DrawBoxShape(false, upperLeft, lowerRight,
+                           {true, pixel, border ? ColorTable[Black] : pixel, 0});
     }
-    PumpIfStarting();
+    Data->PumpIfStarting();
 }
 
 void SimpleWindow::RenderEllipse(const Position& upperLeft, const Position& lowerRight,
                                  const color& fill, bool border) {
-    const Traced traced("ellipse", {Title, LogicalWidth, LogicalHeight}, upperLeft, lowerRight,
-                        fill, border);
-    HintIfNeverOpened("RenderEllipse");
+    const Traced traced("ellipse", {Data->Title, Data->LogicalWidth, Data->LogicalHeight},
+                        upperLeft, lowerRight, fill, border);
+    Data->HintIfNeverOpened("RenderEllipse");
     CheckCorners("RenderEllipse", upperLeft, lowerRight);
-    if (!HintIfUnknownColor("RenderEllipse", fill) && HasLiveWindow()) {
+    if (!HintIfUnknownColor("RenderEllipse", fill) && Data->HasLiveWindow()) {
         const unsigned long pixel = ColourPixel(fill);
-        DrawBoxShape(true, upperLeft, lowerRight,
-                     {true, pixel, border ? ColorTable[Black] : pixel, 0});
+        Data->DrawBoxShape(true, upperLeft, lowerRight,
+                           {true, pixel, border ? ColorTable[Black] : pixel, 0});
     }
-    PumpIfStarting();
+    Data->PumpIfStarting();
 }
 
 void SimpleWindow::RenderPolygon(const Position* points, int count, const color& fill,
                                  bool border) {
-    const Traced traced({Title, LogicalWidth, LogicalHeight}, points, count, fill, border);
-    HintIfNeverOpened("RenderPolygon");
+    const Traced traced({Data->Title, Data->LogicalWidth, Data->LogicalHeight}, points, count, fill,
+                        border);
+    Data->HintIfNeverOpened("RenderPolygon");
     HintIfNotFinite("RenderPolygon", points, count);
     const bool known = !HintIfUnknownColor("RenderPolygon", fill);
-    if (known && PolygonFits("RenderPolygon", points, count)) {
+    if (known && Data->PolygonFits("RenderPolygon", points, count)) {
         const unsigned long pixel = ColourPixel(fill);
-        DrawPolygon(points, count, {true, pixel, border ? ColorTable[Black] : pixel, 0});
+        Data->DrawPolygon(points, count, {true, pixel, border ? ColorTable[Black] : pixel, 0});
     }
-    PumpIfStarting();
+    Data->PumpIfStarting();
 }
 
 void SimpleWindow::RenderPolygon(const std::vector<Position>& points, int count, const color& fill,
@@ -172,9 +173,9 @@ void SimpleWindow::RenderPolygon(const std::vector<Position>& points, int count,
     RenderPolygon(points.data(), UsablePoints(points, count), fill, border);
 }
 
-void SimpleWindow::RenderBoxShape(bool ellipse, const Position& upperLeft,
-                                  const Position& lowerRight, const color* fill,
-                                  const color& outline, float thickness) {
+void WindowState::RenderBoxShape(bool ellipse, const Position& upperLeft,
+                                 const Position& lowerRight, const color* fill,
+                                 const color& outline, float thickness) {
     const Shape shape = ellipse ? Shape::Ellipse : Shape::Rectangle;
     const char* operation = OperationOf(shape, fill != nullptr);
     const Traced traced(ellipse ? "ellipse" : "rectangle", {Title, LogicalWidth, LogicalHeight},
@@ -192,8 +193,8 @@ void SimpleWindow::RenderBoxShape(bool ellipse, const Position& upperLeft,
     PumpIfStarting();
 }
 
-void SimpleWindow::RenderCorners(const Position* points, int count, const color* fill,
-                                 const color& outline, float thickness) {
+void WindowState::RenderCorners(const Position* points, int count, const color* fill,
+                                const color& outline, float thickness) {
     const char* operation = fill != nullptr ? "RenderPolygon" : "RenderPolygonOutline";
     const Traced traced({Title, LogicalWidth, LogicalHeight}, points, count,
                         {fill, outline, thickness});
@@ -212,56 +213,56 @@ void SimpleWindow::RenderCorners(const Position* points, int count, const color*
 
 void SimpleWindow::RenderRectangle(const Position& upperLeft, const Position& lowerRight,
                                    const color& fill, const color& outline, float thickness) {
-    RenderBoxShape(false, upperLeft, lowerRight, &fill, outline, thickness);
+    Data->RenderBoxShape(false, upperLeft, lowerRight, &fill, outline, thickness);
 }
 
 void SimpleWindow::RenderEllipse(const Position& upperLeft, const Position& lowerRight,
                                  const color& fill, const color& outline, float thickness) {
-    RenderBoxShape(true, upperLeft, lowerRight, &fill, outline, thickness);
+    Data->RenderBoxShape(true, upperLeft, lowerRight, &fill, outline, thickness);
 }
 
 void SimpleWindow::RenderPolygon(const Position* points, int count, const color& fill,
                                  const color& outline, float thickness) {
-    RenderCorners(points, count, &fill, outline, thickness);
+    Data->RenderCorners(points, count, &fill, outline, thickness);
 }
 
 void SimpleWindow::RenderPolygon(const std::vector<Position>& points, int count, const color& fill,
                                  const color& outline, float thickness) {
-    RenderCorners(points.data(), UsablePoints(points, count), &fill, outline, thickness);
+    Data->RenderCorners(points.data(), UsablePoints(points, count), &fill, outline, thickness);
 }
 
 void SimpleWindow::RenderRectangleOutline(const Position& upperLeft, const Position& lowerRight,
                                           const color& outline, float thickness) {
-    RenderBoxShape(false, upperLeft, lowerRight, nullptr, outline, thickness);
+    Data->RenderBoxShape(false, upperLeft, lowerRight, nullptr, outline, thickness);
 }
 
 void SimpleWindow::RenderEllipseOutline(const Position& upperLeft, const Position& lowerRight,
                                         const color& outline, float thickness) {
-    RenderBoxShape(true, upperLeft, lowerRight, nullptr, outline, thickness);
+    Data->RenderBoxShape(true, upperLeft, lowerRight, nullptr, outline, thickness);
 }
 
 void SimpleWindow::RenderPolygonOutline(const Position* points, int count, const color& outline,
                                         float thickness) {
-    RenderCorners(points, count, nullptr, outline, thickness);
+    Data->RenderCorners(points, count, nullptr, outline, thickness);
 }
 
 void SimpleWindow::RenderPolygonOutline(const std::vector<Position>& points, int count,
                                         const color& outline, float thickness) {
-    RenderCorners(points.data(), UsablePoints(points, count), nullptr, outline, thickness);
+    Data->RenderCorners(points.data(), UsablePoints(points, count), nullptr, outline, thickness);
 }
 
 void SimpleWindow::Clear(const color& colour) {
-    const Traced traced({Title, LogicalWidth, LogicalHeight}, colour);
-    HintIfNeverOpened("Clear");
-    if (!HintIfUnknownColor("Clear", colour) && HasLiveWindow()) {
-        CoverWindowInCopy();
-        const int width = CopyWidth;
-        const int height = CopyHeight;
-        OnWindowAndCopy(width, height, ColourPixel(colour), ColorTable[White],
-                        [&](Drawable drawable, GC context) {
-                            XFillRectangle(display, drawable, context, 0, 0, WireSize(width),
-                                           WireSize(height));
-                        });
+    const Traced traced({Data->Title, Data->LogicalWidth, Data->LogicalHeight}, colour);
+    Data->HintIfNeverOpened("Clear");
+    if (!HintIfUnknownColor("Clear", colour) && Data->HasLiveWindow()) {
+        Data->CoverWindowInCopy();
+        const int width = Data->CopyWidth;
+        const int height = Data->CopyHeight;
+        Data->OnWindowAndCopy(0, 0, width, height, ColourPixel(colour), ColorTable[White],
+                              [&](Drawable drawable, GC context) {
+                                  XFillRectangle(display, drawable, context, 0, 0, WireSize(width),
+                                                 WireSize(height));
+                              });
     }
-    PumpIfStarting();
+    Data->PumpIfStarting();
 }

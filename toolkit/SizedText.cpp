@@ -12,7 +12,7 @@
 
 #include "Private.h"
 
-#include "WindowManager.h"
+#include "WindowManagerState.h"
 
 #include <algorithm>
 #include <climits>
@@ -21,6 +21,7 @@
 #include <sstream>
 #include <unordered_map>
 
+#include "Backend.h"
 #include "ColourPixels.h"
 #include "Hints.h"
 #include "Text.h"
@@ -177,7 +178,6 @@ Face& FaceOf(int pixels, bool bold) {
             return FaceOf(pixels, bold);
         }
         face = std::make_unique<Face>(pixels, bold);
-        quillby::ReleaseSizedFonts = ReleaseFaces;
     }
     return *face;
 }
@@ -314,15 +314,19 @@ bool UsableSize(const char* operation, float& size) {
                               " cm: text may be at most 20 cm, which is used.");
         size = quillby::LargestTextSize;
     }
-    quillby::LaySizedText = LaySized;
     return true;
 }
+
+// The sized text's part of the backend, filled during static initialisation: this file is
+// linked into every program that sets a text size or measures sized text, and only into those.
+const bool SizedTextWired =
+    (Backend.LaySizedText = LaySized, Backend.ReleaseSizedFonts = ReleaseFaces, true);
 
 } // namespace
 
 void SimpleWindow::SetTextSize(float centimetres) {
     if (UsableSize("SetTextSize", centimetres)) {
-        TextSize = centimetres;
+        Data->TextSize = centimetres;
     }
 }
 

@@ -51,13 +51,6 @@ public:
 std::unique_ptr<TextLines> LayText(const std::string& text, float size, bool bold,
                                    const char* operation);
 
-// The sized unit's layout, set by SetTextSize, so that a program that sets no size links none
-// of Xft and fontconfig; null until then.
-extern std::unique_ptr<TextLines> (*LaySizedText)(const std::string& text, int pixels, bool bold,
-                                                  const char* operation);
-// Frees the sized unit's fonts, before the display closes; null until it has some.
-extern void (*ReleaseSizedFonts)();
-
 } // namespace quillby
 
 #endif

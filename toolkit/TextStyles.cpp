@@ -2,10 +2,11 @@
 // block: without the block, at its corner, sized, bold, in lines.
 #include "Private.h"
 
-#include "WindowManager.h"
+#include "WindowManagerState.h"
 
 #include <climits>
 
+#include "Backend.h"
 #include "ColourPixels.h"
 #include "OnWindowAndCopy.h"
 #include "PixelBox.h"
@@ -16,10 +17,6 @@
 #include "Wire.h"
 
 namespace quillby {
-
-std::unique_ptr<TextLines> (*LaySizedText)(const std::string& text, int pixels, bool bold,
-                                           const char* operation) = nullptr;
-void (*ReleaseSizedFonts)() = nullptr;
 
 int TextLines::Width() const {
     int widest = 0;
@@ -85,9 +82,9 @@ std::vector<LineStart> PlaceLines(const TextLines& lines, int x, int y, bool atC
 
 std::unique_ptr<TextLines> LayText(const std::string& text, float size, bool bold,
                                    const char* operation) {
-    if (size > 0 && LaySizedText != nullptr) {
+    if (size > 0 && Backend.LaySizedText != nullptr) {
         std::unique_ptr<TextLines> sized =
-            LaySizedText(text, std::max(1, l_to_d(size)), bold, operation);
+            Backend.LaySizedText(text, std::max(1, l_to_d(size)), bold, operation);
         if (sized != nullptr) {
             return sized;
         }
@@ -101,9 +98,9 @@ std::unique_ptr<TextLines> LayText(const std::string& text, float size, bool bol
 
 } // namespace quillby
 
-void SimpleWindow::DrawStyledText(const Position& place, const std::string& text,
-                                  const color& foreground, const color* background, bool atCorner,
-                                  const char* operation) {
+void WindowState::DrawStyledText(const Position& place, const std::string& text,
+                                 const color& foreground, const color* background, bool atCorner,
+                                 const char* operation) {
     const Traced traced({Title, LogicalWidth, LogicalHeight}, place, text, foreground,
                         background != nullptr ? *background : White,
                         {TextSize, TextBold, background != nullptr, atCorner});
@@ -150,32 +147,33 @@ void SimpleWindow::DrawStyledText(const Position& place, const std::string& text
 }
 
 void SimpleWindow::RenderText(Position centre, const std::string& text, const color& foreground) {
-    DrawStyledText(centre, text, foreground, nullptr, false, "RenderText");
+    Data->DrawStyledText(centre, text, foreground, nullptr, false, "RenderText");
 }
 
 void SimpleWindow::RenderText(const Position& upperLeft, const Position& lowerRight,
                               const std::string& text, const color& foreground) {
-    DrawStyledText(CentreOf(upperLeft, lowerRight), text, foreground, nullptr, false, "RenderText");
+    Data->DrawStyledText(CentreOf(upperLeft, lowerRight), text, foreground, nullptr, false,
+                         "RenderText");
 }
 
 void SimpleWindow::RenderTextAt(const Position& upperLeft, const std::string& text,
                                 const color& foreground, const color& background) {
-    DrawStyledText(upperLeft, text, foreground, &background, true, "RenderTextAt");
+    Data->DrawStyledText(upperLeft, text, foreground, &background, true, "RenderTextAt");
 }
 
 void SimpleWindow::RenderTextAt(const Position& upperLeft, const std::string& text,
                                 const color& foreground) {
-    DrawStyledText(upperLeft, text, foreground, nullptr, true, "RenderTextAt");
+    Data->DrawStyledText(upperLeft, text, foreground, nullptr, true, "RenderTextAt");
 }
 
 void SimpleWindow::SetTextBold(bool bold) {
-    TextBold = bold;
+    Data->TextBold = bold;
 }
 
 float SimpleWindow::GetTextSize() const {
-    return TextSize;
+    return Data->TextSize;
 }
 
 bool SimpleWindow::IsTextBold() const {
-    return TextBold;
+    return Data->TextBold;
 }
