@@ -24,7 +24,11 @@ uint32_t Amount(int amount, const char* which) {
 } // namespace
 
 color Rgb(int red, int green, int blue) {
-    return RgbColour(Amount(red, "red"), Amount(green, "green"), Amount(blue, "blue"));
+    // In this order, so that the first amount out of range is the one the hint names.
+    const uint32_t r = Amount(red, "red");
+    const uint32_t g = Amount(green, "green");
+    const uint32_t b = Amount(blue, "blue");
+    return RgbColour(r, g, b);
 }
 
 color NamedColor(const std::string& name) {

@@ -83,7 +83,12 @@ TEST_F(ColourWindow, each_colour_draws_in_the_pixel_the_server_gives_it) {
     const bool trueColour24 = DefaultDepth(display, ScreenNbr) == 24;
     for (const ColourCase& c : Colours) {
         SCOPED_TRACE(c.name);
-        const color colour = c.make();
+        color colour = Black;
+        const std::string said = StderrOf([&] { colour = c.make(); });
+        if (std::string(c.name) == "Rgb past its ends") {
+            EXPECT_EQ(said, "Quillby hint: Rgb was given 300 for red: each amount is from 0 to "
+                            "255, so 255 is used.\n");
+        }
         Canvas.RenderRectangle(Position(1.0f, 1.0f), Position(2.0f, 2.0f), colour, false);
         Canvas.RenderLine(Position(3.0f, 1.5f), Position(5.0f, 1.5f), colour, 0.2f);
         Canvas.RenderText(Position(6.0f, 1.0f), "x", White, colour);
@@ -213,6 +218,20 @@ TEST(NeverOpened, the_new_calls_on_a_window_never_opened_hint_and_draw_nothing) 
     EXPECT_EQ(StderrOf([&] { never.GetMousePosition(); }),
               "Quillby hint: GetMousePosition on window \"Unopened\", which is not open, gives "
               "(0, 0): ask while it is open.\n");
+}
+
+TEST_F(ColourWindow, the_mouse_is_where_the_pointer_is_and_the_screen_its_size) {
+    const Rectangle placed = Client.RootGeometry(CanvasId);
+    Client.MoveTo(placed.x + 70, placed.y + 105);
+    Client.Sync();
+    const Position mouse = Canvas.GetMousePosition();
+    EXPECT_FLOAT_EQ(mouse.GetXDistance(), 2.0f);
+    EXPECT_FLOAT_EQ(mouse.GetYDistance(), 3.0f);
+    Client.MoveTo(placed.x - 35, placed.y + 35);
+    Client.Sync();
+    EXPECT_FLOAT_EQ(Canvas.GetMousePosition().GetXDistance(), -1.0f) << "left of the window";
+    EXPECT_FLOAT_EQ(Canvas.GetScreenWidth(), d_to_l(Client.ScreenWidth()));
+    EXPECT_FLOAT_EQ(Canvas.GetScreenHeight(), d_to_l(Client.ScreenHeight()));
 }
 
 // Another client holds every free cell of the 8-bit colour map.
