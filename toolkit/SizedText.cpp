@@ -64,6 +64,12 @@ struct Face {
     const Drawn& Glyph(char32_t character);
 };
 
+// Whether glyphs are smoothed: on a TrueColor screen. A colour map's cells hold no blend of the
+// text's colour with what lies below it, so there each pixel is the text's colour or is left.
+bool SmoothScreen() {
+    return DefaultVisual(display, ScreenNbr)->c_class == TrueColor;
+}
+
 Face::Face(int pixels, bool bold) : Asked(FcPatternCreate()) {
     for (const char* family : Families) {
         FcPatternAddString(Asked, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
@@ -72,7 +78,8 @@ Face::Face(int pixels, bool bold) : Asked(FcPatternCreate()) {
     FcPatternAddInteger(Asked, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
     FcPatternAddInteger(Asked, FC_SLANT, FC_SLANT_ROMAN);
     FcPatternAddBool(Asked, FC_SCALABLE, FcTrue);
-    FcPatternAddBool(Asked, FC_ANTIALIAS, FcTrue);
+    FcPatternAddBool(Asked, FC_ANTIALIAS, SmoothScreen() ? FcTrue : FcFalse);
+    FcPatternAddBool(Asked, XFT_RENDER, SmoothScreen() ? FcTrue : FcFalse);
     FcPatternAddBool(Asked, FC_HINTING, FcTrue);
     FcPatternAddInteger(Asked, FC_HINT_STYLE, FC_HINT_SLIGHT);
     FcPatternAddBool(Asked, FC_AUTOHINT, FcFalse);

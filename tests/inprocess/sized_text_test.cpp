@@ -206,4 +206,18 @@ TEST_F(SizedText, sizes_that_are_no_size_hint_and_are_left_out) {
     EXPECT_FLOAT_EQ(Canvas.GetTextSize(), 20.0f);
 }
 
+// On a screen of a colour map (the ctest entry runs these at 8 bits), glyphs are not smoothed:
+// every pixel of the block is the text's colour or the block's.
+using SizedTextOnAColourMap = SizedText;
+
+TEST_F(SizedTextOnAColourMap, each_pixel_of_the_block_is_the_texts_colour_or_the_blocks) {
+    Canvas.SetTextSize(1.0f);
+    Canvas.RenderTextAt(Position(1.0f, 1.0f), "Quillby 你好", Blue, Yellow);
+    const Image drawn = Drawn();
+    const Rectangle block = drawn.Bounds(ColorTable[Yellow]);
+    const int ink = drawn.Count(ColorTable[Blue], block);
+    EXPECT_GT(ink, 0);
+    EXPECT_EQ(ink + drawn.Count(ColorTable[Yellow], block), block.width * block.height);
+}
+
 } // namespace
