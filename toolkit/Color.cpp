@@ -21,6 +21,10 @@ uint32_t Amount(int amount, const char* which) {
     return static_cast<uint32_t>(std::clamp(amount, 0, 255));
 }
 
+// The colour unit's part of the backend, filled during static initialisation: this file is
+// linked into every program that makes a colour with Rgb or NamedColor, and only into those.
+const bool ColoursWired = (WireColours(), true);
+
 } // namespace
 
 color Rgb(int red, int green, int blue) {

@@ -180,7 +180,9 @@ color ColourOfName(const std::string& name) {
                : static_cast<color>(NamedColourFlag | static_cast<int>(found->second));
 }
 
-bool RgbOf(int colour, uint32_t& red, uint32_t& green, uint32_t& blue) {
+namespace {
+
+bool RgbOfColour(int colour, uint32_t& red, uint32_t& green, uint32_t& blue) {
     if (IsNamedColour(colour)) {
         const NamedEntry* entry = EntryOf(colour);
         if (entry == nullptr || entry->State != Lookup::Known) {
@@ -197,7 +199,7 @@ bool RgbOf(int colour, uint32_t& red, uint32_t& green, uint32_t& blue) {
     return true;
 }
 
-const std::string* UnknownColourName(int colour) {
+const std::string* NameNotKnown(int colour) {
     static const std::string Surplus = "(one name more than a program may make)";
     if (colour == TooManyNames) {
         return &Surplus;
@@ -206,26 +208,32 @@ const std::string* UnknownColourName(int colour) {
     return entry != nullptr && entry->State == Lookup::Unknown ? &entry->Name : nullptr;
 }
 
-bool DrawsColour(int colour) {
-    if (KnownColor(colour) || IsRgbColour(colour)) {
+bool DrawsPastTheEight(int colour) {
+    if (IsRgbColour(colour)) {
         return true;
     }
     const NamedEntry* entry = EntryOf(colour);
     return entry != nullptr && entry->State == Lookup::Known;
 }
 
-unsigned long ColourPixel(const color& colour) {
-    if (KnownColor(colour)) {
-        return ColorTable[colour];
-    }
+unsigned long PixelPastTheEight(int colour) {
     if (IsRgbColour(colour)) {
         return PixelOfRgb(static_cast<uint32_t>(colour) & ColourPayload);
     }
     uint32_t red = 0;
     uint32_t green = 0;
     uint32_t blue = 0;
-    RgbOf(colour, red, green, blue);
+    RgbOfColour(colour, red, green, blue);
     return PixelOfRgb((red << 16) | (green << 8) | blue);
+}
+
+} // namespace
+
+void WireColours() {
+    Backend.DrawsColour = DrawsPastTheEight;
+    Backend.UnknownColourName = NameNotKnown;
+    Backend.RgbOf = RgbOfColour;
+    Backend.ColourPixel = PixelPastTheEight;
 }
 
 ScreenColour ScreenColourOf(unsigned long pixel) {

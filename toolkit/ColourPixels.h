@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <string>
 
+#include "Backend.h"
+#include "Colours.h"
+#include "Connection.h"
 #include "Constants.h"
 
 namespace quillby {
@@ -33,22 +36,35 @@ inline color RgbColour(uint32_t red, uint32_t green, uint32_t blue) {
 // it), else its place in the list of names, to be looked up (again) when it is drawn.
 color ColourOfName(const std::string& name);
 
+// Fills the backend's colour part with what follows; Color.cpp calls it during its static
+// initialisation, so that only a program that makes a colour with Rgb or NamedColor links this
+// unit, and every other draws the eight alone.
+void WireColours();
+
 // The red, green and blue that an Rgb colour or a known name stands for, 0 to 255 each; false
 // for the eight and for what draws nothing.
-bool RgbOf(int colour, uint32_t& red, uint32_t& green, uint32_t& blue);
+inline bool RgbOf(int colour, uint32_t& red, uint32_t& green, uint32_t& blue) {
+    return Backend.RgbOf != nullptr && Backend.RgbOf(colour, red, green, blue);
+}
 
 // The name of a NamedColor that the database does not have, looked up now if need be; null for
 // every other value, and while the display is not open.
-const std::string* UnknownColourName(int colour);
+inline const std::string* UnknownColourName(int colour) {
+    return Backend.UnknownColourName != nullptr ? Backend.UnknownColourName(colour) : nullptr;
+}
 
 // Whether the colour draws: one of the eight, an Rgb colour, or a name the database has.
-bool DrawsColour(int colour);
+inline bool DrawsColour(int colour) {
+    return KnownColor(colour) || (Backend.DrawsColour != nullptr && Backend.DrawsColour(colour));
+}
 
 // The pixel a colour that draws is drawn with: the eight's from ColorTable; any other's made
 // from its red, green and blue on a TrueColor screen of 8 bits a channel, else allocated in the
 // default colormap at its first use and kept, or, when the colormap is full, the nearest colour
 // it holds (with one hint).
-unsigned long ColourPixel(const color& colour);
+inline unsigned long ColourPixel(const color& colour) {
+    return KnownColor(colour) ? ColorTable[colour] : Backend.ColourPixel(colour);
+}
 
 // The colour a pixel shows on the screen, 16 bits a channel.
 struct ScreenColour {

@@ -218,8 +218,8 @@ void SimpleWindow::DrawPicture(const Picture& picture, const Position& upperLeft
 void WindowState::DrawText(const Position& centre, const char* text, size_t length,
                            const color& foreground, const color& background) {
     if (TextSize > 0 || TextBold) {
-        DrawStyledText(centre, std::string(text, length), foreground, &background, false,
-                       "RenderText");
+        Backend.DrawStyledText(*this, centre, std::string(text, length), foreground, &background,
+                               false, "RenderText");
         return;
     }
     const Traced traced({Title, LogicalWidth, LogicalHeight}, centre, text, length, foreground,

@@ -331,6 +331,14 @@ const bool SizedTextWired =
 
 } // namespace
 
+#if defined(__SANITIZE_ADDRESS__)
+// For the sanitizer build: fontconfig loses a few bytes as it parses its own configuration,
+// once a process, which LeakSanitizer would report as the program's.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
+#endif
+
 void SimpleWindow::SetTextSize(float centimetres) {
     if (UsableSize("SetTextSize", centimetres)) {
         Data->TextSize = centimetres;

@@ -78,6 +78,15 @@ std::vector<LineStart> PlaceLines(const TextLines& lines, int x, int y, bool atC
     return starts;
 }
 
+// The text styles' part of the backend, filled during static initialisation.
+const bool StyledTextWired = (
+    Backend.DrawStyledText =
+        [](WindowState& window, const Position& place, const std::string& text,
+           const color& foreground, const color* background, bool atCorner, const char* operation) {
+            window.DrawStyledText(place, text, foreground, background, atCorner, operation);
+        },
+    true);
+
 } // namespace
 
 std::unique_ptr<TextLines> LayText(const std::string& text, float size, bool bold,
