@@ -7,8 +7,8 @@
 #include <cmath>
 
 #include "Backend.h"
-#include "OnWindowAndCopy.h"
 #include "PictureData.h"
+#include "SimpleWindowDrawing.h"
 #include "Trace.h"
 #include "Wire.h"
 

@@ -7,10 +7,10 @@
 #include <climits>
 
 #include "ColourPixels.h"
-#include "OnWindowAndCopy.h"
 #include "PixelBox.h"
 #include "Placement.h"
 #include "RequestSize.h"
+#include "SimpleWindowDrawing.h"
 #include "Trace.h"
 
 // What a shape is drawn with: its fill (when it has one), then its outline of a line width

@@ -1,89 +1,23 @@
-// SimpleWindow's drawing and text: each primitive draws into the window's backing pixmap, grown
-// first if the drawing reaches beyond it, and marks its box to be shown, then pumps; the box
-// reaches the window with one copy when the toolkit hands control back. And the context and
-// font they draw with.
+// SimpleWindow's lines, erasing, bitmaps and pictures: each primitive draws into the window's
+// backing pixmap, grown first if the drawing reaches beyond it, and marks its box to be shown, then
+// pumps; the box reaches the window with one copy when the toolkit hands control back.
 #include "Private.h"
 
-#include "WindowManagerState.h"
+#include "SimpleWindowDrawing.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
-#include <cstring>
 
 #include "Backend.h"
 #include "ColourPixels.h"
-#include "Graphic.h"
 #include "Hints.h"
-#include "OnWindowAndCopy.h"
 #include "PictureData.h"
 #include "PixelBox.h"
 #include "Placement.h"
-#include "TextLine.h"
-#include "TextLines.h"
 #include "RequestSize.h"
-#include "SimpleWindowDrawing.h"
 #include "Trace.h"
 #include "Wire.h"
-
-namespace quillby {
-
-namespace {
-
-GC KeptContext = nullptr;
-XFontStruct* KeptFont = nullptr;
-XFontStruct* KeptBoldFont = nullptr;
-bool BoldFontTried = false;
-
-} // namespace
-
-GC WindowContext() {
-    if (KeptContext == nullptr) {
-        // Without graphics exposures: every copy would otherwise send a NoExpose event, which
-        // piles up in the queue while ApiMain draws.
-        XGCValues values;
-        values.graphics_exposures = XFalse;
-        KeptContext =
-            XCreateGC(display, RootWindow(display, ScreenNbr), GCGraphicsExposures, &values);
-    }
-    return KeptContext;
-}
-
-XFontStruct* WindowTextFont() {
-    if (KeptFont == nullptr) {
-        LoadFont(&KeptFont, WindowFont);
-    }
-    return KeptFont;
-}
-
-XFontStruct* WindowBoldFont() {
-    if (!BoldFontTried) {
-        BoldFontTried = true;
-        KeptBoldFont = XLoadQueryFont(display, ButtonFont.c_str());
-    }
-    return KeptBoldFont != nullptr ? KeptBoldFont : WindowTextFont();
-}
-
-void ReleaseWindowDrawing() {
-    if (Backend.ReleaseSizedFonts != nullptr) {
-        Backend.ReleaseSizedFonts();
-    }
-    if (KeptBoldFont != nullptr) {
-        XFreeFont(display, KeptBoldFont);
-        KeptBoldFont = nullptr;
-    }
-    BoldFontTried = false;
-    if (KeptContext != nullptr) {
-        XFreeGC(display, KeptContext);
-        KeptContext = nullptr;
-    }
-    if (KeptFont != nullptr) {
-        XFreeFont(display, KeptFont);
-        KeptFont = nullptr;
-    }
-}
-
-} // namespace quillby
 
 void WindowState::HintIfNeverOpened(const char* operation) const {
     if (!WasOpened && Status == WindowClosed) {
@@ -213,72 +147,4 @@ void SimpleWindow::DrawPicture(const Picture& picture, const Position& upperLeft
         Data->DrawPictureBox(*picture.Data, box.x, box.y, box.width, box.height);
     }
     Data->PumpIfStarting();
-}
-
-void WindowState::DrawText(const Position& centre, const char* text, size_t length,
-                           const color& foreground, const color& background) {
-    if (TextSize > 0 || TextBold) {
-        Backend.DrawStyledText(*this, centre, std::string(text, length), foreground, &background,
-                               false, "RenderText");
-        return;
-    }
-    const Traced traced({Title, LogicalWidth, LogicalHeight}, centre, text, length, foreground,
-                        background);
-    HintIfNeverOpened("RenderText");
-    HintIfNotFinite("RenderText", {centre.GetXDistance(), centre.GetYDistance()});
-    const bool known = !HintIfUnknownColor("RenderText", foreground) &&
-                       !HintIfUnknownColor("RenderText", background);
-    if (!known || !HasLiveWindow()) {
-        PumpIfStarting();
-        return;
-    }
-    XFontStruct* font = WindowTextFont();
-    if (font == nullptr) {
-        GiveUp();
-        return;
-    }
-    const TextLine line(font, text, std::min(TextLength(length), LongestDrawnText), "RenderText");
-    const int width = line.Width();
-    const int height = font->ascent + font->descent;
-    const PixelPoint start =
-        TextStart(l_to_d(centre.GetXDistance()), l_to_d(centre.GetYDistance()), width, height);
-    const int x = WireCoordinate(start.X);
-    const int baseline = WireCoordinate(start.Y);
-    // The background block, and glyphs that may stand out of their cells.
-    const int left = x - line.Underhang();
-    const int top = baseline - line.Top();
-    const int right = static_cast<int>(
-        std::min<long long>(static_cast<long long>(x) + width + line.Overhang(), INT_MAX));
-    const int bottom = baseline + line.Bottom() + 1;
-    OnWindowAndCopy(left, top, right, bottom, ColourPixel(foreground), ColourPixel(background),
-                    [&](Drawable drawable, GC context) {
-                        XSetFont(display, context, font->fid);
-                        line.Draw(drawable, context, x, baseline);
-                    });
-    PumpIfStarting();
-}
-
-void SimpleWindow::RenderText(const Position& upperLeft, const Position& lowerRight,
-                              const char* text, const color& foreground, const color& background) {
-    RenderText(CentreOf(upperLeft, lowerRight), text, foreground, background);
-}
-
-void SimpleWindow::RenderText(const Position& upperLeft, const Position& lowerRight,
-                              const std::string& text, const color& foreground,
-                              const color& background) {
-    RenderText(CentreOf(upperLeft, lowerRight), text, foreground, background);
-}
-
-void SimpleWindow::RenderText(Position centre, const char* text, const color& foreground,
-                              const color& background) {
-    if (text == nullptr) {
-        HintNullText("RenderText");
-    }
-    const char* characters = text == nullptr ? "" : text;
-    Data->DrawText(centre, characters, std::strlen(characters), foreground, background);
-}
-
-void SimpleWindow::RenderText(Position centre, const std::string& text, const color& foreground,
-                              const color& background) {
-    Data->DrawText(centre, text.data(), text.size(), foreground, background);
 }

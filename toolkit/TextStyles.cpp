@@ -8,9 +8,9 @@
 
 #include "Backend.h"
 #include "ColourPixels.h"
-#include "OnWindowAndCopy.h"
 #include "PixelBox.h"
 #include "Placement.h"
+#include "SimpleWindowDrawing.h"
 #include "TextLine.h"
 #include "TextLines.h"
 #include "Trace.h"
