@@ -1,5 +1,5 @@
-// SimpleWindow's shapes: rectangles, ellipses and polygons, filled and outlined (in black, in
-// the fill's colour, or in a colour and thickness of their own), outlines alone, and Clear.
+// SimpleWindow's shapes: rectangles, ellipses and polygons, filled and outlined, in black or in
+// the fill's colour, and the drawing of every shape with its look.
 #include "Private.h"
 
 #include "WindowManagerState.h"
@@ -10,35 +10,11 @@
 #include "PixelBox.h"
 #include "Placement.h"
 #include "RequestSize.h"
+#include "Shapes.h"
 #include "SimpleWindowDrawing.h"
 #include "Trace.h"
 
-// What a shape is drawn with: its fill (when it has one), then its outline of a line width
-// (0: X's thin line).
-struct SimpleWindow::State::ShapeLook {
-    bool Filled;
-    unsigned long Fill;
-    unsigned long Outline;
-    unsigned int Width;
-};
-
 namespace {
-
-enum class Shape { Rectangle, Ellipse };
-
-const char* OperationOf(Shape shape, bool filled) {
-    if (shape == Shape::Rectangle) {
-        return filled ? "RenderRectangle" : "RenderRectangleOutline";
-    }
-    return filled ? "RenderEllipse" : "RenderEllipseOutline";
-}
-
-// The hints every shape drawn from two corners gives.
-void CheckCorners(const char* operation, const Position& upperLeft, const Position& lowerRight) {
-    HintIfNotFinite(operation, {upperLeft.GetXDistance(), upperLeft.GetYDistance(),
-                                lowerRight.GetXDistance(), lowerRight.GetYDistance()});
-    HintIfReversed(operation, upperLeft, lowerRight);
-}
 
 // The outline's look: its colour, and a wide line's joins mitred (square at a rectangle's
 // corners), its ends square. A thin line keeps the context's own attributes.
@@ -54,11 +30,6 @@ void SetOutline(GC context, unsigned long outline, unsigned int width) {
 // less than six widths.
 int ReachOf(unsigned int width, int widths) {
     return static_cast<int>(width) * widths + 1;
-}
-
-// The vector form's count: at most the points the vector holds.
-int UsablePoints(const std::vector<Position>& points, int count) {
-    return std::min(count, static_cast<int>(std::min<size_t>(points.size(), INT_MAX)));
 }
 
 } // namespace
@@ -171,98 +142,4 @@ void SimpleWindow::RenderPolygon(const Position* points, int count, const color&
 void SimpleWindow::RenderPolygon(const std::vector<Position>& points, int count, const color& fill,
                                  bool border) {
     RenderPolygon(points.data(), UsablePoints(points, count), fill, border);
-}
-
-void WindowState::RenderBoxShape(bool ellipse, const Position& upperLeft,
-                                 const Position& lowerRight, const color* fill,
-                                 const color& outline, float thickness) {
-    const Shape shape = ellipse ? Shape::Ellipse : Shape::Rectangle;
-    const char* operation = OperationOf(shape, fill != nullptr);
-    const Traced traced(ellipse ? "ellipse" : "rectangle", {Title, LogicalWidth, LogicalHeight},
-                        upperLeft, lowerRight, {fill, outline, thickness});
-    HintIfNeverOpened(operation);
-    CheckCorners(operation, upperLeft, lowerRight);
-    HintIfNotFinite(operation, {thickness});
-    const bool known = (fill == nullptr || !HintIfUnknownColor(operation, *fill)) &&
-                       !HintIfUnknownColor(operation, outline);
-    if (known && HasLiveWindow()) {
-        DrawBoxShape(ellipse, upperLeft, lowerRight,
-                     {fill != nullptr, fill != nullptr ? ColourPixel(*fill) : 0,
-                      ColourPixel(outline), LineWidthOf(thickness)});
-    }
-    PumpIfStarting();
-}
-
-void WindowState::RenderCorners(const Position* points, int count, const color* fill,
-                                const color& outline, float thickness) {
-    const char* operation = fill != nullptr ? "RenderPolygon" : "RenderPolygonOutline";
-    const Traced traced({Title, LogicalWidth, LogicalHeight}, points, count,
-                        {fill, outline, thickness});
-    HintIfNeverOpened(operation);
-    HintIfNotFinite(operation, points, count);
-    HintIfNotFinite(operation, {thickness});
-    const bool known = (fill == nullptr || !HintIfUnknownColor(operation, *fill)) &&
-                       !HintIfUnknownColor(operation, outline);
-    if (known && PolygonFits(operation, points, count)) {
-        DrawPolygon(points, count,
-                    {fill != nullptr, fill != nullptr ? ColourPixel(*fill) : 0,
-                     ColourPixel(outline), LineWidthOf(thickness)});
-    }
-    PumpIfStarting();
-}
-
-void SimpleWindow::RenderRectangle(const Position& upperLeft, const Position& lowerRight,
-                                   const color& fill, const color& outline, float thickness) {
-    Data->RenderBoxShape(false, upperLeft, lowerRight, &fill, outline, thickness);
-}
-
-void SimpleWindow::RenderEllipse(const Position& upperLeft, const Position& lowerRight,
-                                 const color& fill, const color& outline, float thickness) {
-    Data->RenderBoxShape(true, upperLeft, lowerRight, &fill, outline, thickness);
-}
-
-void SimpleWindow::RenderPolygon(const Position* points, int count, const color& fill,
-                                 const color& outline, float thickness) {
-    Data->RenderCorners(points, count, &fill, outline, thickness);
-}
-
-void SimpleWindow::RenderPolygon(const std::vector<Position>& points, int count, const color& fill,
-                                 const color& outline, float thickness) {
-    Data->RenderCorners(points.data(), UsablePoints(points, count), &fill, outline, thickness);
-}
-
-void SimpleWindow::RenderRectangleOutline(const Position& upperLeft, const Position& lowerRight,
-                                          const color& outline, float thickness) {
-    Data->RenderBoxShape(false, upperLeft, lowerRight, nullptr, outline, thickness);
-}
-
-void SimpleWindow::RenderEllipseOutline(const Position& upperLeft, const Position& lowerRight,
-                                        const color& outline, float thickness) {
-    Data->RenderBoxShape(true, upperLeft, lowerRight, nullptr, outline, thickness);
-}
-
-void SimpleWindow::RenderPolygonOutline(const Position* points, int count, const color& outline,
-                                        float thickness) {
-    Data->RenderCorners(points, count, nullptr, outline, thickness);
-}
-
-void SimpleWindow::RenderPolygonOutline(const std::vector<Position>& points, int count,
-                                        const color& outline, float thickness) {
-    Data->RenderCorners(points.data(), UsablePoints(points, count), nullptr, outline, thickness);
-}
-
-void SimpleWindow::Clear(const color& colour) {
-    const Traced traced({Data->Title, Data->LogicalWidth, Data->LogicalHeight}, colour);
-    Data->HintIfNeverOpened("Clear");
-    if (!HintIfUnknownColor("Clear", colour) && Data->HasLiveWindow()) {
-        Data->CoverWindowInCopy();
-        const int width = Data->CopyWidth;
-        const int height = Data->CopyHeight;
-        Data->OnWindowAndCopy(0, 0, width, height, ColourPixel(colour), ColorTable[White],
-                              [&](Drawable drawable, GC context) {
-                                  XFillRectangle(display, drawable, context, 0, 0, WireSize(width),
-                                                 WireSize(height));
-                              });
-    }
-    Data->PumpIfStarting();
 }

@@ -286,7 +286,8 @@ TEST_F(FullColourMap, a_colour_that_cannot_be_had_draws_in_the_nearest_cell_with
                     "close programs that use many.\n");
 }
 
-// The drawing log, when QUILLBY_TRACE names a file: the colours as red, green and blue.
+// The drawing log, when QUILLBY_TRACE names a file: the colours as red, green and blue, and a
+// text's size and anchor.
 TEST_F(ColourWindow, the_drawing_log_gives_colours_beyond_the_eight_as_red_green_and_blue) {
     const char* path = std::getenv("QUILLBY_TRACE");
     if (path == nullptr) {
@@ -295,6 +296,9 @@ TEST_F(ColourWindow, the_drawing_log_gives_colours_beyond_the_eight_as_red_green
     Canvas.RenderEllipse(Position(1.0f, 1.0f), Position(2.0f, 2.0f), NamedColor("orange"), true);
     Canvas.RenderRectangleOutline(Position(1.0f, 1.0f), Position(2.0f, 2.0f), Rgb(1, 2, 3), 0.5f);
     Canvas.Clear(Blue);
+    Canvas.SetTextSize(1.0f);
+    Canvas.RenderTextAt(Position(1.0f, 1.0f), "Hi", Red);
+    Canvas.SetTextSize(0.0f);
     std::ifstream log(path);
     std::string all((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
     const std::string window = "\"window\":\"Colours\",\"window_size\":[10,8]";
@@ -304,6 +308,9 @@ TEST_F(ColourWindow, the_drawing_log_gives_colours_beyond_the_eight_as_red_green
              "{\"operation\":\"rectangle\"," + window +
                  ",\"from\":[1,1],\"to\":[2,2],\"outline\":[1,2,3],\"thickness\":0.5}\n",
              "{\"operation\":\"clear\"," + window + ",\"colour\":\"blue\"}\n",
+             "{\"operation\":\"text\"," + window +
+                 ",\"at\":[1,1],\"text\":\"Hi\",\"colour\":\"red\",\"background\":null,"
+                 "\"text_size\":1,\"anchor\":\"corner\"}\n",
          }) {
         EXPECT_NE(all.find(line), std::string::npos) << line;
     }
