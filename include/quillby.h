@@ -36,6 +36,7 @@
 #include "quillby/Alert.h"
 #include "quillby/Text.h"
 #include "quillby/Picture.h"
+#include "quillby/Sound.h"
 
 #pragma pop_macro("Status")
 #pragma pop_macro("Bool")
