@@ -276,10 +276,10 @@ class Explanations(GradeTest):
         "semi": (GREETING.replace("return 0;", "return 0"),
                  "not built: greeting.cpp:8:13: error: expected ‘;’ before ‘}’ token — ",
                  "Add ; where g++ shows it."),
-        "call": (GREETING.replace(", Black, White)", ", Black)"),
+        "call": (GREETING.replace(", Black, White)", ", Black, White, Red)"),
                  "not built: greeting.cpp:7:27: error: no matching function for call to "
                  "‘SimpleWindow::RenderText(",
-                 "RenderText takes 4 or 5 values, and this call gives it 4"),
+                 "RenderText takes 3, 4 or 5 values, and this call gives it 6"),
         "mains": (GREETING + "\nint main() {\n    return ApiMain();\n}\n",
                   "not built: greeting.cpp:11:5: multiple definition of `main' — ",
                   "Delete your main; what it did belongs in int ApiMain()."),
