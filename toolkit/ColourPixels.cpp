@@ -237,13 +237,12 @@ void WireColours() {
 }
 
 ScreenColour ScreenColourOf(unsigned long pixel) {
-    const Visual* visual = DefaultVisual(display, ScreenNbr);
-    if (visual->c_class == TrueColor) {
-        return {static_cast<unsigned short>(Channel(visual->red_mask).Read(pixel) * 257),
-                static_cast<unsigned short>(Channel(visual->green_mask).Read(pixel) * 257),
-                static_cast<unsigned short>(Channel(visual->blue_mask).Read(pixel) * 257)};
-    }
     Made& made = MadeHere();
+    if (DefaultVisual(display, ScreenNbr)->c_class == TrueColor) {
+        return {static_cast<unsigned short>(made.Red.Read(pixel) * 257),
+                static_cast<unsigned short>(made.Green.Read(pixel) * 257),
+                static_cast<unsigned short>(made.Blue.Read(pixel) * 257)};
+    }
     const auto found = made.Shown.find(pixel);
     if (found != made.Shown.end()) {
         return found->second;

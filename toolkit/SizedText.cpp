@@ -195,7 +195,8 @@ struct Glyph {
     int X;
 };
 
-// Lines of glyphs, each glyph at its pen position from the line's start.
+// Lines of glyphs, each glyph at its pen position from its line's start: all the glyphs in one
+// list, and where each line's end in it.
 class SizedLines : public quillby::TextLines {
 public:
     SizedLines(Face& face, XftFont* first, const std::string& text, const char* operation);
@@ -203,7 +204,8 @@ public:
                   bool) const override;
 
 private:
-    std::vector<std::vector<Glyph>> Lines;
+    std::vector<Glyph> Glyphs;
+    std::vector<size_t> LineEnds;
 };
 
 SizedLines::SizedLines(Face& face, XftFont* first, const std::string& text, const char* operation) {
@@ -215,7 +217,7 @@ SizedLines::SizedLines(Face& face, XftFont* first, const std::string& text, cons
     if (invalid) {
         quillby::HintInvalidText(operation);
     }
-    Lines.emplace_back();
+    Glyphs.reserve(characters.size());
     long long pen = 0;
     // How far ink reaches before the line's start, past its end, above and below its block.
     long long before = 0;
@@ -224,6 +226,7 @@ SizedLines::SizedLines(Face& face, XftFont* first, const std::string& text, cons
     long long above = 0;
     long long below = 0;
     const auto endLine = [&] {
+        LineEnds.push_back(Glyphs.size());
         Widths.push_back(static_cast<int>(std::min<long long>(pen, INT_MAX)));
         after = std::max(after, lineEnd - pen);
         pen = 0;
@@ -232,12 +235,11 @@ SizedLines::SizedLines(Face& face, XftFont* first, const std::string& text, cons
     for (const char32_t character : characters) {
         if (character == U'\n') {
             endLine();
-            Lines.emplace_back();
             continue;
         }
         const Face::Drawn& glyph = face.Glyph(character);
         const XGlyphInfo& info = glyph.Info;
-        Lines.back().push_back(
+        Glyphs.push_back(
             {glyph.Font, glyph.Index, static_cast<int>(std::min<long long>(pen, INT_MAX))});
         before = std::max<long long>(before, info.x - pen);
         lineEnd = std::max<long long>(lineEnd, pen - info.x + info.width);
@@ -258,8 +260,11 @@ void SizedLines::DrawLine(unsigned long drawable, bool isCopy, GC context, size_
     XftColor colour;
     colour.pixel = values.foreground;
     colour.color = {shown.Red, shown.Green, shown.Blue, 0xFFFF};
-    std::vector<XftGlyphFontSpec> specs;
-    for (const Glyph& glyph : Lines[line]) {
+    // Kept from call to call, so that drawing text allocates nothing here.
+    static std::vector<XftGlyphFontSpec> specs;
+    specs.clear();
+    for (size_t index = line == 0 ? 0 : LineEnds[line - 1]; index < LineEnds[line]; ++index) {
+        const Glyph& glyph = Glyphs[index];
         const long long at = static_cast<long long>(x) + glyph.X;
         if (at >= SHRT_MIN && at <= SHRT_MAX) {
             specs.push_back(
