@@ -12,6 +12,7 @@
 #include "Hints.h"
 #include "Placement.h"
 #include "SimpleWindowDrawing.h"
+#include "Timers.h"
 
 SimpleWindow::SimpleWindow(const char* title, float width, float height, const Position& position)
     : SimpleWindow(std::string(title == nullptr ? "" : title), width, height, position) {}
@@ -52,6 +53,7 @@ SimpleWindow::~SimpleWindow() {
         }
         Close();
     }
+    StopWindowTimers(this);
 }
 
 void SimpleWindow::PumpIfStarting() const {
@@ -94,6 +96,7 @@ int SimpleWindow::Open() {
     Status = WindowOpen;
     WasOpened = true;
     NoteWindowOpened();
+    StartWaitingTimers(this);
     if (WantsButtonEvents) {
         SelectButtonEvents();
     } else if (InputMask() != 0) {
@@ -104,6 +107,7 @@ int SimpleWindow::Open() {
 
 int SimpleWindow::Close() {
     const bool wasOpen = Status == WindowOpen;
+    StopWindowTimers(this);
     if (TimerActive != 0) {
         StopTimer();
     }

@@ -20,6 +20,7 @@
 #include "End.h"
 #include "Hints.h"
 #include "TextLine.h"
+#include "Timers.h"
 #include "SimpleWindowDrawing.h"
 #include "TopLevelWindow.h"
 #include "Wait.h"
@@ -325,6 +326,7 @@ bool WindowManager::ShowDrawing() {
 }
 
 void WindowManager::CheckTimers() {
+    FireDueTimers();
     // Most calls find no timer running: look before copying the registry.
     DispatchListEntry* running = Head;
     while (running != nullptr && running->Window->TimerActive == 0) {
@@ -348,7 +350,7 @@ void WindowManager::CheckTimers() {
 }
 
 long WindowManager::MillisecondsToNextTimer() const {
-    long earliest = -1;
+    long earliest = MillisecondsToNextDueTimer();
     const uint32_t now = GetMilliseconds();
     for (DispatchListEntry* entry = Head; entry != nullptr; entry = entry->Next) {
         const SimpleWindow* window = entry->Window;

@@ -4,6 +4,7 @@
 #define QUILLBY_WINDOWMANAGER_H
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -189,6 +190,17 @@ public:
     // Arms the timer; the first period starts now. Returns 1.
     int StartTimer(int milliseconds);
     void StopTimer();
+    // Calls the callback every so many milliseconds, a fraction too (1000.0 / 60 gives 60 calls
+    // a second on average), until StopTimer(number) or the window closes; returns the timer's
+    // number. The callback is a function or a lambda; any number of timers may run, beside
+    // StartTimer's. Made before the window opens, a timer starts counting when it opens. A
+    // number that is negative or not finite makes no timer, with a hint, and returns 0.
+    int Every(double milliseconds, std::function<void()> callback);
+    // Calls the callback once, so many milliseconds from now; returns the timer's number.
+    int After(double milliseconds, std::function<void()> callback);
+    // Stops this window's timer of that number, from inside its own callback too; a timer that
+    // has ended, or is another window's, is left as it is.
+    void StopTimer(int number);
 
     // The place on the screen, asked of the server when the window manager has reparented
     // the window.
