@@ -15,6 +15,7 @@
 #include "Hints.h"
 #include "KeyNames.h"
 #include "Placement.h"
+#include "Resize.h"
 
 namespace {
 
@@ -269,6 +270,7 @@ int WindowManager::DispatchMessage(XEvent& event, SimpleWindow* window) {
         return 1;
     case ConfigureNotify:
         window->ConfigureEvent(event);
+        NoteConfiguredSize(window, window->DeviceWidth, window->DeviceHeight);
         return 1;
     case ClientMessage:
         if (IsWMCloseWindow(&event.xclient) == 1) {

@@ -11,6 +11,7 @@
 #include "Dispatch.h"
 #include "Hints.h"
 #include "Placement.h"
+#include "Resize.h"
 #include "SimpleWindowDrawing.h"
 #include "Timers.h"
 
@@ -54,6 +55,7 @@ SimpleWindow::~SimpleWindow() {
         Close();
     }
     StopWindowTimers(this);
+    ForgetResizing(this);
 }
 
 void SimpleWindow::PumpIfStarting() const {
@@ -77,7 +79,8 @@ int SimpleWindow::Open() {
     // Another client sees what was drawn before the new window appears, as it was drawn.
     WinManager.ShowDrawing();
     DrawsOnWindow = false;
-    if (CreateWindow(WindowId, Title, DeviceX, DeviceY, DeviceWidth, DeviceHeight, 0) == 0) {
+    if (CreateWindow(WindowId, Title, DeviceX, DeviceY, DeviceWidth, DeviceHeight,
+                     IsSizeFixed(this) ? 1 : 0) == 0) {
         Status = WindowFailure;
         return Status;
     }
@@ -97,6 +100,10 @@ int SimpleWindow::Open() {
     WasOpened = true;
     NoteWindowOpened();
     StartWaitingTimers(this);
+    NoteOpenedSize(this, DeviceWidth, DeviceHeight);
+    if (LimitsSize(this)) {
+        SendSizeLimits();
+    }
     if (WantsButtonEvents) {
         SelectButtonEvents();
     } else if (InputMask() != 0) {

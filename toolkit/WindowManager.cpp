@@ -19,6 +19,7 @@
 #include "Crash.h"
 #include "End.h"
 #include "Hints.h"
+#include "Resize.h"
 #include "TextLine.h"
 #include "Timers.h"
 #include "SimpleWindowDrawing.h"
@@ -113,6 +114,9 @@ int main() {
             WinManager.DispatchNext(AnyEvent, lastResult);
         }
         WinManager.CloseVanishedWindows(lastResult);
+        if (lastResult != 0) {
+            CallResizeCallbacks();
+        }
         // A 0 ms timer never lets the loop wait, and the wait is where the output is flushed.
         XFlush(display);
         if (lastResult != 0) {

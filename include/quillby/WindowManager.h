@@ -187,6 +187,16 @@ public:
     // Inside a click, press or drag callback, the button concerned: 1 left, 2 middle, 3
     // right; 0 anywhere else.
     int GetMouseButton() const;
+    // Called when the window's size changes, the user's resizing or the window manager's,
+    // with the new width and height in centimetres, once the repaint that the change brings has
+    // been done; a quick run of changes gives one call with the latest size. Null clears it.
+    void SetResizeCallback(int (*callback)(float width, float height));
+    // Asks the window manager to keep the window at the size it has (true), or to let the user
+    // resize it again (false).
+    void SetFixedSize(bool fixed);
+    // Asks the window manager to let the window be made no smaller than this, in centimetres;
+    // 0 for either leaves that side free.
+    void SetLeastSize(float width, float height);
     // Arms the timer; the first period starts now. Returns 1.
     int StartTimer(int milliseconds);
     void StopTimer();
@@ -283,6 +293,8 @@ private:
     friend class WindowManager;
 
     void PumpIfStarting() const;
+    // Tells the window manager the fixed or least size asked for, if the window is open.
+    void SendSizeLimits() const;
     // True while there is a live X window to make requests on.
     bool HasLiveWindow() const { return Status == WindowOpen && !WindowDestroyed && !PixmapLost; }
     void SelectButtonEvents() const;
