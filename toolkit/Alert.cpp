@@ -245,7 +245,7 @@ int AlertWindow::Open() {
     }
     XUngrabPointer(display, CurrentTime);
     DropLeftoverEvents();
-    ReturnKeptKeys(keyboard);
+    ReturnKeptKeys(WindowForKeysTypedInAlert(keyboard));
     return 1;
 }
 

@@ -144,6 +144,21 @@ bool AnyWindowWatchesKeys() {
 
 } // namespace quillby
 
+void WindowManager::LetHeldKeysGo(SimpleWindow* window) {
+    std::vector<SimpleWindow::HeldKey> letGo;
+    letGo.swap(window->HeldKeys);
+    for (const SimpleWindow::HeldKey& held : letGo) {
+        // Each release callback may close or delete the window.
+        if (!IsRegistered(window)) {
+            break;
+        }
+        if (!held.Names.front().empty()) {
+            const RunningCallback running("the key release callback", window->Title);
+            window->KeyReleaseEvent(held.Names.front());
+        }
+    }
+}
+
 int WindowManager::DispatchMessage(XEvent& event, SimpleWindow* window) {
     switch (event.type) {
     case ButtonPress: {
@@ -179,15 +194,23 @@ int WindowManager::DispatchMessage(XEvent& event, SimpleWindow* window) {
         const int result = window->KeyCallback != nullptr || window->WatchesKeys() ? 1 : 2;
         const std::string key = KeyName(event.xkey);
         const unsigned int keycode = event.xkey.keycode;
-        if (window->WatchesKeys() && std::none_of(window->HeldKeys.begin(), window->HeldKeys.end(),
-                                                  [&](const SimpleWindow::HeldKey& held) {
-                                                      return held.Keycode == keycode;
-                                                  })) {
+        const auto isThisKey = [&](const SimpleWindow::HeldKey& held) {
+            return held.Keycode == keycode;
+        };
+        const bool watched = window->WatchesKeys();
+        const bool repeat =
+            watched && std::any_of(window->HeldKeys.begin(), window->HeldKeys.end(), isThisKey);
+        if (watched && !repeat) {
             window->HeldKeys.push_back({keycode, HeldKeyNames(event.xkey, key)});
         }
         if (!key.empty()) {
+            const KeyInCallback pressed(window, repeat);
             const RunningCallback running("the key callback", window->Title);
             window->KeyEvent(key);
+        }
+        // A window that began watching its keys in the callback holds this one now.
+        if (!watched && IsRegistered(window) && window->WatchesKeys()) {
+            window->HeldKeys.push_back({keycode, HeldKeyNames(event.xkey, key)});
         }
         return result;
     }
@@ -212,24 +235,22 @@ int WindowManager::DispatchMessage(XEvent& event, SimpleWindow* window) {
         }
         return 1;
     }
+    case LeaveNotify:
+        // Where the keyboard follows the pointer, leaving the window loses the keyboard, and
+        // the keys held are let go; a move into a child of the window keeps them.
+        if (event.xcrossing.detail == NotifyInferior || event.xcrossing.mode == NotifyGrab ||
+            window->HeldKeys.empty() || !KeyboardFollowsPointer()) {
+            return 1;
+        }
+        LetHeldKeysGo(window);
+        return 1;
     case FocusOut: {
         // The keys' releases now go elsewhere: each held key is let go. A move of the focus
         // into a child of the window keeps them.
         if (event.xfocus.detail == NotifyInferior) {
             return 1;
         }
-        std::vector<SimpleWindow::HeldKey> letGo;
-        letGo.swap(window->HeldKeys);
-        for (const SimpleWindow::HeldKey& held : letGo) {
-            // Each release callback may close or delete the window.
-            if (!IsRegistered(window)) {
-                break;
-            }
-            if (!held.Names.front().empty()) {
-                const RunningCallback running("the key release callback", window->Title);
-                window->KeyReleaseEvent(held.Names.front());
-            }
-        }
+        LetHeldKeysGo(window);
         return 1;
     }
     case MotionNotify: {

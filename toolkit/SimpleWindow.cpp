@@ -44,6 +44,7 @@ SimpleWindow SimpleWindow::operator=(const SimpleWindow&) {
 
 void SimpleWindow::Message(const std::string& text) {
     PumpIfStarting();
+    const AlertOpenedBy opener(this);
     AlertWindow(Title, text, nullptr);
 }
 
@@ -168,8 +169,9 @@ long SimpleWindow::InputMask() const {
         mask |= KeyPressMask;
     }
     if (WatchesKeys()) {
-        // Losing the keyboard lets every key go: its release goes elsewhere.
-        mask |= KeyPressMask | KeyReleaseMask | FocusChangeMask;
+        // Losing the keyboard lets every key go: its release goes elsewhere. Where the
+        // keyboard follows the pointer, leaving the window loses it.
+        mask |= KeyPressMask | KeyReleaseMask | FocusChangeMask | LeaveWindowMask;
     }
     if (MouseDragCallback != nullptr) {
         // Selecting the press makes it grab the pointer, so a drag begun in the window goes

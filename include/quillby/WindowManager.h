@@ -106,6 +106,9 @@ public:
     bool MarkVanished(unsigned long resource);
     // Whether a registered window follows the keys held in it.
     bool WatchesKeys() const;
+    // The X window of the opener if it is registered, else that of the window registered
+    // first; 0 when there is none.
+    unsigned long OpenerOrFirstWindow(const SimpleWindow* opener) const;
     // Closes, through CloseAWindow, the windows whose resources another client destroyed;
     // stores the result of the last close.
     void CloseVanishedWindows(int& result);
@@ -113,6 +116,8 @@ public:
 private:
     // Installs the error policy (ErrorPolicy.cpp) on the display just opened.
     static void InstallErrorPolicy();
+    // Lets every key held in the window go, each with its release callback.
+    void LetHeldKeysGo(SimpleWindow* window);
     // Milliseconds until the earliest active timer of a registered window is due, or -1
     // when no timer is active.
     long MillisecondsToNextTimer() const;
@@ -187,6 +192,10 @@ public:
     // Inside a click, press or drag callback, the button concerned: 1 left, 2 middle, 3
     // right; 0 anywhere else.
     int GetMouseButton() const;
+    // Inside a key callback, true when the press is an auto-repeat of a key held down, false
+    // for its first press; false anywhere else. The window watches its keys from the first
+    // call on, as IsKeyDown makes it.
+    bool IsKeyRepeat() const;
     // Called when the window's size changes, the user's resizing or the window manager's,
     // with the new width and height in centimetres, once the repaint that the change brings has
     // been done; a quick run of changes gives one call with the latest size. Null clears it.

@@ -237,6 +237,31 @@ TEST_F(Keys, WithoutWindowManager_without_key_or_drag_callbacks_the_selection_is
     CloseAll(*program, {"One", "Two"});
 }
 
+TEST_F(Keys,
+       WithoutWindowManager_keys_typed_at_an_alert_before_any_window_had_the_keyboard_arrive) {
+    // The window that opened the alert gets them, or, for an alert of its own, the first window.
+    for (const auto& [scenario, window] :
+         {std::pair{"alert-at-start", "One"}, std::pair{"window-alert-at-start", "Opener"}}) {
+        SCOPED_TRACE(scenario);
+        Client.MoveTo(Client.ScreenWidth() - 5, Client.ScreenHeight() - 5);
+        Client.Sync();
+        auto program = Launch(scenario);
+        const auto [alert, button] = WaitForKeyedAlert(Client);
+        ASSERT_NE(button, 0u);
+        ASSERT_TRUE(WaitForAlertKeyboard(Client, alert));
+        for (const char* key : {"b", "c"}) {
+            ASSERT_TRUE(TypeKeysym(Client, key));
+        }
+        Client.Sync();
+        const Rectangle area = Client.RootGeometry(button);
+        Client.Click(area.x + area.width / 2, area.y + area.height / 2);
+        const std::string expected = std::string(window) + " b\n" + window + " c\n";
+        EXPECT_TRUE(program->WaitForOutput(expected)) << program->Output();
+        CloseAll(*program, {"One", "Alert"});
+        EXPECT_EQ(program->Output(), "alert over\nready\n" + expected);
+    }
+}
+
 TEST_F(Keys, WithoutWindowManager_keys_typed_while_ApiMain_runs_wait_for_the_main_loop) {
     auto program = Launch("during-ApiMain");
     ASSERT_TRUE(program->WaitForOutput("waiting\n", 10000));

@@ -1,0 +1,80 @@
+// Who the keys are for: whether the key press being dispatched repeats a held key, whether the
+// keyboard follows the pointer, and which window gets the keys typed under an alert.
+#include "Private.h"
+
+#include "Dispatch.h"
+
+#include "WindowManager.h"
+
+namespace {
+
+const SimpleWindow* KeyOwner = nullptr;
+bool KeyRepeats = false;
+const SimpleWindow* AlertOpener = nullptr;
+
+} // namespace
+
+namespace quillby {
+
+KeyInCallback::KeyInCallback(const SimpleWindow* window, bool repeat)
+    : SavedWindow(KeyOwner), SavedRepeat(KeyRepeats) {
+    KeyOwner = window;
+    KeyRepeats = repeat;
+}
+
+KeyInCallback::~KeyInCallback() {
+    KeyOwner = SavedWindow;
+    KeyRepeats = SavedRepeat;
+}
+
+bool KeyRepeatInDispatch(const SimpleWindow* window) {
+    return window != nullptr && window == KeyOwner && KeyRepeats;
+}
+
+bool KeyboardFollowsPointer() {
+    Window focus = XNone;
+    int revert = 0;
+    XGetInputFocus(display, &focus, &revert);
+    return focus == PointerRoot || focus == RootWindow(display, ScreenNbr);
+}
+
+AlertOpenedBy::AlertOpenedBy(const SimpleWindow* window) : Saved(AlertOpener) {
+    AlertOpener = window;
+}
+
+AlertOpenedBy::~AlertOpenedBy() {
+    AlertOpener = Saved;
+}
+
+unsigned long WindowForKeysTypedInAlert(unsigned long keyboard) {
+    if (keyboard != XNone && WinManager.GetWindow(keyboard) != nullptr) {
+        return keyboard;
+    }
+    return WinManager.OpenerOrFirstWindow(AlertOpener);
+}
+
+} // namespace quillby
+
+unsigned long WindowManager::OpenerOrFirstWindow(const SimpleWindow* opener) const {
+    if (opener != nullptr && IsRegistered(opener)) {
+        return opener->WindowId;
+    }
+    // The list holds the latest first.
+    const DispatchListEntry* first = Head;
+    while (first != nullptr && first->Next != nullptr) {
+        first = first->Next;
+    }
+    return first != nullptr ? first->Window->WindowId : 0;
+}
+
+bool SimpleWindow::IsKeyRepeat() const {
+    // The window starts watching its keys, as IsKeyDown makes it; the key being dispatched
+    // counts as held from now on.
+    if (!WatchesKeys()) {
+        KeysAsked = true;
+        if (HasLiveWindow()) {
+            SelectInput();
+        }
+    }
+    return KeyRepeatInDispatch(this);
+}
