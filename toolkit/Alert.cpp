@@ -11,6 +11,7 @@
 
 #include "Connection.h"
 #include "Dispatch.h"
+#include "Watchdog.h"
 #include "EllipseGraphic.h"
 #include "Hints.h"
 #include "MessageGraphic.h"
@@ -236,7 +237,10 @@ int AlertWindow::Open() {
     RefreshEvent();
     XGrabPointer(display, WindowId, XTrue, ButtonPressMask | ButtonReleaseMask, GrabModeAsync,
                  GrabModeAsync, WindowId, XNone, CurrentTime);
-    EventHandler();
+    {
+        const WaitingForTheUser waiting;
+        EventHandler();
+    }
     if (Destroyed) {
         OkayButton.Forget();
     } else {

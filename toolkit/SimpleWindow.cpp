@@ -10,6 +10,7 @@
 #include "Crash.h"
 #include "Dispatch.h"
 #include "Hints.h"
+#include "KeyNames.h"
 #include "Placement.h"
 #include "Resize.h"
 #include "SimpleWindowDrawing.h"
@@ -247,6 +248,7 @@ void SimpleWindow::SelectInputIfChanged(long before) {
 
 bool SimpleWindow::IsKeyDown(const std::string& key) const {
     PumpIfStarting();
+    HintIfNoKeyIsNamed(key);
     if (!WatchesKeys()) {
         KeysAsked = true;
         if (HasLiveWindow()) {
