@@ -9,6 +9,7 @@
 #include <tuple>
 
 #include <png.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -446,6 +447,21 @@ TEST_F(PictureWindow, save_picture_that_cannot_write_returns_false_with_a_hint) 
     said = StderrOf([&] { EXPECT_FALSE(closed.SavePicture(InFolder("closed.png"))); });
     EXPECT_EQ(said, "Quillby hint: SavePicture on window \"Never shown\", which is not open, "
                     "saves nothing: save while it is open.\n");
+}
+
+TEST_F(PictureWindow, save_picture_past_the_file_size_limit_returns_false_and_leaves_nothing) {
+    rlimit before;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    rlimit small = before;
+    small.rlim_cur = 100;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const std::string path = InFolder("limited.png");
+    const std::string said = StderrOf([&] { EXPECT_FALSE(Canvas.SavePicture(path)); });
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &before), 0);
+    EXPECT_EQ(said, "Quillby hint: SavePicture could not write " + path + ": File too large.\n");
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_EQ(std::system(("test -z \"$(ls -A " + Folder() + " | grep quillby-save)\"").c_str()),
+              0);
 }
 
 TEST_F(PictureWindow, a_picture_loaded_before_the_display_opened_is_drawn) {

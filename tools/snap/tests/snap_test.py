@@ -205,7 +205,7 @@ class Trace(SnapTest):
             {"operation": "polygon", "points": [[4, 1], [5, 2], [4, 2]], "colour": "yellow",
              "border": True},
             {"operation": "erase", "at": [6, 3], "size": [1, 0.5]},
-            {"operation": "text", "at": [6, 3], "text": 'say "hi"\tét\u00e9',
+            {"operation": "text", "at": [6, 3], "text": 'say "hi"\t\ufffdt\u00e9',
              "colour": "black", "background": "white"},
             {"operation": "rectangle", "from": [1, 1], "to": [2, 2], "colour": 9,
              "border": True},
