@@ -19,40 +19,69 @@ grades programs on a virtual X server of its own.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION devel)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE amd64)
-# The library is static, so a program links Xlib, xkbcommon, XRender, libpng and libjpeg
-# itself: the -dev packages are what a program needs to be built, and Xvfb, Python's Xlib and
-# PIL and bubblewrap are what quillby-snap runs and imports. Debian has fonts recommended,
-# never depended on; apt installs recommendations unless told not to, and the toolkit says
-# which font is missing.
-set(QUILLBY_DEB_DEPENDS
-    g++ pkg-config libx11-dev libx11-xcb-dev libxkbcommon-dev libxrender-dev libpng-dev
-    libjpeg62-turbo-dev xvfb bubblewrap python3 python3-xlib python3-pil)
+# No architecture is set: CPack takes the machine's own from dpkg --print-architecture, as
+# scripts/package.sh does to find the file.
+# Depends and Recommends come from the run set (scripts/run-packages, which says why each
+# package is there). The library is static, so a program links Xlib, xkbcommon, XRender,
+# libpng and libjpeg itself; Debian has fonts recommended, never depended on.
+set(QUILLBY_RUN_PACKAGES ${PROJECT_SOURCE_DIR}/scripts/run-packages)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${QUILLBY_RUN_PACKAGES})
+file(STRINGS ${QUILLBY_RUN_PACKAGES} QUILLBY_RUN_LINES)
+set(QUILLBY_DEB_DEPENDS)
+set(QUILLBY_DEB_RECOMMENDS)
+foreach(line IN LISTS QUILLBY_RUN_LINES)
+    string(REGEX REPLACE "#.*" "" line "${line}")
+    string(REGEX MATCHALL "[^ \t]+" words "${line}")
+    list(LENGTH words count)
+    if(count EQUAL 0)
+        continue()
+    endif()
+    list(GET words 0 package)
+    if(count EQUAL 2)
+        list(GET words 1 role)
+    else()
+        set(role "")
+    endif()
+    if(role STREQUAL depends)
+        list(APPEND QUILLBY_DEB_DEPENDS ${package})
+    elseif(role STREQUAL recommends)
+        list(APPEND QUILLBY_DEB_RECOMMENDS ${package})
+    elseif(NOT role STREQUAL source)
+        message(FATAL_ERROR "${QUILLBY_RUN_PACKAGES}: \"${line}\" is not a package followed "
+                            "by depends, recommends or source")
+    endif()
+endforeach()
 list(JOIN QUILLBY_DEB_DEPENDS ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xfonts-base, xfonts-wqy, cmake")
+list(JOIN QUILLBY_DEB_RECOMMENDS ", " CPACK_DEBIAN_PACKAGE_RECOMMENDS)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
-# Debian's own files for the package's documentation folder.
+# Debian's own files for the package's documentation folder and its manual pages, compressed
+# when CMake configures the build, so that an install after building any target finds them.
 set(QUILLBY_DEB_DOC ${CMAKE_CURRENT_BINARY_DIR}/deb-doc)
 file(MAKE_DIRECTORY ${QUILLBY_DEB_DOC})
+# gzip -n keeps no name or time in the file, so the same text gives the same bytes.
+function(quillby_gzip source compressed)
+    execute_process(COMMAND gzip -9n -c ${source} OUTPUT_FILE ${compressed}
+        RESULT_VARIABLE status)
+    if(NOT status EQUAL 0)
+        message(FATAL_ERROR "gzip could not compress ${source}")
+    endif()
+endfunction()
 string(TIMESTAMP QUILLBY_DEB_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
 file(WRITE ${QUILLBY_DEB_DOC}/changelog
     "quillby (${PROJECT_VERSION}) unstable; urgency=medium\n\n"
     "  * Package built from the Quillby sources.\n\n"
     " -- ${CPACK_PACKAGE_CONTACT}  ${QUILLBY_DEB_DATE}\n")
-add_custom_command(OUTPUT ${QUILLBY_DEB_DOC}/changelog.gz
-    COMMAND gzip -9nf -k ${QUILLBY_DEB_DOC}/changelog
-    DEPENDS ${QUILLBY_DEB_DOC}/changelog)
-add_custom_target(quillby_deb_doc ALL DEPENDS ${QUILLBY_DEB_DOC}/changelog.gz)
+quillby_gzip(${QUILLBY_DEB_DOC}/changelog ${QUILLBY_DEB_DOC}/changelog.gz)
 install(FILES packaging/copyright ${QUILLBY_DEB_DOC}/changelog.gz
     DESTINATION ${CMAKE_INSTALL_DOCDIR})
+set(QUILLBY_MAN_PAGES)
 foreach(page quillby-config quillby-snap)
-    add_custom_command(OUTPUT ${QUILLBY_DEB_DOC}/${page}.1.gz
-        COMMAND gzip -9n -c ${CMAKE_CURRENT_SOURCE_DIR}/packaging/${page}.1 > ${QUILLBY_DEB_DOC}/${page}.1.gz
-        DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/packaging/${page}.1)
+    set(source ${PROJECT_SOURCE_DIR}/packaging/${page}.1)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
+    quillby_gzip(${source} ${QUILLBY_DEB_DOC}/${page}.1.gz)
     list(APPEND QUILLBY_MAN_PAGES ${QUILLBY_DEB_DOC}/${page}.1.gz)
 endforeach()
-add_custom_target(quillby_man_pages ALL DEPENDS ${QUILLBY_MAN_PAGES})
 install(FILES ${QUILLBY_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 include(CPack)

@@ -1,16 +1,17 @@
 #!/bin/sh
 # Runs the fault suite on a plain build and writes what it measured to docs/reliability.md:
 # forged events sent, faults survived, cycles and resource counts before and after, the fuzz
-# runs. Usage: scripts/reliability.sh [fuzz seconds per target, default 5]
+# runs. Usage: [JOBS=N] scripts/reliability.sh [fuzz seconds per target, default 5]
 # A build folder of its own: the fuzz time set here stays in CMake's cache, and in build/ it
 # would lengthen every later scripts/test.sh run.
 set -eu
 cd "$(dirname "$0")/.."
+jobs=$(scripts/jobs.sh)
 scripts/setup.sh test
 unset DISPLAY
 seconds=${1:-5}
 cmake -S . -B build-reliability -DQUILLBY_WERROR=ON -DQUILLBY_FUZZ_SECONDS="$seconds" >/dev/null
-cmake --build build-reliability -j "$(nproc)" >/dev/null
+cmake --build build-reliability -j "$jobs" >/dev/null
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 rm -f build-reliability/tests/fuzz/*.log

@@ -4,8 +4,9 @@
 #   run    building and running a program, headless too (scripts/run-sample.sh)
 #   test   run's set and what the tests need on top of it (scripts/test.sh)
 #   bench  test's set and the peers the benchmarks measure against (bench/run.sh)
-# Packages named after the set are installed too. Each set is listed here and nowhere else;
-# --list prints a set's packages instead of installing them.
+# Packages named after the set are installed too. Each set is listed once: the run set in
+# scripts/run-packages, which the Debian package reads as well, the others here; --list prints
+# a set's packages instead of installing them.
 set -eu
 list=false
 if [ "${1:-}" = --list ]; then
@@ -13,14 +14,8 @@ if [ "${1:-}" = --list ]; then
     shift
 fi
 
-# Building a program (compiler, CMake, Xlib, xkbcommon for the keys' characters, XRender, the
-# PNG and JPEG decoders, pkg-config), its fonts (xfonts-base: 9x15 and the other fixed fonts;
-# xfonts-wqy: Chinese and more), and the headless run: Xvfb and quillby-snap, which
-# photographs the greeting, with what the tool imports and runs (bubblewrap holds the programs
-# it runs).
-run_packages="g++ cmake make pkg-config libx11-dev libx11-xcb-dev libxkbcommon-dev libxrender-dev
-libpng-dev libjpeg62-turbo-dev xfonts-base xfonts-wqy xvfb python3 python3-xlib python3-pil
-bubblewrap"
+# The first word of each line of run-packages, without its comments.
+run_packages=$(awk '{ sub(/#.*/, "") } NF { print $1 }' "$(dirname "$0")/run-packages")
 # The tests: XTest input, GoogleTest, window managers, X-Resource counts, memcheck, the
 # fuzzers' clang, the API reference's doxygen, the package's check in a fresh Debian root,
 # and the schemas the grades are checked with.

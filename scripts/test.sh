@@ -2,10 +2,12 @@
 # Builds Quillby and runs every test, twice: a plain build with warnings as errors, and a
 # build with AddressSanitizer and UndefinedBehaviorSanitizer. Each test starts its own
 # virtual X server (and window manager where it needs one); your display is never used.
+# Builds and tests run JOBS at a time, by default as many as there are CPUs.
+# Usage: [JOBS=N] test.sh
 set -eu
 cd "$(dirname "$0")/.."
+jobs=$(scripts/jobs.sh)
 scripts/setup.sh test
-jobs=$(nproc)
 unset DISPLAY
 
 cmake -S . -B build -DQUILLBY_WERROR=ON >/dev/null

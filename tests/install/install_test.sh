@@ -53,7 +53,8 @@ for program in "$scratch/hello-pkg-config" "$scratch/consumer/hello" "$scratch/f
 done
 echo "pkg-config, find_package and quillby-config builds run"
 
-# A program that uses no picture links none of the picture libraries, so it starts as before.
+# A program that uses no picture links none of the picture libraries, so it starts as fast
+# as one built without them.
 for program in "$scratch/hello-pkg-config" "$scratch/consumer/hello" "$scratch/first/hello"; do
     if ldd "$program" | grep -E "libpng|libjpeg|libXrender" >&2; then
         echo "$program links the picture libraries without using them" >&2

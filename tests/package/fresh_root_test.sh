@@ -51,7 +51,7 @@ cmake -S "$source_dir" -B "$work/build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTA
     -DQUILLBY_TESTS=OFF -DQUILLBY_BENCHMARKS=OFF >/dev/null
 cmake --build "$work/build" -j 4 >/dev/null
 (cd "$work/build" && cpack -G DEB >/dev/null)
-deb=$(ls "$work"/build/quillby_*_amd64.deb)
+deb=$(ls "$work"/build/quillby_*_"$(dpkg --print-architecture)".deb)
 echo "built $(basename "$deb")"
 if command -v lintian >/dev/null; then
     lintian --fail-on error "$deb" 2>&1 | grep -v 'running with root privileges' || true
@@ -84,7 +84,7 @@ in_root() {
 sample_set=$(sh "$source_dir/scripts/setup.sh" --list run)
 in_root "apt-get update -qq && apt-get install --no-install-recommends --assume-no $sample_set \
     2>/dev/null | sed -n 's/^After this operation, \(.*\) of additional disk space.*/the sample set takes \1/p'" || true
-in_root 'apt-get install -y -qq ./quillby_*_amd64.deb >/tmp/install.log 2>&1 ||
+in_root 'apt-get install -y -qq ./quillby_*.deb >/tmp/install.log 2>&1 ||
     { tail -n 20 /tmp/install.log; exit 1; }
 dpkg -L quillby >/root/files'
 echo "installed with apt-get"
