@@ -5,6 +5,7 @@
 #define QUILLBY_DISPATCH_H
 
 class SimpleWindow;
+union _XEvent;
 
 namespace quillby {
 
@@ -37,6 +38,13 @@ bool KeyRepeatInDispatch(const SimpleWindow* window);
 // Whether the keyboard follows the pointer, so that a window the pointer leaves loses it:
 // the focus is PointerRoot, or the root window.
 bool KeyboardFollowsPointer();
+
+// Once Xlib reads keys through XKB, it learns a new keyboard map from XKB's own notification,
+// not from MappingNotify: hands such a notification to Xlib, so that keys bound since are
+// named. Other events are left alone.
+void FollowKeyboardMapChange(_XEvent& event);
+// Reads the whole keyboard map afresh, for a key the map read so far gives no keysym.
+void ReloadKeyboardMap();
 
 // While one lives, an alert that comes up was opened by this window's Message.
 class AlertOpenedBy {

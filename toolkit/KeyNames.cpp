@@ -10,6 +10,7 @@
 
 #include <xkbcommon/xkbcommon.h>
 
+#include "Dispatch.h"
 #include "Hints.h"
 
 #include "Utf8.h"
@@ -127,7 +128,12 @@ void HintIfNoKeyIsNamed(const std::string& name) {
 std::string KeyName(XKeyEvent& key) {
     char text[8];
     KeySym keysym = NoSymbol;
-    const int length = XLookupString(&key, text, sizeof text, &keysym, nullptr);
+    int length = XLookupString(&key, text, sizeof text, &keysym, nullptr);
+    // A key put on the keyboard since the map was read, whose notice Xlib has not applied.
+    if (keysym == NoSymbol) {
+        ReloadKeyboardMap();
+        length = XLookupString(&key, text, sizeof text, &keysym, nullptr);
+    }
     if (keysym == NoSymbol || IsModifierKey(keysym)) {
         return std::string();
     }

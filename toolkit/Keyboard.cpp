@@ -38,6 +38,52 @@ bool KeyboardFollowsPointer() {
     return focus == PointerRoot || focus == RootWindow(display, ScreenNbr);
 }
 
+namespace {
+
+// XKB's event code on this display, or -1 without XKB.
+int XkbEventOnDisplay() {
+    static const Display* asked = nullptr;
+    static int code = -1;
+    if (asked != display) {
+        asked = display;
+        int opcode = 0;
+        int error = 0;
+        int major = XkbMajorVersion;
+        int minor = XkbMinorVersion;
+        if (!XkbQueryExtension(display, &opcode, &code, &error, &major, &minor)) {
+            code = -1;
+        }
+    }
+    return code;
+}
+
+} // namespace
+
+void FollowKeyboardMapChange(XEvent& event) {
+    const int code = XkbEventOnDisplay();
+    if (code < 0 || event.type != code) {
+        return;
+    }
+    const int kind = reinterpret_cast<XkbAnyEvent&>(event).xkb_type;
+    if (kind == XkbMapNotify || kind == XkbNewKeyboardNotify) {
+        XRefreshKeyboardMapping(reinterpret_cast<XMappingEvent*>(&event));
+    }
+}
+
+void ReloadKeyboardMap() {
+    const int code = XkbEventOnDisplay();
+    if (code < 0) {
+        return;
+    }
+    // As a new keyboard's notification makes Xlib do: the whole map read afresh.
+    XkbNewKeyboardNotifyEvent renewed = {};
+    renewed.type = code;
+    renewed.display = display;
+    renewed.xkb_type = XkbNewKeyboardNotify;
+    renewed.device = XkbUseCoreKbd;
+    XRefreshKeyboardMapping(reinterpret_cast<XMappingEvent*>(&renewed));
+}
+
 AlertOpenedBy::AlertOpenedBy(const SimpleWindow* window) : Saved(AlertOpener) {
     AlertOpener = window;
 }

@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "Crash.h"
+#include "Dispatch.h"
 #include "End.h"
 #include "Hints.h"
 #include "Resize.h"
@@ -307,6 +308,8 @@ bool WindowManager::DispatchNext(EventPredicate matches, int& result) {
     if (window == nullptr && event.type == MappingNotify) {
         // Sent to every client, naming no window: the keys are read with the new map.
         XRefreshKeyboardMapping(&event.xmapping);
+    } else if (window == nullptr) {
+        FollowKeyboardMapChange(event);
     }
     if (window != nullptr && FilterEvent(&event, window) == 1) {
         result = DispatchMessage(event, window);

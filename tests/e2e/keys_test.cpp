@@ -93,6 +93,25 @@ bool WaitForAlertKeyboard(XClient& client, Window alert) {
         5000);
 }
 
+TEST_F(Keys, keys_put_on_the_keyboard_after_the_first_key_are_named_as_they_type) {
+    auto program = Start("two");
+    const Window one = WaitForListeningWindow(Client, "One", KeyPressMask);
+    ASSERT_NE(one, 0u);
+    ClickIn(one, 40, 40);
+    ASSERT_TRUE(WaitForKeyboard(Client, one));
+    // Each key is put on the keyboard just before it is typed, after the program has read the
+    // keyboard's map for the first.
+    for (const auto& [keysym, line] : {std::pair{"a", "One a\n"}, std::pair{"eacute", "One é\n"},
+                                       std::pair{"Cyrillic_zhe", "One ж\n"}}) {
+        if (std::string(keysym) != "a") {
+            BindSpareKeys(Client, {keysym});
+        }
+        ASSERT_TRUE(TypeKeysym(Client, keysym));
+    }
+    EXPECT_TRUE(program->WaitForOutput("One a\nOne é\nOne ж\n")) << program->Output();
+    CloseAll(*program, {"One", "Two"});
+}
+
 TEST_F(Keys, keys_queued_behind_an_alert_arrive_after_it) {
     auto program = Start("alert");
     const Window one = WaitForListeningWindow(Client, "One", KeyPressMask);
