@@ -86,8 +86,10 @@ class Run:
         self.authority = None
         self.interrupted = None
         self.stopped = []
-        # Keys a hold step pressed and no release step has let go yet.
+        # Keys a hold step pressed and no release step has let go yet; the buttons press steps
+        # hold, let go at the end.
         self.held = []
+        self.held_buttons = []
 
     # The program's state.
 
@@ -210,14 +212,22 @@ class Run:
         window = self.window(step.title)
         where = self.point(window, *step.numbers)
         self.clickable(window)
-        self.screen.click(*where)
+        self.screen.click(*where, step.button)
 
     def do_drag(self, step):
         window = self.window(step.title)
         start = self.point(window, *step.numbers[:2])
         end = self.point(window, *step.numbers[2:], inside=False)
         self.clickable(window)
-        self.screen.drag(start, end)
+        self.screen.drag(start, end, step.button)
+
+    def do_press(self, step):
+        window = self.window(step.title)
+        where = self.point(window, *step.numbers)
+        self.clickable(window)
+        self.screen.move(*where)
+        self.screen.button(True, step.button)
+        self.held_buttons.append(step.button)
 
     def do_key(self, step):
         window = self.window(step.title)
@@ -321,9 +331,12 @@ class Run:
         try:
             for keysym in self.held:
                 self.screen.hold(keysym, False)
+            for number in self.held_buttons:
+                self.screen.button(False, number)
         except (error.ConnectionClosedError, error.XError):
             pass
         self.held = []
+        self.held_buttons = []
         deadline = time.monotonic() + self.timeout
         # A window that takes no close request yet may still be opening (the toolkit's Open
         # waits up to 3 s for a window off the screen to be exposed); asking then would cut

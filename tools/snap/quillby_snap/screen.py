@@ -205,19 +205,19 @@ class Screen:
         xtest.fake_input(self.display, X.ButtonPress if pressed else X.ButtonRelease, number)
         self._flush()
 
-    def click(self, x, y):
+    def click(self, x, y, number=1):
         self.move(x, y)
-        self.button(True)
-        self.button(False)
+        self.button(True, number)
+        self.button(False, number)
 
-    def drag(self, start, end, steps=10, pause=0.015):
+    def drag(self, start, end, number=1, steps=10, pause=0.015):
         self.move(*start)
-        self.button(True)
+        self.button(True, number)
         for step in range(1, steps + 1):
             time.sleep(pause)
             self.move(start[0] + (end[0] - start[0]) * step // steps,
                       start[1] + (end[1] - start[1]) * step // steps)
-        self.button(False)
+        self.button(False, number)
 
     def focus(self, window):
         window.set_input_focus(X.RevertToParent, X.CurrentTime)
