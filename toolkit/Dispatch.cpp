@@ -2,7 +2,7 @@
 // change nothing.
 #include "Private.h"
 
-#include "WindowManager.h"
+#include "WindowManagerState.h"
 
 #include <algorithm>
 #include <string>
@@ -117,6 +117,23 @@ private:
     int SavedButton;
 };
 
+// Lets every key held in the window go, each with its release callback.
+void LetHeldKeysGo(SimpleWindow* window) {
+    std::vector<WindowState::HeldKey> letGo;
+    letGo.swap(WindowState::Of(*window).HeldKeys);
+    for (const WindowState::HeldKey& held : letGo) {
+        // Each release callback may close or delete the window.
+        if (!WinManager.IsRegistered(window)) {
+            break;
+        }
+        if (!held.Names.front().empty()) {
+            const RunningCallback running("the key release callback",
+                                          WindowState::Of(*window).Title);
+            window->KeyReleaseEvent(held.Names.front());
+        }
+    }
+}
+
 } // namespace
 
 namespace quillby {
@@ -144,83 +161,69 @@ bool AnyWindowWatchesKeys() {
 
 } // namespace quillby
 
-void WindowManager::LetHeldKeysGo(SimpleWindow* window) {
-    std::vector<SimpleWindow::HeldKey> letGo;
-    letGo.swap(window->HeldKeys);
-    for (const SimpleWindow::HeldKey& held : letGo) {
-        // Each release callback may close or delete the window.
-        if (!IsRegistered(window)) {
-            break;
-        }
-        if (!held.Names.front().empty()) {
-            const RunningCallback running("the key release callback", window->Title);
-            window->KeyReleaseEvent(held.Names.front());
-        }
-    }
-}
-
 int WindowManager::DispatchMessage(XEvent& event, SimpleWindow* window) {
+    WindowState& state = WindowState::Of(*window);
     switch (event.type) {
     case ButtonPress: {
         const unsigned int button = event.xbutton.button;
-        if (IsWheel(button) && window->MouseWheelCallback != nullptr) {
-            const RunningCallback running("the wheel callback", window->Title);
+        if (IsWheel(button) && state.MouseWheelCallback != nullptr) {
+            const RunningCallback running("the wheel callback", state.Title);
             window->MouseWheelEvent(button == Button4 ? 1 : -1);
             return 1;
         }
         const ButtonInCallback pressed(window, static_cast<int>(button));
-        const RunningCallback running("the press callback", window->Title);
+        const RunningCallback running("the press callback", state.Title);
         window->MousePressEvent(Position(d_to_l(event.xbutton.x), d_to_l(event.xbutton.y)));
         return 1;
     }
     case ButtonRelease: {
         // While the wheel has its own callback, its steps are no clicks.
-        if (IsWheel(event.xbutton.button) && window->MouseWheelCallback != nullptr) {
+        if (IsWheel(event.xbutton.button) && state.MouseWheelCallback != nullptr) {
             return 1;
         }
         const Position pointer(d_to_l(event.xbutton.x), d_to_l(event.xbutton.y));
         const ButtonInCallback released(window, static_cast<int>(event.xbutton.button));
-        const RunningCallback running("the click callback", window->Title);
+        const RunningCallback running("the click callback", state.Title);
         window->MouseClickEvent(pointer);
         return 1;
     }
     case Expose: {
-        const RunningCallback running("the refresh callback", window->Title);
+        const RunningCallback running("the refresh callback", state.Title);
         window->RefreshEvent();
         return 1;
     }
     case KeyPress: {
         // Decided before the callback, which may close or even delete the window.
-        const int result = window->KeyCallback != nullptr || window->WatchesKeys() ? 1 : 2;
+        const int result = state.KeyCallback != nullptr || state.WatchesKeys() ? 1 : 2;
         const std::string key = KeyName(event.xkey);
         const unsigned int keycode = event.xkey.keycode;
-        const auto isThisKey = [&](const SimpleWindow::HeldKey& held) {
+        const auto isThisKey = [&](const WindowState::HeldKey& held) {
             return held.Keycode == keycode;
         };
-        const bool watched = window->WatchesKeys();
+        const bool watched = state.WatchesKeys();
         const bool repeat =
-            watched && std::any_of(window->HeldKeys.begin(), window->HeldKeys.end(), isThisKey);
+            watched && std::any_of(state.HeldKeys.begin(), state.HeldKeys.end(), isThisKey);
         if (watched && !repeat) {
-            window->HeldKeys.push_back({keycode, HeldKeyNames(event.xkey, key)});
+            state.HeldKeys.push_back({keycode, HeldKeyNames(event.xkey, key)});
         }
         if (!key.empty()) {
             const KeyInCallback pressed(window, repeat);
-            const RunningCallback running("the key callback", window->Title);
+            const RunningCallback running("the key callback", state.Title);
             window->KeyEvent(key);
         }
         // A window that began watching its keys in the callback holds this one now.
-        if (!watched && IsRegistered(window) && window->WatchesKeys()) {
-            window->HeldKeys.push_back({keycode, HeldKeyNames(event.xkey, key)});
+        if (!watched && IsRegistered(window) && state.WatchesKeys()) {
+            state.HeldKeys.push_back({keycode, HeldKeyNames(event.xkey, key)});
         }
         return result;
     }
     case KeyRelease: {
-        if (!window->WatchesKeys() || (!RepeatsPressesOnly && IsRepeatedRelease(event.xkey))) {
+        if (!state.WatchesKeys() || (!RepeatsPressesOnly && IsRepeatedRelease(event.xkey))) {
             return 2;
         }
-        std::vector<SimpleWindow::HeldKey>& keys = window->HeldKeys;
+        std::vector<WindowState::HeldKey>& keys = state.HeldKeys;
         const auto held =
-            std::find_if(keys.begin(), keys.end(), [&](const SimpleWindow::HeldKey& k) {
+            std::find_if(keys.begin(), keys.end(), [&](const WindowState::HeldKey& k) {
                 return k.Keycode == event.xkey.keycode;
             });
         // A key pressed before the window had the keyboard was never reported.
@@ -230,7 +233,7 @@ int WindowManager::DispatchMessage(XEvent& event, SimpleWindow* window) {
         const std::string key = held->Names.front();
         keys.erase(held);
         if (!key.empty()) {
-            const RunningCallback running("the key release callback", window->Title);
+            const RunningCallback running("the key release callback", state.Title);
             window->KeyReleaseEvent(key);
         }
         return 1;
@@ -238,35 +241,32 @@ int WindowManager::DispatchMessage(XEvent& event, SimpleWindow* window) {
     case LeaveNotify:
         // Where the keyboard follows the pointer, leaving the window loses the keyboard, and
         // the keys held are let go; a move into a child of the window keeps them.
-        if (event.xcrossing.detail == NotifyInferior || event.xcrossing.mode == NotifyGrab ||
-            window->HeldKeys.empty() || !KeyboardFollowsPointer()) {
-            return 1;
+        if (event.xcrossing.detail != NotifyInferior && event.xcrossing.mode != NotifyGrab &&
+            !state.HeldKeys.empty() && KeyboardFollowsPointer()) {
+            LetHeldKeysGo(window);
         }
-        LetHeldKeysGo(window);
         return 1;
-    case FocusOut: {
+    case FocusOut:
         // The keys' releases now go elsewhere: each held key is let go. A move of the focus
         // into a child of the window keeps them.
-        if (event.xfocus.detail == NotifyInferior) {
-            return 1;
+        if (event.xfocus.detail != NotifyInferior) {
+            LetHeldKeysGo(window);
         }
-        LetHeldKeysGo(window);
         return 1;
-    }
     case MotionNotify: {
         // Without a move callback every motion counts as a drag, as the window selects only
         // those with a button held.
         const unsigned int buttons = event.xmotion.state & AnyButtonMask;
-        const bool moving = buttons == 0 && window->MouseMoveCallback != nullptr;
-        const int result = moving || window->MouseDragCallback != nullptr ? 1 : 2;
+        const bool moving = buttons == 0 && state.MouseMoveCallback != nullptr;
+        const int result = moving || state.MouseDragCallback != nullptr ? 1 : 2;
         TakeLatestMotion(event);
         const Position place(d_to_l(event.xmotion.x), d_to_l(event.xmotion.y));
         if (moving) {
-            const RunningCallback running("the move callback", window->Title);
+            const RunningCallback running("the move callback", state.Title);
             window->MouseMoveEvent(place);
-        } else if (buttons != 0 || window->MouseMoveCallback == nullptr) {
+        } else if (buttons != 0 || state.MouseMoveCallback == nullptr) {
             const ButtonInCallback dragged(window, ButtonOfState(buttons));
-            const RunningCallback running("the drag callback", window->Title);
+            const RunningCallback running("the drag callback", state.Title);
             window->MouseDragEvent(place);
         }
         return result;
@@ -275,23 +275,23 @@ int WindowManager::DispatchMessage(XEvent& event, SimpleWindow* window) {
         // Only a notification about the window itself closes it; the one Terminate sends
         // names no window.
         const XDestroyWindowEvent& destroyed = event.xdestroywindow;
-        if (destroyed.window != window->WindowId &&
+        if (destroyed.window != state.WindowId &&
             !(destroyed.send_event && destroyed.window == 0)) {
             return 2;
         }
         // A real notification means another client destroyed the window: it is gone.
         if (!destroyed.send_event) {
-            window->WindowDestroyed = true;
-            AbsorbErrorsOn(window->WindowId);
+            state.WindowDestroyed = true;
+            AbsorbErrorsOn(state.WindowId);
         }
         return CloseAWindow(window);
     }
     case ReparentNotify:
-        window->Reparented = true;
+        state.Reparented = true;
         return 1;
     case ConfigureNotify:
         window->ConfigureEvent(event);
-        NoteConfiguredSize(window, window->DeviceWidth, window->DeviceHeight);
+        NoteConfiguredSize(window, state.DeviceWidth, state.DeviceHeight);
         return 1;
     case ClientMessage:
         if (IsWMCloseWindow(&event.xclient) == 1) {

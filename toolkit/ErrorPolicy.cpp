@@ -3,9 +3,9 @@
 // pictures that pictures were drawn through on them; every other error is Xlib's.
 #include "Private.h"
 
-#include "WindowManager.h"
 #include "ErrorPolicy.h"
-#include "SimpleWindowDrawing.h"
+#include "WindowManagerState.h"
+#include "Backend.h"
 
 #include <X11/Xproto.h>
 
@@ -35,8 +35,8 @@ bool IsCreation(const XErrorEvent& error) {
 // reports it and ends the program.
 int AbsorbVanishedResourceErrors(Display* connection, XErrorEvent* error) {
     // A picture drawn on a window that another client destroyed: the server freed its target.
-    if (IsErrorOnVanishedPictureTarget != nullptr &&
-        IsErrorOnVanishedPictureTarget(error->error_code, error->resourceid)) {
+    if (Backend.IsErrorOnVanishedPictureTarget != nullptr &&
+        Backend.IsErrorOnVanishedPictureTarget(error->error_code, error->resourceid)) {
         return 0;
     }
     if (!SaysResourceIsMissing(*error)) {
@@ -72,6 +72,10 @@ size_t NextAbsorbedResource = 0;
 
 } // namespace
 
+void InstallErrorPolicy() {
+    XlibErrorHandler = XSetErrorHandler(AbsorbVanishedResourceErrors);
+}
+
 void AbsorbErrorsOn(unsigned long resource) {
     if (resource == 0 || AbsorbsErrorsOn(resource)) {
         return;
@@ -91,34 +95,31 @@ bool AbsorbsErrorsOn(unsigned long resource) {
 
 } // namespace quillby
 
-void WindowManager::InstallErrorPolicy() {
-    XlibErrorHandler = XSetErrorHandler(AbsorbVanishedResourceErrors);
-}
-
 bool WindowManager::MarkVanished(unsigned long resource) {
-    for (DispatchListEntry* entry = Head; entry != nullptr; entry = entry->Next) {
-        SimpleWindow* window = entry->Window;
-        if (window->WindowId == resource) {
-            window->WindowDestroyed = true;
-        } else if (window->BackingPixmap == resource) {
-            window->PixmapLost = true;
+    for (DispatchListEntry* entry = Data.Head; entry != nullptr; entry = entry->Next) {
+        WindowState& window = WindowState::Of(*entry->Window);
+        if (window.WindowId == resource) {
+            window.WindowDestroyed = true;
+        } else if (window.BackingPixmap == resource) {
+            window.PixmapLost = true;
         } else {
             continue;
         }
-        VanishedPending = true;
+        Data.VanishedPending = true;
         return true;
     }
     return false;
 }
 
 void WindowManager::CloseVanishedWindows(int& result) {
-    while (VanishedPending) {
-        VanishedPending = false;
-        for (DispatchListEntry* entry = Head; entry != nullptr; entry = entry->Next) {
+    while (Data.VanishedPending) {
+        Data.VanishedPending = false;
+        for (DispatchListEntry* entry = Data.Head; entry != nullptr; entry = entry->Next) {
             SimpleWindow* window = entry->Window;
-            if (window->WindowDestroyed || window->PixmapLost) {
+            const WindowState& state = WindowState::Of(*window);
+            if (state.WindowDestroyed || state.PixmapLost) {
                 // The quit callback may close other windows: look again from the start.
-                VanishedPending = true;
+                Data.VanishedPending = true;
                 result = CloseAWindow(window);
                 ShowDrawing();
                 break;

@@ -1,23 +1,20 @@
-// Giving up, recorded here and carried out by what the window manager installed.
+// Giving up, recorded here and carried out by the backend's way to end.
 #include "GiveUp.h"
+
+#include "Backend.h"
 
 namespace quillby {
 
 namespace {
 
 bool GaveUp = false;
-void (*Termination)() = nullptr;
 
 } // namespace
 
-void InstallTermination(void (*terminate)()) {
-    Termination = terminate;
-}
-
 void GiveUp() {
     GaveUp = true;
-    if (Termination != nullptr) {
-        Termination();
+    if (Backend.Terminate != nullptr) {
+        Backend.Terminate();
     }
 }
 

@@ -4,7 +4,7 @@
 
 #include "Dispatch.h"
 
-#include "WindowManager.h"
+#include "WindowManagerState.h"
 
 namespace {
 
@@ -101,25 +101,13 @@ unsigned long WindowForKeysTypedInAlert(unsigned long keyboard) {
 
 } // namespace quillby
 
-unsigned long WindowManager::OpenerOrFirstWindow(const SimpleWindow* opener) const {
-    if (opener != nullptr && IsRegistered(opener)) {
-        return opener->WindowId;
-    }
-    // The list holds the latest first.
-    const DispatchListEntry* first = Head;
-    while (first != nullptr && first->Next != nullptr) {
-        first = first->Next;
-    }
-    return first != nullptr ? first->Window->WindowId : 0;
-}
-
 bool SimpleWindow::IsKeyRepeat() const {
     // The window starts watching its keys, as IsKeyDown makes it; the key being dispatched
     // counts as held from now on.
-    if (!WatchesKeys()) {
-        KeysAsked = true;
-        if (HasLiveWindow()) {
-            SelectInput();
+    if (!Data->WatchesKeys()) {
+        Data->KeysAsked = true;
+        if (Data->HasLiveWindow()) {
+            Data->SelectInput();
         }
     }
     return KeyRepeatInDispatch(this);

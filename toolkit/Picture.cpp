@@ -73,6 +73,10 @@ bool ReadWholeFile(const std::string& name, std::vector<unsigned char>& bytes,
     return read;
 }
 
+// The picture unit's part of the backend, filled during static initialisation: this file is
+// linked into every program that makes a picture, and only into those.
+const bool PictureDrawingWired = (WirePictureDrawing(), true);
+
 } // namespace
 
 Picture::Picture() = default;
@@ -86,7 +90,6 @@ Picture::Picture(const std::string& fileName) {
     }
     auto pixels = std::make_shared<Pixels>();
     pixels->Name = fileName;
-    pixels->Composite = CompositePicture;
     if (!DecodePicture(bytes.data(), bytes.size(), LargestPicturePixels, pixels->Image, problem)) {
         HintOnce("Picture", fileName, "Picture: " + fileName + " " + problem + ".");
         return;

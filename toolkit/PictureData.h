@@ -32,10 +32,6 @@ struct Picture::Pixels {
 
     std::string Name;
     quillby::DecodedImage Image;
-    // CompositePicture, reached through the picture, so that a program that loads no picture
-    // links none of the picture code nor the libraries it needs.
-    void (*Composite)(const Pixels& picture, unsigned long drawable, unsigned long below, int x,
-                      int y, unsigned int width, unsigned int height) = nullptr;
     // The display the server's copy was made on, its depth-32 pixmap and picture, and whether
     // making it failed (then it is not tried again).
     mutable void* UploadedOn = nullptr;
@@ -63,11 +59,10 @@ constexpr size_t LargestPicturePixels = size_t{1} << 26;
 bool DecodePicture(const unsigned char* bytes, size_t size, size_t largestPixels,
                    DecodedImage& image, std::string& problem);
 
-// Draws the picture scaled to the box on the drawable, blended over what it shows there; below
-// is the drawable that holds the same pixels as it (the window's backing copy), read back
-// when the server cannot blend.
-void CompositePicture(const Picture::Pixels& picture, unsigned long drawable, unsigned long below,
-                      int x, int y, unsigned int width, unsigned int height);
+// Fills the backend's picture part with the drawing through XRender (PictureDrawing.cpp): the
+// composite, which reads the backing copy back when the server cannot blend, and the kept
+// XRender pictures of windows and copies.
+void WirePictureDrawing();
 
 } // namespace quillby
 

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <array>
 
+#include "Backend.h"
 #include "Hints.h"
 #include "SimpleWindowDrawing.h"
 
@@ -81,8 +82,6 @@ unsigned long TargetFor(unsigned long drawable) {
     if (TargetsOn != display) {
         Targets.clear();
         TargetsOn = display;
-        ForgetPictureTarget = ForgetTarget;
-        IsErrorOnVanishedPictureTarget = IsErrorOnVanishedTarget;
     }
     for (const Target& target : Targets) {
         if (target.Drawable == drawable) {
@@ -277,16 +276,6 @@ void BlendInClient(const Picture::Pixels& picture, unsigned long drawable, unsig
     XDestroyImage(area);
 }
 
-} // namespace
-
-Picture::Pixels::~Pixels() {
-    if (display != nullptr && UploadedOn == display && UploadedPicture != 0) {
-        XRenderFreePicture(display, UploadedPicture);
-    }
-}
-
-namespace quillby {
-
 void CompositePicture(const Picture::Pixels& picture, unsigned long drawable, unsigned long below,
                       int x, int y, unsigned int width, unsigned int height) {
     if (width == 0 || height == 0) {
@@ -315,6 +304,22 @@ void CompositePicture(const Picture::Pixels& picture, unsigned long drawable, un
                      0, 0, static_cast<int>(left), static_cast<int>(top),
                      static_cast<unsigned int>(right - left),
                      static_cast<unsigned int>(bottom - top));
+}
+
+} // namespace
+
+Picture::Pixels::~Pixels() {
+    if (display != nullptr && UploadedOn == display && UploadedPicture != 0) {
+        XRenderFreePicture(display, UploadedPicture);
+    }
+}
+
+namespace quillby {
+
+void WirePictureDrawing() {
+    Backend.CompositePicture = CompositePicture;
+    Backend.ForgetPictureTarget = ForgetTarget;
+    Backend.IsErrorOnVanishedPictureTarget = IsErrorOnVanishedTarget;
 }
 
 } // namespace quillby

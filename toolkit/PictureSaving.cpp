@@ -4,7 +4,7 @@
 // a folder, a device or a pipe of that name is never replaced.
 #include "Private.h"
 
-#include "WindowManager.h"
+#include "WindowManagerState.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -158,15 +158,15 @@ std::string WritePng(const std::string& fileName, int width, int height,
 } // namespace
 
 bool SimpleWindow::SavePicture(const std::string& fileName) const {
-    if (!HasLiveWindow()) {
+    if (!Data->HasLiveWindow()) {
         HintOnce("SavePicture", "not open",
-                 "SavePicture on window \"" + Title +
+                 "SavePicture on window \"" + Data->Title +
                      "\", which is not open, saves nothing: save while it is open.");
         return false;
     }
-    const int width = std::max(1, std::min(DeviceWidth, CopyWidth));
-    const int height = std::max(1, std::min(DeviceHeight, CopyHeight));
-    XImage* image = XGetImage(display, BackingPixmap, 0, 0, static_cast<unsigned int>(width),
+    const int width = std::max(1, std::min(Data->DeviceWidth, Data->CopyWidth));
+    const int height = std::max(1, std::min(Data->DeviceHeight, Data->CopyHeight));
+    XImage* image = XGetImage(display, Data->BackingPixmap, 0, 0, static_cast<unsigned int>(width),
                               static_cast<unsigned int>(height), AllPlanes, ZPixmap);
     std::string problem = "the window's pixels could not be read";
     if (image != nullptr) {

@@ -11,7 +11,7 @@
 #include "Crash.h"
 #include "Hints.h"
 #include "Placement.h"
-#include "WindowManager.h"
+#include "WindowManagerState.h"
 
 namespace quillby {
 
@@ -177,34 +177,34 @@ int LeastPixels(const char* operation, float centimetres) {
 } // namespace
 
 void SimpleWindow::SetResizeCallback(int (*callback)(float width, float height)) {
-    PumpIfStarting();
-    SetResizeCallbackOf(this, Title, callback);
-    NoteOpenedSize(this, DeviceWidth, DeviceHeight);
+    Data->PumpIfStarting();
+    SetResizeCallbackOf(this, Data->Title, callback);
+    NoteOpenedSize(this, Data->DeviceWidth, Data->DeviceHeight);
 }
 
 void SimpleWindow::SetFixedSize(bool fixed) {
-    PumpIfStarting();
+    Data->PumpIfStarting();
     if (fixed == IsSizeFixed(this)) {
         return;
     }
     SetSizeFixed(this, fixed);
-    SendSizeLimits();
+    Data->SendSizeLimits();
 }
 
 void SimpleWindow::SetLeastSize(float width, float height) {
-    PumpIfStarting();
+    Data->PumpIfStarting();
     HintIfNegative("SetLeastSize", width, height);
     SetLeastSizeOf(this, LeastPixels("SetLeastSize", width), LeastPixels("SetLeastSize", height));
-    SendSizeLimits();
+    Data->SendSizeLimits();
 }
 
-void SimpleWindow::SendSizeLimits() const {
+void WindowState::SendSizeLimits() const {
     if (!HasLiveWindow()) {
         return;
     }
     int leastWidth = 0;
     int leastHeight = 0;
-    LeastSizeOf(this, leastWidth, leastHeight);
-    SendSizeHints(WindowId, DeviceX, DeviceY, DeviceWidth, DeviceHeight, IsSizeFixed(this),
+    LeastSizeOf(Owner, leastWidth, leastHeight);
+    SendSizeHints(WindowId, DeviceX, DeviceY, DeviceWidth, DeviceHeight, IsSizeFixed(Owner),
                   leastWidth, leastHeight);
 }

@@ -1,12 +1,13 @@
 // SimpleWindow's lifecycle, geometry, callbacks, timer and events: everything but drawing.
 #include "Private.h"
 
-#include "WindowManager.h"
+#include "WindowManagerState.h"
 
 #include <climits>
 #include <iostream>
 
 #include "Alert.h"
+#include "Backend.h"
 #include "Crash.h"
 #include "Dispatch.h"
 #include "Hints.h"
@@ -19,14 +20,14 @@
 SimpleWindow::SimpleWindow(const char* title, float width, float height, const Position& position)
     : SimpleWindow(std::string(title == nullptr ? "" : title), width, height, position) {}
 
+WindowState::State(SimpleWindow& owner, const std::string& title, float width, float height,
+                   const Position& position)
+    : Owner(&owner), Title(title), LogicalX(position.GetXDistance()),
+      LogicalY(position.GetYDistance()), LogicalWidth(width), LogicalHeight(height) {}
+
 SimpleWindow::SimpleWindow(const std::string& title, float width, float height,
                            const Position& position)
-    : WindowId(0), BackingPixmap(0), CopyWidth(0), CopyHeight(0), Title(title),
-      Status(WindowClosed), RefreshCallback(nullptr), QuitCallback(nullptr), TimerCallback(nullptr),
-      MouseClickCallback(nullptr), KeyCallback(nullptr), MouseDragCallback(nullptr), TimerActive(0),
-      TimerInterval(0), LastTimerTick(0), DeviceX(0), DeviceY(0), DeviceWidth(0), DeviceHeight(0),
-      LogicalX(position.GetXDistance()), LogicalY(position.GetYDistance()), LogicalWidth(width),
-      LogicalHeight(height), WindowDestroyed(false), WantsButtonEvents(false) {
+    : Data(new State(*this, title, width, height, position)) {
     HintIfNotFinite("SimpleWindow",
                     {width, height, position.GetXDistance(), position.GetYDistance()});
     HintIfNegative("SimpleWindow", width, height);
@@ -44,15 +45,15 @@ SimpleWindow SimpleWindow::operator=(const SimpleWindow&) {
 }
 
 void SimpleWindow::Message(const std::string& text) {
-    PumpIfStarting();
+    Data->PumpIfStarting();
     const AlertOpenedBy opener(this);
-    AlertWindow(Title, text, nullptr);
+    AlertWindow(Data->Title, text, nullptr);
 }
 
 SimpleWindow::~SimpleWindow() {
-    if (Status == WindowOpen) {
+    if (Data->Status == WindowOpen) {
         if (DeclaredInAFunction(this)) {
-            HintWindowDeclaredInAFunction(Title);
+            HintWindowDeclaredInAFunction(Data->Title);
         }
         Close();
     }
@@ -60,7 +61,7 @@ SimpleWindow::~SimpleWindow() {
     ForgetResizing(this);
 }
 
-void SimpleWindow::PumpIfStarting() const {
+void WindowState::PumpIfStarting() const {
     // Before main, the manager is not yet built: nothing pumps.
     if (display != nullptr && WinManager.IsApiMainCompleted() == 0) {
         WinManager.CheckEvents();
@@ -68,94 +69,94 @@ void SimpleWindow::PumpIfStarting() const {
 }
 
 int SimpleWindow::Open() {
-    DeviceX = l_to_d(LogicalX);
-    DeviceY = l_to_d(LogicalY);
-    DeviceHeight = l_to_d(LogicalHeight);
-    DeviceWidth = l_to_d(LogicalWidth);
-    if (Status != WindowClosed) {
-        return Status;
+    Data->DeviceX = l_to_d(Data->LogicalX);
+    Data->DeviceY = l_to_d(Data->LogicalY);
+    Data->DeviceHeight = l_to_d(Data->LogicalHeight);
+    Data->DeviceWidth = l_to_d(Data->LogicalWidth);
+    if (Data->Status != WindowClosed) {
+        return Data->Status;
     }
-    HintIfOffScreen(Title, LogicalX, LogicalY, LogicalWidth, LogicalHeight,
-                    d_to_l(DisplayWidth(display, ScreenNbr)),
+    HintIfOffScreen(Data->Title, Data->LogicalX, Data->LogicalY, Data->LogicalWidth,
+                    Data->LogicalHeight, d_to_l(DisplayWidth(display, ScreenNbr)),
                     d_to_l(DisplayHeight(display, ScreenNbr)));
     // Another client sees what was drawn before the new window appears, as it was drawn.
     WinManager.ShowDrawing();
-    DrawsOnWindow = false;
-    if (CreateWindow(WindowId, Title, DeviceX, DeviceY, DeviceWidth, DeviceHeight,
-                     IsSizeFixed(this) ? 1 : 0) == 0) {
-        Status = WindowFailure;
-        return Status;
+    Data->DrawsOnWindow = false;
+    if (CreateWindow(Data->WindowId, Data->Title, Data->DeviceX, Data->DeviceY, Data->DeviceWidth,
+                     Data->DeviceHeight, IsSizeFixed(this) ? 1 : 0) == 0) {
+        Data->Status = WindowFailure;
+        return Data->Status;
     }
-    WindowDestroyed = false;
-    PixmapLost = false;
-    HeldKeys.clear();
-    Reparented = false;
+    Data->WindowDestroyed = false;
+    Data->PixmapLost = false;
+    Data->HeldKeys.clear();
+    Data->Reparented = false;
     if (WinManager.Register(this) == 0) {
         std::cout << "Unable to register a window.\n";
-        XDestroyWindow(display, WindowId);
-        Status = WindowFailure;
-        return Status;
+        XDestroyWindow(display, Data->WindowId);
+        Data->Status = WindowFailure;
+        return Data->Status;
     }
-    CoverWindowInCopy();
-    SetWMCloseWindow(WindowId);
-    Status = WindowOpen;
-    WasOpened = true;
+    Data->CoverWindowInCopy();
+    SetWMCloseWindow(Data->WindowId);
+    Data->Status = WindowOpen;
+    Data->WasOpened = true;
     NoteWindowOpened();
     StartWaitingTimers(this);
-    NoteOpenedSize(this, DeviceWidth, DeviceHeight);
+    NoteOpenedSize(this, Data->DeviceWidth, Data->DeviceHeight);
     if (LimitsSize(this)) {
-        SendSizeLimits();
+        Data->SendSizeLimits();
     }
-    if (WantsButtonEvents) {
-        SelectButtonEvents();
-    } else if (InputMask() != 0) {
-        SelectInput();
+    if (Data->WantsButtonEvents) {
+        Data->SelectButtonEvents();
+    } else if (Data->InputMask() != 0) {
+        Data->SelectInput();
     }
-    return Status;
+    return Data->Status;
 }
 
 int SimpleWindow::Close() {
-    const bool wasOpen = Status == WindowOpen;
+    const bool wasOpen = Data->Status == WindowOpen;
     StopWindowTimers(this);
-    if (TimerActive != 0) {
+    if (Data->TimerActive != 0) {
         StopTimer();
     }
     // StopTimer pumps, and the pump may have closed the window on a queued close request.
-    if (wasOpen && Status == WindowClosed) {
-        return Status;
+    if (wasOpen && Data->Status == WindowClosed) {
+        return Data->Status;
     }
     WinManager.ShowDrawing();
-    DamageLeft = DamageTop = DamageRight = DamageBottom = 0;
-    HeldKeys.clear();
-    if (WinManager.Unregister(WindowId) == 1) {
-        if (ForgetPictureTarget != nullptr) {
-            ForgetPictureTarget(WindowId, !WindowDestroyed);
-            ForgetPictureTarget(BackingPixmap, true);
+    Data->DamageLeft = Data->DamageTop = Data->DamageRight = Data->DamageBottom = 0;
+    Data->HeldKeys.clear();
+    if (WinManager.Unregister(Data->WindowId) == 1) {
+        if (Backend.ForgetPictureTarget != nullptr) {
+            Backend.ForgetPictureTarget(Data->WindowId, !Data->WindowDestroyed);
+            Backend.ForgetPictureTarget(Data->BackingPixmap, true);
         }
-        if (!WindowDestroyed) {
-            XDestroyWindow(display, WindowId);
+        if (!Data->WindowDestroyed) {
+            XDestroyWindow(display, Data->WindowId);
         }
         // The backing copy goes with the window, so opening and closing windows does not
         // grow the server.
-        if (!PixmapLost) {
-            XFreePixmap(display, BackingPixmap);
+        if (!Data->PixmapLost) {
+            XFreePixmap(display, Data->BackingPixmap);
         }
-        BackingPixmap = 0;
-        CopyWidth = 0;
-        CopyHeight = 0;
-        Status = WindowClosed;
-        return Status;
+        Data->BackingPixmap = 0;
+        Data->CopyWidth = 0;
+        Data->CopyHeight = 0;
+        Data->Status = WindowClosed;
+        return Data->Status;
     }
-    Status = WindowFailure;
-    return Status;
+    Data->Status = WindowFailure;
+    return Data->Status;
 }
 
 int SimpleWindow::GetStatus() const {
-    PumpIfStarting();
-    return Status;
+    Data->PumpIfStarting();
+    return Data->Status;
 }
 
-void SimpleWindow::SelectButtonEvents() const {
+void WindowState::SelectButtonEvents() const {
     if (WatchesKeys()) {
         AskForDetectableAutoRepeat();
     }
@@ -164,7 +165,7 @@ void SimpleWindow::SelectButtonEvents() const {
                      InputMask());
 }
 
-long SimpleWindow::InputMask() const {
+long WindowState::InputMask() const {
     long mask = 0;
     if (KeyCallback != nullptr) {
         mask |= KeyPressMask;
@@ -188,7 +189,7 @@ long SimpleWindow::InputMask() const {
     return mask;
 }
 
-void SimpleWindow::SelectInput() const {
+void WindowState::SelectInput() const {
     if (WantsButtonEvents) {
         SelectButtonEvents();
     } else {
@@ -200,42 +201,42 @@ void SimpleWindow::SelectInput() const {
 }
 
 void SimpleWindow::SetKeyCallback(int (*callback)(const std::string&)) {
-    const long before = InputMask();
-    KeyCallback = callback;
-    SelectInputIfChanged(before);
+    const long before = Data->InputMask();
+    Data->KeyCallback = callback;
+    Data->SelectInputIfChanged(before);
 }
 
 void SimpleWindow::SetMouseDragCallback(int (*callback)(const Position&)) {
-    const long before = InputMask();
-    MouseDragCallback = callback;
-    SelectInputIfChanged(before);
+    const long before = Data->InputMask();
+    Data->MouseDragCallback = callback;
+    Data->SelectInputIfChanged(before);
 }
 
 void SimpleWindow::SetKeyReleaseCallback(int (*callback)(const std::string&)) {
-    const long before = InputMask();
-    KeyReleaseCallback = callback;
-    SelectInputIfChanged(before);
+    const long before = Data->InputMask();
+    Data->KeyReleaseCallback = callback;
+    Data->SelectInputIfChanged(before);
 }
 
 void SimpleWindow::SetMouseMoveCallback(int (*callback)(const Position&)) {
-    const long before = InputMask();
-    MouseMoveCallback = callback;
-    SelectInputIfChanged(before);
+    const long before = Data->InputMask();
+    Data->MouseMoveCallback = callback;
+    Data->SelectInputIfChanged(before);
 }
 
 void SimpleWindow::SetMouseWheelCallback(int (*callback)(int)) {
-    const long before = InputMask();
-    MouseWheelCallback = callback;
-    SelectInputIfChanged(before);
+    const long before = Data->InputMask();
+    Data->MouseWheelCallback = callback;
+    Data->SelectInputIfChanged(before);
 }
 
 void SimpleWindow::SetMousePressCallback(int (*callback)(const Position&)) {
-    const long before = InputMask();
-    MousePressCallback = callback;
-    SelectInputIfChanged(before);
+    const long before = Data->InputMask();
+    Data->MousePressCallback = callback;
+    Data->SelectInputIfChanged(before);
 }
 
-void SimpleWindow::SelectInputIfChanged(long before) {
+void WindowState::SelectInputIfChanged(long before) {
     // Only a change of the selection is a request: clearing what was never set makes none.
     if (InputMask() != before && HasLiveWindow()) {
         SelectInput();
@@ -247,15 +248,15 @@ void SimpleWindow::SelectInputIfChanged(long before) {
 }
 
 bool SimpleWindow::IsKeyDown(const std::string& key) const {
-    PumpIfStarting();
+    Data->PumpIfStarting();
     HintIfNoKeyIsNamed(key);
-    if (!WatchesKeys()) {
-        KeysAsked = true;
-        if (HasLiveWindow()) {
-            SelectInput();
+    if (!Data->WatchesKeys()) {
+        Data->KeysAsked = true;
+        if (Data->HasLiveWindow()) {
+            Data->SelectInput();
         }
     }
-    for (const HeldKey& held : HeldKeys) {
+    for (const WindowState::HeldKey& held : Data->HeldKeys) {
         for (const std::string& name : held.Names) {
             if (!name.empty() && name == key) {
                 return true;
@@ -270,43 +271,43 @@ int SimpleWindow::GetMouseButton() const {
 }
 
 void SimpleWindow::SetMouseClickCallback(int (*const& callback)(const Position&)) {
-    MouseClickCallback = callback;
-    WantsButtonEvents = true;
-    if (HasLiveWindow()) {
-        SelectButtonEvents();
+    Data->MouseClickCallback = callback;
+    Data->WantsButtonEvents = true;
+    if (Data->HasLiveWindow()) {
+        Data->SelectButtonEvents();
     }
-    PumpIfStarting();
+    Data->PumpIfStarting();
 }
 
 void SimpleWindow::SetTimerCallback(int (*const& callback)()) {
-    PumpIfStarting();
-    TimerCallback = callback;
+    Data->PumpIfStarting();
+    Data->TimerCallback = callback;
 }
 
 void SimpleWindow::SetQuitCallback(int (*const& callback)()) {
-    PumpIfStarting();
-    QuitCallback = callback;
+    Data->PumpIfStarting();
+    Data->QuitCallback = callback;
 }
 
 void SimpleWindow::SetRefreshCallback(int (*const& callback)()) {
-    PumpIfStarting();
-    RefreshCallback = callback;
+    Data->PumpIfStarting();
+    Data->RefreshCallback = callback;
 }
 
 int SimpleWindow::StartTimer(int milliseconds) {
-    TimerInterval = milliseconds;
-    TimerActive = 1;
-    LastTimerTick = GetMilliseconds();
-    PumpIfStarting();
+    Data->TimerInterval = milliseconds;
+    Data->TimerActive = 1;
+    Data->LastTimerTick = GetMilliseconds();
+    Data->PumpIfStarting();
     return 1;
 }
 
 void SimpleWindow::StopTimer() {
-    PumpIfStarting();
-    TimerActive = 0;
+    Data->PumpIfStarting();
+    Data->TimerActive = 0;
 }
 
-void SimpleWindow::PlaceOnScreen(int& x, int& y) const {
+void WindowState::PlaceOnScreen(int& x, int& y) const {
     x = DeviceX;
     y = DeviceY;
     // A real configure notification from inside a frame gives the place in the frame, and some
@@ -333,102 +334,102 @@ void SimpleWindow::PlaceOnScreen(int& x, int& y) const {
 }
 
 float SimpleWindow::GetXPosition() const {
-    PumpIfStarting();
+    Data->PumpIfStarting();
     int x = 0;
     int y = 0;
-    PlaceOnScreen(x, y);
+    Data->PlaceOnScreen(x, y);
     return d_to_l(x);
 }
 
 float SimpleWindow::GetYPosition() const {
-    PumpIfStarting();
+    Data->PumpIfStarting();
     int x = 0;
     int y = 0;
-    PlaceOnScreen(x, y);
+    Data->PlaceOnScreen(x, y);
     return d_to_l(y);
 }
 
 float SimpleWindow::GetWidth() const {
-    PumpIfStarting();
-    return d_to_l(DeviceWidth);
+    Data->PumpIfStarting();
+    return d_to_l(Data->DeviceWidth);
 }
 
 float SimpleWindow::GetHeight() const {
-    PumpIfStarting();
-    return d_to_l(DeviceHeight);
+    Data->PumpIfStarting();
+    return d_to_l(Data->DeviceHeight);
 }
 
 Position SimpleWindow::GetPosition() const {
-    PumpIfStarting();
+    Data->PumpIfStarting();
     const float y = GetYPosition();
     const float x = GetXPosition();
     return Position(x, y);
 }
 
 Position SimpleWindow::GetCenter() const {
-    PumpIfStarting();
-    return Position(d_to_l(DeviceWidth) * 0.5f, d_to_l(DeviceHeight) * 0.5f);
+    Data->PumpIfStarting();
+    return Position(d_to_l(Data->DeviceWidth) * 0.5f, d_to_l(Data->DeviceHeight) * 0.5f);
 }
 
 int SimpleWindow::QuitEvent() {
-    return QuitCallback != nullptr ? QuitCallback() : 0;
+    return Data->QuitCallback != nullptr ? Data->QuitCallback() : 0;
 }
 
 int SimpleWindow::TimerEvent() {
-    return TimerCallback != nullptr ? TimerCallback() : 0;
+    return Data->TimerCallback != nullptr ? Data->TimerCallback() : 0;
 }
 
 int SimpleWindow::MouseClickEvent(const Position& position) {
-    return MouseClickCallback != nullptr ? MouseClickCallback(position) : 0;
+    return Data->MouseClickCallback != nullptr ? Data->MouseClickCallback(position) : 0;
 }
 
 int SimpleWindow::KeyEvent(const std::string& key) {
-    return KeyCallback != nullptr ? KeyCallback(key) : 0;
+    return Data->KeyCallback != nullptr ? Data->KeyCallback(key) : 0;
 }
 
 int SimpleWindow::MouseDragEvent(const Position& position) {
-    return MouseDragCallback != nullptr ? MouseDragCallback(position) : 0;
+    return Data->MouseDragCallback != nullptr ? Data->MouseDragCallback(position) : 0;
 }
 
 int SimpleWindow::KeyReleaseEvent(const std::string& key) {
-    return KeyReleaseCallback != nullptr ? KeyReleaseCallback(key) : 0;
+    return Data->KeyReleaseCallback != nullptr ? Data->KeyReleaseCallback(key) : 0;
 }
 
 int SimpleWindow::MouseMoveEvent(const Position& position) {
-    return MouseMoveCallback != nullptr ? MouseMoveCallback(position) : 0;
+    return Data->MouseMoveCallback != nullptr ? Data->MouseMoveCallback(position) : 0;
 }
 
 int SimpleWindow::MouseWheelEvent(int steps) {
-    return MouseWheelCallback != nullptr ? MouseWheelCallback(steps) : 0;
+    return Data->MouseWheelCallback != nullptr ? Data->MouseWheelCallback(steps) : 0;
 }
 
 int SimpleWindow::MousePressEvent(const Position& position) {
-    return MousePressCallback != nullptr ? MousePressCallback(position) : 0;
+    return Data->MousePressCallback != nullptr ? Data->MousePressCallback(position) : 0;
 }
 
 void SimpleWindow::ConfigureEvent(const XEvent& event) {
     const XConfigureEvent& configure = event.xconfigure;
-    DeviceX = configure.x;
-    DeviceY = configure.y;
-    LogicalX = d_to_l(configure.x);
-    LogicalY = d_to_l(configure.y);
-    DeviceWidth = configure.width;
-    DeviceHeight = configure.height;
-    LogicalWidth = d_to_l(configure.width);
-    LogicalHeight = d_to_l(configure.height);
-    if (BackingPixmap != 0) {
-        CoverWindowInCopy();
+    Data->DeviceX = configure.x;
+    Data->DeviceY = configure.y;
+    Data->LogicalX = d_to_l(configure.x);
+    Data->LogicalY = d_to_l(configure.y);
+    Data->DeviceWidth = configure.width;
+    Data->DeviceHeight = configure.height;
+    Data->LogicalWidth = d_to_l(configure.width);
+    Data->LogicalHeight = d_to_l(configure.height);
+    if (Data->BackingPixmap != 0) {
+        Data->CoverWindowInCopy();
     }
 }
 
-void SimpleWindow::CoverWindowInCopy() {
+void WindowState::CoverWindowInCopy() {
     // One pixel more than the window, for an outline drawn along its right and bottom edges.
     // The copy never grows past the screen, so a size at the end of int's range saturates.
     CoverInCopy(DeviceWidth < INT_MAX ? DeviceWidth + 1 : INT_MAX,
                 DeviceHeight < INT_MAX ? DeviceHeight + 1 : INT_MAX);
 }
 
-void SimpleWindow::CoverInCopy(int right, int bottom) {
+void WindowState::CoverInCopy(int right, int bottom) {
     const int width = CopyExtent(CopyWidth, right, DisplayWidth(display, ScreenNbr));
     const int height = CopyExtent(CopyHeight, bottom, DisplayHeight(display, ScreenNbr));
     if (width == CopyWidth && height == CopyHeight) {
@@ -445,8 +446,8 @@ void SimpleWindow::CoverInCopy(int right, int bottom) {
         XCopyArea(display, BackingPixmap, grown, context, 0, 0,
                   static_cast<unsigned int>(CopyWidth), static_cast<unsigned int>(CopyHeight), 0,
                   0);
-        if (ForgetPictureTarget != nullptr) {
-            ForgetPictureTarget(BackingPixmap, true);
+        if (Backend.ForgetPictureTarget != nullptr) {
+            Backend.ForgetPictureTarget(BackingPixmap, true);
         }
         XFreePixmap(display, BackingPixmap);
     }
@@ -467,32 +468,32 @@ void SimpleWindow::CoverInCopy(int right, int bottom) {
 
 void SimpleWindow::CheckTimer() {
     const uint32_t now = GetMilliseconds();
-    if (now - LastTimerTick < static_cast<uint32_t>(TimerInterval)) {
+    if (now - Data->LastTimerTick < static_cast<uint32_t>(Data->TimerInterval)) {
         return;
     }
     {
-        const RunningCallback running("the timer callback", Title);
+        const RunningCallback running("the timer callback", Data->Title);
         TimerEvent();
     }
     // The callback may have closed this window, or deleted it.
     if (WinManager.IsRegistered(this)) {
-        LastTimerTick = GetMilliseconds();
+        Data->LastTimerTick = GetMilliseconds();
     }
 }
 
 int SimpleWindow::RefreshEvent() {
-    if (RefreshCallback != nullptr) {
-        return RefreshCallback();
+    if (Data->RefreshCallback != nullptr) {
+        return Data->RefreshCallback();
     }
-    if (!HasLiveWindow()) {
+    if (!Data->HasLiveWindow()) {
         return 0;
     }
-    XCopyArea(display, BackingPixmap, WindowId, WindowContext(), 0, 0,
-              static_cast<unsigned int>(DeviceWidth), static_cast<unsigned int>(DeviceHeight), 0,
-              0);
+    XCopyArea(display, Data->BackingPixmap, Data->WindowId, WindowContext(), 0, 0,
+              static_cast<unsigned int>(Data->DeviceWidth),
+              static_cast<unsigned int>(Data->DeviceHeight), 0, 0);
     // The whole window now shows its copy.
-    if (DamageRight <= DeviceWidth && DamageBottom <= DeviceHeight) {
-        DamageLeft = DamageTop = DamageRight = DamageBottom = 0;
+    if (Data->DamageRight <= Data->DeviceWidth && Data->DamageBottom <= Data->DeviceHeight) {
+        Data->DamageLeft = Data->DamageTop = Data->DamageRight = Data->DamageBottom = 0;
     }
     return 0;
 }

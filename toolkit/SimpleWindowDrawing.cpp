@@ -4,13 +4,14 @@
 // font they draw with.
 #include "Private.h"
 
-#include "WindowManager.h"
+#include "WindowManagerState.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 
+#include "Backend.h"
 #include "Graphic.h"
 #include "Hints.h"
 #include "PictureData.h"
@@ -29,9 +30,6 @@ GC KeptContext = nullptr;
 XFontStruct* KeptFont = nullptr;
 
 } // namespace
-
-void (*ForgetPictureTarget)(unsigned long drawable, bool exists) = nullptr;
-bool (*IsErrorOnVanishedPictureTarget)(int errorCode, unsigned long resource) = nullptr;
 
 GC WindowContext() {
     if (KeptContext == nullptr) {
@@ -107,15 +105,15 @@ bool CheckShape(const char* operation, const Position& upperLeft, const Position
 
 } // namespace
 
-void SimpleWindow::HintIfNeverOpened(const char* operation) const {
+void WindowState::HintIfNeverOpened(const char* operation) const {
     if (!WasOpened && Status == WindowClosed) {
         HintNeverOpened(operation, Title);
     }
 }
 
 template <typename Draw>
-void SimpleWindow::OnWindowAndCopy(int left, int top, int right, int bottom,
-                                   unsigned long foreground, unsigned long background, Draw draw) {
+void WindowState::OnWindowAndCopy(int left, int top, int right, int bottom,
+                                  unsigned long foreground, unsigned long background, Draw draw) {
     CoverInCopy(right, bottom);
     // The copy stops at the screen's size; a window larger than the screen is drawn on beyond.
     const bool beyondTheCopy =
@@ -147,7 +145,7 @@ void SimpleWindow::OnWindowAndCopy(int left, int top, int right, int bottom,
         DamageTop = top;
         DamageRight = right;
         DamageBottom = bottom;
-        WinManager.Drawn.push_back(this);
+        ManagerState::Kept().Drawn.push_back(Owner);
     } else {
         DamageLeft = std::min(DamageLeft, left);
         DamageTop = std::min(DamageTop, top);
@@ -156,13 +154,7 @@ void SimpleWindow::OnWindowAndCopy(int left, int top, int right, int bottom,
     }
 }
 
-template <typename Draw>
-void SimpleWindow::OnWindowAndCopy(int right, int bottom, unsigned long foreground,
-                                   unsigned long background, Draw draw) {
-    OnWindowAndCopy(0, 0, right, bottom, foreground, background, draw);
-}
-
-bool SimpleWindow::ShowDamage() const {
+bool WindowState::ShowDamage() {
     // Within the copy, which covers the window; the server clips what lies beyond the window.
     const int right = std::min(DamageRight, CopyWidth);
     const int bottom = std::min(DamageBottom, CopyHeight);
@@ -181,12 +173,12 @@ bool SimpleWindow::ShowDamage() const {
 
 void SimpleWindow::RenderRectangle(const Position& upperLeft, const Position& lowerRight,
                                    const color& fill, bool border) {
-    const Traced traced("rectangle", {Title, LogicalWidth, LogicalHeight}, upperLeft, lowerRight,
-                        fill, border);
-    HintIfNeverOpened("RenderRectangle");
-    if (CheckShape("RenderRectangle", upperLeft, lowerRight, fill) && HasLiveWindow()) {
+    const Traced traced("rectangle", {Data->Title, Data->LogicalWidth, Data->LogicalHeight},
+                        upperLeft, lowerRight, fill, border);
+    Data->HintIfNeverOpened("RenderRectangle");
+    if (CheckShape("RenderRectangle", upperLeft, lowerRight, fill) && Data->HasLiveWindow()) {
         const XRectangle box = BoxBetween(upperLeft, lowerRight);
-        OnWindowAndCopy(
+        Data->OnWindowAndCopy(
             box.x, box.y, ReachRight(box), ReachBottom(box), ColorTable[fill], ColorTable[White],
             [&](Drawable drawable, GC context) {
                 XFillRectangle(display, drawable, context, box.x, box.y, box.width, box.height);
@@ -196,31 +188,31 @@ void SimpleWindow::RenderRectangle(const Position& upperLeft, const Position& lo
                 XDrawRectangle(display, drawable, context, box.x, box.y, box.width, box.height);
             });
     }
-    PumpIfStarting();
+    Data->PumpIfStarting();
 }
 
 void SimpleWindow::RenderEllipse(const Position& upperLeft, const Position& lowerRight,
                                  const color& fill, bool border) {
-    const Traced traced("ellipse", {Title, LogicalWidth, LogicalHeight}, upperLeft, lowerRight,
-                        fill, border);
-    HintIfNeverOpened("RenderEllipse");
-    if (CheckShape("RenderEllipse", upperLeft, lowerRight, fill) && HasLiveWindow()) {
+    const Traced traced("ellipse", {Data->Title, Data->LogicalWidth, Data->LogicalHeight},
+                        upperLeft, lowerRight, fill, border);
+    Data->HintIfNeverOpened("RenderEllipse");
+    if (CheckShape("RenderEllipse", upperLeft, lowerRight, fill) && Data->HasLiveWindow()) {
         const XRectangle box = BoxBetween(upperLeft, lowerRight);
-        OnWindowAndCopy(box.x, box.y, ReachRight(box), ReachBottom(box), ColorTable[fill],
-                        ColorTable[White], [&](Drawable drawable, GC context) {
-                            XFillArc(display, drawable, context, box.x, box.y, box.width,
-                                     box.height, 0, FullCircle);
-                            if (border) {
-                                XSetForeground(display, context, ColorTable[Black]);
-                            }
-                            XDrawArc(display, drawable, context, box.x, box.y, box.width,
-                                     box.height, 0, FullCircle);
-                        });
+        Data->OnWindowAndCopy(box.x, box.y, ReachRight(box), ReachBottom(box), ColorTable[fill],
+                              ColorTable[White], [&](Drawable drawable, GC context) {
+                                  XFillArc(display, drawable, context, box.x, box.y, box.width,
+                                           box.height, 0, FullCircle);
+                                  if (border) {
+                                      XSetForeground(display, context, ColorTable[Black]);
+                                  }
+                                  XDrawArc(display, drawable, context, box.x, box.y, box.width,
+                                           box.height, 0, FullCircle);
+                              });
     }
-    PumpIfStarting();
+    Data->PumpIfStarting();
 }
 
-void SimpleWindow::DrawPolygon(const Position* corners, int count, const color& fill, bool border) {
+void WindowState::DrawPolygon(const Position* corners, int count, const color& fill, bool border) {
     std::vector<XPoint> points;
     int left = INT_MAX;
     int top = INT_MAX;
@@ -248,18 +240,19 @@ void SimpleWindow::DrawPolygon(const Position* corners, int count, const color& 
 
 void SimpleWindow::RenderPolygon(const Position* points, int count, const color& fill,
                                  bool border) {
-    const Traced traced({Title, LogicalWidth, LogicalHeight}, points, count, fill, border);
-    HintIfNeverOpened("RenderPolygon");
+    const Traced traced({Data->Title, Data->LogicalWidth, Data->LogicalHeight}, points, count, fill,
+                        border);
+    Data->HintIfNeverOpened("RenderPolygon");
     HintIfNotFinite("RenderPolygon", points, count);
     const bool known = !HintIfUnknownColor("RenderPolygon", fill);
     // The corners and the first one again must fit in one request (a filled polygon cannot
     // be split): 4 bytes each after a 16-byte header.
-    if (known && HasLiveWindow() && points != nullptr && count >= 1 &&
+    if (known && Data->HasLiveWindow() && points != nullptr && count >= 1 &&
         !HintIfTooManyCorners("RenderPolygon", static_cast<size_t>(count),
                               static_cast<size_t>(std::max(MaxRequestUnits() - 4, 2L)) - 1)) {
-        DrawPolygon(points, count, fill, border);
+        Data->DrawPolygon(points, count, fill, border);
     }
-    PumpIfStarting();
+    Data->PumpIfStarting();
 }
 
 void SimpleWindow::RenderPolygon(const std::vector<Position>& points, int count, const color& fill,
@@ -270,11 +263,12 @@ void SimpleWindow::RenderPolygon(const std::vector<Position>& points, int count,
 
 void SimpleWindow::RenderLine(const Position& start, const Position& end, const color& colour,
                               float thickness) {
-    const Traced traced({Title, LogicalWidth, LogicalHeight}, start, end, colour, thickness);
-    HintIfNeverOpened("RenderLine");
+    const Traced traced({Data->Title, Data->LogicalWidth, Data->LogicalHeight}, start, end, colour,
+                        thickness);
+    Data->HintIfNeverOpened("RenderLine");
     HintIfNotFinite("RenderLine", {start.GetXDistance(), start.GetYDistance(), end.GetXDistance(),
                                    end.GetYDistance(), thickness});
-    if (!HintIfUnknownColor("RenderLine", colour) && HasLiveWindow()) {
+    if (!HintIfUnknownColor("RenderLine", colour) && Data->HasLiveWindow()) {
         const int x1 = WireCoordinate(l_to_d(start.GetXDistance()));
         const int y1 = WireCoordinate(l_to_d(start.GetYDistance()));
         const int x2 = WireCoordinate(l_to_d(end.GetXDistance()));
@@ -284,96 +278,99 @@ void SimpleWindow::RenderLine(const Position& start, const Position& end, const 
         // Round caps and joins reach half the width beyond the ends; a whole width is safe.
         const int reach = static_cast<int>(width) + 1;
         // Both pixels are the line's colour, so the double dashes make one unbroken line.
-        OnWindowAndCopy(std::min(x1, x2) - reach, std::min(y1, y2) - reach,
-                        std::max(x1, x2) + reach, std::max(y1, y2) + reach, ColorTable[colour],
-                        ColorTable[colour], [&](Drawable drawable, GC context) {
-                            XSetLineAttributes(display, context, width, LineDoubleDash, CapRound,
-                                               JoinRound);
-                            XDrawLine(display, drawable, context, x1, y1, x2, y2);
-                        });
+        Data->OnWindowAndCopy(
+            std::min(x1, x2) - reach, std::min(y1, y2) - reach, std::max(x1, x2) + reach,
+            std::max(y1, y2) + reach, ColorTable[colour], ColorTable[colour],
+            [&](Drawable drawable, GC context) {
+                XSetLineAttributes(display, context, width, LineDoubleDash, CapRound, JoinRound);
+                XDrawLine(display, drawable, context, x1, y1, x2, y2);
+            });
     }
-    PumpIfStarting();
+    Data->PumpIfStarting();
 }
 
 void SimpleWindow::Erase(const Position& upperLeft, float width, float height) {
-    const Traced traced({Title, LogicalWidth, LogicalHeight}, upperLeft, width, height);
-    HintIfNeverOpened("Erase");
+    const Traced traced({Data->Title, Data->LogicalWidth, Data->LogicalHeight}, upperLeft, width,
+                        height);
+    Data->HintIfNeverOpened("Erase");
     HintIfNotFinite("Erase", {upperLeft.GetXDistance(), upperLeft.GetYDistance(), width, height});
     HintIfNegative("Erase", width, height);
     {
         const QuietHints quiet;
         RenderRectangle(upperLeft, upperLeft + Position(width, height), White, false);
     }
-    PumpIfStarting();
+    Data->PumpIfStarting();
 }
 
 void SimpleWindow::DrawBitMap(const unsigned long& pixmap, const Position& upperLeft,
                               const Position& size) {
-    const Traced traced("bitmap", {Title, LogicalWidth, LogicalHeight}, upperLeft, size);
-    HintIfNeverOpened("DrawBitMap");
+    const Traced traced("bitmap", {Data->Title, Data->LogicalWidth, Data->LogicalHeight}, upperLeft,
+                        size);
+    Data->HintIfNeverOpened("DrawBitMap");
     HintIfNotFinite("DrawBitMap", {upperLeft.GetXDistance(), upperLeft.GetYDistance(),
                                    size.GetXDistance(), size.GetYDistance()});
     HintIfNegative("DrawBitMap", size.GetXDistance(), size.GetYDistance());
-    if (HasLiveWindow() && pixmap != 0) {
+    if (Data->HasLiveWindow() && pixmap != 0) {
         const int x = WireCoordinate(l_to_d(upperLeft.GetXDistance()));
         const int y = WireCoordinate(l_to_d(upperLeft.GetYDistance()));
         const unsigned int width = WireSize(l_to_d(size.GetXDistance()));
         const unsigned int height = WireSize(l_to_d(size.GetYDistance()));
-        OnWindowAndCopy(
+        Data->OnWindowAndCopy(
             x, y, x + static_cast<int>(width), y + static_cast<int>(height),
             BlackPixel(display, ScreenNbr), ColorTable[White], [&](Drawable drawable, GC context) {
                 XCopyArea(display, pixmap, drawable, context, 0, 0, width, height, x, y);
             });
     }
-    PumpIfStarting();
+    Data->PumpIfStarting();
 }
 
-void SimpleWindow::DrawPictureBox(const Picture& picture, int x, int y, unsigned int width,
-                                  unsigned int height) {
-    if (picture.Data == nullptr || width == 0 || height == 0) {
+void WindowState::DrawPictureBox(const Picture::Pixels& pixels, int x, int y, unsigned int width,
+                                 unsigned int height) {
+    if (width == 0 || height == 0) {
         return;
     }
-    const Picture::Pixels& pixels = *picture.Data;
     OnWindowAndCopy(x, y, x + static_cast<int>(width), y + static_cast<int>(height),
                     ColorTable[White], ColorTable[White], [&](Drawable drawable, GC) {
-                        pixels.Composite(pixels, drawable, BackingPixmap, x, y, width, height);
+                        Backend.CompositePicture(pixels, drawable, BackingPixmap, x, y, width,
+                                                 height);
                     });
 }
 
 void SimpleWindow::DrawPicture(const Picture& picture, const Position& upperLeft) {
     // The size from the pixels here: GetWidth would link the decoders into every program.
-    const Traced traced("picture", {Title, LogicalWidth, LogicalHeight}, upperLeft,
-                        picture.IsLoaded() ? d_to_l(GraphicPosition(picture.Data->Image.Width,
-                                                                    picture.Data->Image.Height))
-                                           : Position(0.0f, 0.0f));
-    HintIfNeverOpened("DrawPicture");
+    const Traced traced(
+        "picture", {Data->Title, Data->LogicalWidth, Data->LogicalHeight}, upperLeft,
+        picture.IsLoaded()
+            ? d_to_l(GraphicPosition(picture.Data->Image.Width, picture.Data->Image.Height))
+            : Position(0.0f, 0.0f));
+    Data->HintIfNeverOpened("DrawPicture");
     HintIfNotFinite("DrawPicture", {upperLeft.GetXDistance(), upperLeft.GetYDistance()});
-    if (HasLiveWindow() && picture.IsLoaded()) {
-        DrawPictureBox(picture, WireCoordinate(l_to_d(upperLeft.GetXDistance())),
-                       WireCoordinate(l_to_d(upperLeft.GetYDistance())),
-                       static_cast<unsigned int>(picture.Data->Image.Width),
-                       static_cast<unsigned int>(picture.Data->Image.Height));
+    if (Data->HasLiveWindow() && picture.IsLoaded()) {
+        Data->DrawPictureBox(*picture.Data, WireCoordinate(l_to_d(upperLeft.GetXDistance())),
+                             WireCoordinate(l_to_d(upperLeft.GetYDistance())),
+                             static_cast<unsigned int>(picture.Data->Image.Width),
+                             static_cast<unsigned int>(picture.Data->Image.Height));
     }
-    PumpIfStarting();
+    Data->PumpIfStarting();
 }
 
 void SimpleWindow::DrawPicture(const Picture& picture, const Position& upperLeft,
                                const Position& lowerRight) {
-    const Traced traced("picture", {Title, LogicalWidth, LogicalHeight}, upperLeft,
-                        lowerRight - upperLeft);
-    HintIfNeverOpened("DrawPicture");
+    const Traced traced("picture", {Data->Title, Data->LogicalWidth, Data->LogicalHeight},
+                        upperLeft, lowerRight - upperLeft);
+    Data->HintIfNeverOpened("DrawPicture");
     HintIfNotFinite("DrawPicture", {upperLeft.GetXDistance(), upperLeft.GetYDistance(),
                                     lowerRight.GetXDistance(), lowerRight.GetYDistance()});
     HintIfReversed("DrawPicture", upperLeft, lowerRight);
-    if (HasLiveWindow() && picture.IsLoaded()) {
+    if (Data->HasLiveWindow() && picture.IsLoaded()) {
         const XRectangle box = BoxBetween(upperLeft, lowerRight);
-        DrawPictureBox(picture, box.x, box.y, box.width, box.height);
+        Data->DrawPictureBox(*picture.Data, box.x, box.y, box.width, box.height);
     }
-    PumpIfStarting();
+    Data->PumpIfStarting();
 }
 
-void SimpleWindow::DrawText(const Position& centre, const char* text, size_t length,
-                            const color& foreground, const color& background) {
+void WindowState::DrawText(const Position& centre, const char* text, size_t length,
+                           const color& foreground, const color& background) {
     const Traced traced({Title, LogicalWidth, LogicalHeight}, centre, text, length, foreground,
                         background);
     HintIfNeverOpened("RenderText");
@@ -427,10 +424,10 @@ void SimpleWindow::RenderText(Position centre, const char* text, const color& fo
         HintNullText("RenderText");
     }
     const char* characters = text == nullptr ? "" : text;
-    DrawText(centre, characters, std::strlen(characters), foreground, background);
+    Data->DrawText(centre, characters, std::strlen(characters), foreground, background);
 }
 
 void SimpleWindow::RenderText(Position centre, const std::string& text, const color& foreground,
                               const color& background) {
-    DrawText(centre, text.data(), text.size(), foreground, background);
+    Data->DrawText(centre, text.data(), text.size(), foreground, background);
 }

@@ -17,16 +17,6 @@ XFontStruct* WindowTextFont();
 // Frees the kept context and font; the window manager calls it before closing the display.
 void ReleaseWindowDrawing();
 
-// XRender keeps a picture of each window and backing copy that pictures are drawn on, made at
-// the first drawing there. A window forgets those of its X window and its copy before it
-// destroys or replaces them; exists is false when another client destroyed the drawable, and
-// the server the picture with it. The error policy absorbs an XRender error saying that such
-// a picture, kept or lately forgotten, does not exist, as happens when another client destroyed
-// its window. The picture unit sets both at its first such picture; until then they are null,
-// so that a program that draws no picture links none of the picture code.
-extern void (*ForgetPictureTarget)(unsigned long drawable, bool exists);
-extern bool (*IsErrorOnVanishedPictureTarget)(int errorCode, unsigned long resource);
-
 } // namespace quillby
 
 #endif

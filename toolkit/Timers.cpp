@@ -18,7 +18,7 @@
 
 #include "Crash.h"
 #include "Hints.h"
-#include "WindowManager.h"
+#include "WindowManagerState.h"
 
 namespace quillby {
 
@@ -235,16 +235,16 @@ int MakeTimer(const char* operation, const SimpleWindow* window, const std::stri
 } // namespace
 
 int SimpleWindow::Every(double milliseconds, std::function<void()> callback) {
-    PumpIfStarting();
-    return MakeTimer("Every", this, Title, milliseconds, true, std::move(callback));
+    Data->PumpIfStarting();
+    return MakeTimer("Every", this, Data->Title, milliseconds, true, std::move(callback));
 }
 
 int SimpleWindow::After(double milliseconds, std::function<void()> callback) {
-    PumpIfStarting();
-    return MakeTimer("After", this, Title, milliseconds, false, std::move(callback));
+    Data->PumpIfStarting();
+    return MakeTimer("After", this, Data->Title, milliseconds, false, std::move(callback));
 }
 
 void SimpleWindow::StopTimer(int number) {
-    PumpIfStarting();
+    Data->PumpIfStarting();
     quillby::StopTimer(this, number);
 }

@@ -8,23 +8,14 @@
 #include <poll.h>
 #include <time.h>
 
+#include "Backend.h"
 #include "Connection.h"
 
 namespace quillby {
 
-namespace {
-
-void (*ShowDrawing)() = nullptr;
-
-} // namespace
-
-void InstallShowDrawing(void (*show)()) {
-    ShowDrawing = show;
-}
-
 void ShowPendingDrawing() {
-    if (ShowDrawing != nullptr) {
-        ShowDrawing();
+    if (Backend.ShowDrawing != nullptr) {
+        Backend.ShowDrawing();
     }
 }
 

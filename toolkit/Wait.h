@@ -12,10 +12,8 @@ namespace quillby {
 // Xlib's queue do not count.
 void WaitForConnection(int milliseconds);
 
-// Makes ShowPendingDrawing call this; the window manager installs its show at start-up.
-void InstallShowDrawing(void (*show)());
 // Shows what windows drew into their backing copies and do not show yet: a wait that hands
-// control to the user calls it first. Does nothing until a show was installed.
+// control to the user calls it first. Does nothing until the window manager has started.
 void ShowPendingDrawing();
 
 // Milliseconds on a clock that no one can set, modulo 2^32, for bounded waits.

@@ -3,7 +3,7 @@
 // at the end. Start reading at main().
 #include "Private.h"
 
-#include "WindowManager.h"
+#include "WindowManagerState.h"
 
 #include <cerrno>
 #include <climits>
@@ -16,9 +16,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "Backend.h"
 #include "Crash.h"
 #include "Dispatch.h"
 #include "End.h"
+#include "ErrorPolicy.h"
 #include "Hints.h"
 #include "Resize.h"
 #include "TextLine.h"
@@ -79,6 +81,7 @@ void OpenClosedStandardStreams() {
 } // namespace
 
 WindowManager& WinManager = Slot.Manager;
+WindowManager::State WindowManager::Data;
 
 int main() {
     const char frame = 0;
@@ -128,8 +131,7 @@ int main() {
     return ToolkitGaveUp() ? 1 : 0;
 }
 
-WindowManager::WindowManager()
-    : ColorsObtainedFlag(1), ApiMainCompleted(0), WindowCount(0), Head(nullptr) {
+WindowManager::WindowManager() {
     display = XOpenDisplay(nullptr);
     if (display == nullptr) {
         std::cerr << "ERROR opening display [" << XDisplayName(nullptr) << "]\n";
@@ -137,37 +139,39 @@ WindowManager::WindowManager()
         std::exit(1);
     }
     InstallErrorPolicy();
-    InstallTermination(::Terminate);
+    // The manager's part of the backend: from now on giving up ends the program, and a wait
+    // that hands control to the user shows what was drawn first.
+    Backend.Terminate = ::Terminate;
+    Backend.ShowDrawing = [] { WinManager.ShowDrawing(); };
     InternWindowManagerAtoms();
-    InstallShowDrawing([] { WinManager.ShowDrawing(); });
     ScreenNbr = DefaultScreen(display);
     // The screen is taken to be 29 cm wide whatever its size; at least 1 pixel a centimetre.
     PixelsPerCentimeter = floorf(static_cast<float>(DisplayWidth(display, ScreenNbr)) / 29.0f);
     if (PixelsPerCentimeter < 1.0f) {
         PixelsPerCentimeter = 1.0f;
     }
-    ColorsObtainedFlag = 0;
+    Data.ColorsObtainedFlag = 0;
     if (InitializeColors(ColorName, SecondChoiceColors, ColorTable, 8) == 1 &&
         InitializeColors(ButtonColorName, SecondChoiceButtonColors, ButtonColorTable, 3) == 1) {
-        ColorsObtainedFlag = 1;
+        Data.ColorsObtainedFlag = 1;
     }
 }
 
 WindowManager::~WindowManager() {
-    if (WindowCount != 0) {
+    if (Data.WindowCount != 0) {
         std::cout << "Attempted to terminated the program with a nonempty "
                   << "window manager\n";
-        while (Head != nullptr) {
-            DispatchListEntry* entry = Head;
+        while (Data.Head != nullptr) {
+            DispatchListEntry* entry = Data.Head;
             entry->Window->Close();
-            if (Head == entry) {
-                Head = entry->Next;
-                Registered.erase(entry->Window);
+            if (Data.Head == entry) {
+                Data.Head = entry->Next;
+                Data.Registered.erase(entry->Window);
                 delete entry;
             }
         }
     }
-    if (ColorsObtainedFlag == 1) {
+    if (Data.ColorsObtainedFlag == 1) {
         ReleaseWindowDrawing();
         ReleaseTextFonts();
         XCloseDisplay(display);
@@ -175,21 +179,37 @@ WindowManager::~WindowManager() {
     }
 }
 
+int WindowManager::ColorsObtained() const {
+    return Data.ColorsObtainedFlag;
+}
+
+void WindowManager::ApiMainIsCompleted() {
+    Data.ApiMainCompleted = 1;
+}
+
+int WindowManager::IsApiMainCompleted() const {
+    return Data.ApiMainCompleted;
+}
+
+int WindowManager::Empty() const {
+    return Data.WindowCount == 0 ? 1 : 0;
+}
+
 int WindowManager::Register(SimpleWindow* window) {
     if (window == nullptr) {
         std::cout << "Error: Trying to register a nonexistent window.\n";
         return 0;
     }
-    DispatchListEntry* entry = new (std::nothrow) DispatchListEntry(window, Head);
+    DispatchListEntry* entry = new (std::nothrow) DispatchListEntry(window, Data.Head);
     if (entry == nullptr) {
         std::cout << "Error: Unable to allocate memory while trying to "
                   << "register a window.\n";
         GiveUp();
         return 0;
     }
-    Head = entry;
-    Registered.insert(window);
-    ++WindowCount;
+    Data.Head = entry;
+    Data.Registered.insert(window);
+    ++Data.WindowCount;
     return 1;
 }
 
@@ -199,16 +219,16 @@ int WindowManager::Unregister(const unsigned long& id) {
         return 0;
     }
     DispatchListEntry* previous = nullptr;
-    for (DispatchListEntry* entry = Head; entry != nullptr; entry = entry->Next) {
-        if (entry->Window->WindowId == id) {
+    for (DispatchListEntry* entry = Data.Head; entry != nullptr; entry = entry->Next) {
+        if (WindowState::Of(*entry->Window).WindowId == id) {
             if (previous == nullptr) {
-                Head = entry->Next;
+                Data.Head = entry->Next;
             } else {
                 previous->Next = entry->Next;
             }
-            Registered.erase(entry->Window);
+            Data.Registered.erase(entry->Window);
             delete entry;
-            --WindowCount;
+            --Data.WindowCount;
             return 1;
         }
         previous = entry;
@@ -217,8 +237,8 @@ int WindowManager::Unregister(const unsigned long& id) {
 }
 
 SimpleWindow* WindowManager::GetWindow(const unsigned long& id) const {
-    for (DispatchListEntry* entry = Head; entry != nullptr; entry = entry->Next) {
-        if (entry->Window->WindowId == id) {
+    for (DispatchListEntry* entry = Data.Head; entry != nullptr; entry = entry->Next) {
+        if (WindowState::Of(*entry->Window).WindowId == id) {
             return entry->Window;
         }
     }
@@ -233,20 +253,33 @@ unsigned long WindowManager::GetWindow(const SimpleWindow* window) const {
     if (window == nullptr) {
         return 0;
     }
-    if (!window->DrawsOnWindow) {
-        window->ShowDamage();
-        window->DrawsOnWindow = true;
+    WindowState& state = WindowState::Of(*window);
+    if (!state.DrawsOnWindow) {
+        state.ShowDamage();
+        state.DrawsOnWindow = true;
     }
-    return window->WindowId;
+    return state.WindowId;
 }
 
 bool WindowManager::IsRegistered(const SimpleWindow* window) const {
-    return Registered.count(const_cast<SimpleWindow*>(window)) != 0;
+    return Data.Registered.count(const_cast<SimpleWindow*>(window)) != 0;
+}
+
+unsigned long WindowManager::OpenerOrFirstWindow(const SimpleWindow* opener) const {
+    if (opener != nullptr && IsRegistered(opener)) {
+        return WindowState::Of(*opener).WindowId;
+    }
+    // The list holds the latest first.
+    const DispatchListEntry* first = Data.Head;
+    while (first != nullptr && first->Next != nullptr) {
+        first = first->Next;
+    }
+    return first != nullptr ? WindowState::Of(*first->Window).WindowId : 0;
 }
 
 bool WindowManager::WatchesKeys() const {
-    for (DispatchListEntry* entry = Head; entry != nullptr; entry = entry->Next) {
-        if (entry->Window->WatchesKeys()) {
+    for (DispatchListEntry* entry = Data.Head; entry != nullptr; entry = entry->Next) {
+        if (WindowState::Of(*entry->Window).WatchesKeys()) {
             return true;
         }
     }
@@ -255,8 +288,8 @@ bool WindowManager::WatchesKeys() const {
 
 void WindowManager::DescribeContents() const {
     std::cout << "The windows manager contains the following elements:\n";
-    for (DispatchListEntry* entry = Head; entry != nullptr; entry = entry->Next) {
-        std::cout << "\t" << entry->Window->WindowId << std::endl;
+    for (DispatchListEntry* entry = Data.Head; entry != nullptr; entry = entry->Next) {
+        std::cout << "\t" << WindowState::Of(*entry->Window).WindowId << std::endl;
     }
 }
 
@@ -266,7 +299,7 @@ void WindowManager::CheckEvents() {
     if (display == nullptr) {
         return;
     }
-    if (WindowCount == 0) {
+    if (Data.WindowCount == 0) {
         HintIfApiMainGoesOnWithoutWindows();
     }
     // A callback's drawing is shown when its dispatch ends, so that its frame comes whole.
@@ -319,24 +352,24 @@ bool WindowManager::DispatchNext(EventPredicate matches, int& result) {
 }
 
 bool WindowManager::ShowDrawing() {
-    if (Drawn.empty()) {
+    if (Data.Drawn.empty()) {
         return false;
     }
     bool shown = false;
     // A window that was closed or deleted since it drew has left the registry. Showing calls
     // nothing of the program's, so the list cannot change meanwhile.
-    for (SimpleWindow* window : Drawn) {
-        shown = (IsRegistered(window) && window->ShowDamage()) || shown;
+    for (SimpleWindow* window : Data.Drawn) {
+        shown = (IsRegistered(window) && WindowState::Of(*window).ShowDamage()) || shown;
     }
-    Drawn.clear();
+    Data.Drawn.clear();
     return shown;
 }
 
 void WindowManager::CheckTimers() {
     FireDueTimers();
     // Most calls find no timer running: look before copying the registry.
-    DispatchListEntry* running = Head;
-    while (running != nullptr && running->Window->TimerActive == 0) {
+    DispatchListEntry* running = Data.Head;
+    while (running != nullptr && WindowState::Of(*running->Window).TimerActive == 0) {
         running = running->Next;
     }
     if (running == nullptr) {
@@ -345,27 +378,27 @@ void WindowManager::CheckTimers() {
     // A timer callback may close windows, this one or others, and so free registry entries:
     // walk a copy of the registry and skip the windows that have left it meanwhile.
     std::vector<SimpleWindow*> windows;
-    windows.reserve(static_cast<size_t>(WindowCount));
-    for (DispatchListEntry* entry = Head; entry != nullptr; entry = entry->Next) {
+    windows.reserve(static_cast<size_t>(Data.WindowCount));
+    for (DispatchListEntry* entry = Data.Head; entry != nullptr; entry = entry->Next) {
         windows.push_back(entry->Window);
     }
     for (SimpleWindow* window : windows) {
-        if (IsRegistered(window) && window->TimerActive != 0) {
+        if (IsRegistered(window) && WindowState::Of(*window).TimerActive != 0) {
             window->CheckTimer();
         }
     }
 }
 
-long WindowManager::MillisecondsToNextTimer() const {
+long ManagerState::MillisecondsToNextTimer() const {
     long earliest = MillisecondsToNextDueTimer();
     const uint32_t now = GetMilliseconds();
     for (DispatchListEntry* entry = Head; entry != nullptr; entry = entry->Next) {
-        const SimpleWindow* window = entry->Window;
-        if (window->TimerActive == 0) {
+        const WindowState& window = WindowState::Of(*entry->Window);
+        if (window.TimerActive == 0) {
             continue;
         }
-        const uint32_t elapsed = now - window->LastTimerTick;
-        const uint32_t interval = static_cast<uint32_t>(window->TimerInterval);
+        const uint32_t elapsed = now - window.LastTimerTick;
+        const uint32_t interval = static_cast<uint32_t>(window.TimerInterval);
         const long remaining = elapsed >= interval ? 0 : static_cast<long>(interval - elapsed);
         if (earliest < 0 || remaining < earliest) {
             earliest = remaining;
@@ -375,7 +408,7 @@ long WindowManager::MillisecondsToNextTimer() const {
 }
 
 void WindowManager::WaitForEventOrTimer() const {
-    const long untilTimer = MillisecondsToNextTimer();
+    const long untilTimer = Data.MillisecondsToNextTimer();
     if (untilTimer == 0 || XQLength(display) > 0) {
         return;
     }
@@ -386,7 +419,7 @@ void WindowManager::WaitForEventOrTimer() const {
 int WindowManager::CloseAWindow(SimpleWindow* window) {
     const bool registered = IsRegistered(window);
     {
-        const RunningCallback running("the quit callback", window->Title);
+        const RunningCallback running("the quit callback", WindowState::Of(*window).Title);
         window->QuitEvent();
     }
     // The quit callback may have closed the window, or deleted it.
@@ -409,13 +442,14 @@ int WindowManager::CheckTermination() {
 }
 
 void WindowManager::Terminate() {
-    for (DispatchListEntry* entry = Head; entry != nullptr; entry = entry->Next) {
+    for (DispatchListEntry* entry = Data.Head; entry != nullptr; entry = entry->Next) {
         XEvent event = {};
         event.xdestroywindow.type = DestroyNotify;
         event.xdestroywindow.send_event = XTrue;
         event.xdestroywindow.display = display;
-        event.xdestroywindow.event = entry->Window->WindowId;
-        XSendEvent(display, entry->Window->WindowId, XFalse, StructureNotifyMask, &event);
+        const unsigned long window = WindowState::Of(*entry->Window).WindowId;
+        event.xdestroywindow.event = window;
+        XSendEvent(display, window, XFalse, StructureNotifyMask, &event);
     }
 }
 

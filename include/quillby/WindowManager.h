@@ -3,10 +3,9 @@
 #ifndef QUILLBY_WINDOWMANAGER_H
 #define QUILLBY_WINDOWMANAGER_H
 
-#include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "Connection.h"
@@ -55,7 +54,7 @@ public:
     // 1 on success; 0 at the first colour that has neither of its names.
     int InitializeColors(const char** names, const char** secondNames, unsigned long* pixels,
                          int count);
-    int ColorsObtained() const { return ColorsObtainedFlag; }
+    int ColorsObtained() const;
 
     // Adds the window in front: the registry lists the most recent first.
     int Register(SimpleWindow* window);
@@ -67,14 +66,14 @@ public:
     // now draw on the window itself: what the window drew is shown first, and its drawing
     // goes onto the window at once from then on, until it is closed, so both keep their order.
     unsigned long GetWindow(const SimpleWindow* window) const;
-    int Empty() const { return WindowCount == 0 ? 1 : 0; }
+    int Empty() const;
     // Whether the window is in the registry, in constant time: after a callback, which may
     // have closed or deleted its window, the toolkit touches the window only if it is.
     bool IsRegistered(const SimpleWindow* window) const;
     void DescribeContents() const;
 
-    void ApiMainIsCompleted() { ApiMainCompleted = 1; }
-    int IsApiMainCompleted() const { return ApiMainCompleted; }
+    void ApiMainIsCompleted();
+    int IsApiMainCompleted() const;
 
     // Shows what was drawn, then dispatches pending structure notifications and client
     // messages and polls the timers. Never blocks, and does nothing but flush when called from
@@ -113,25 +112,14 @@ public:
     // stores the result of the last close.
     void CloseVanishedWindows(int& result);
 
-private:
-    // Installs the error policy (ErrorPolicy.cpp) on the display just opened.
-    static void InstallErrorPolicy();
-    // Lets every key held in the window go, each with its release callback.
-    void LetHeldKeysGo(SimpleWindow* window);
-    // Milliseconds until the earliest active timer of a registered window is due, or -1
-    // when no timer is active.
-    long MillisecondsToNextTimer() const;
-    friend class SimpleWindow;
+    // What the manager keeps: its flags, the registry and the windows waiting to be shown.
+    // Defined in the toolkit only.
+    struct State;
 
-    int ColorsObtainedFlag;
-    int ApiMainCompleted;
-    int WindowCount;
-    DispatchListEntry* Head;
-    // The registered windows again, to tell in constant time whether one still is.
-    std::unordered_set<SimpleWindow*> Registered;
-    bool VanishedPending = false;
-    // The windows that drew into their copies since the last show; some may have left.
-    std::vector<SimpleWindow*> Drawn;
+private:
+    // There is one manager, and what it keeps outlives it, so that a window closed after the
+    // manager has gone finds an empty registry.
+    static State Data;
 };
 
 extern WindowManager& WinManager;
@@ -298,113 +286,13 @@ public:
     // Fires the timer when its period has run out; the next period starts after the tick.
     void CheckTimer();
 
+    // What the toolkit keeps of the window: its X window and backing copy, its geometry,
+    // callbacks and timer, the keys held in it and the box waiting to be shown. Defined in the
+    // toolkit only.
+    struct State;
+
 private:
-    friend class WindowManager;
-
-    void PumpIfStarting() const;
-    // Tells the window manager the fixed or least size asked for, if the window is open.
-    void SendSizeLimits() const;
-    // True while there is a live X window to make requests on.
-    bool HasLiveWindow() const { return Status == WindowOpen && !WindowDestroyed && !PixmapLost; }
-    void SelectButtonEvents() const;
-    // The events the input callbacks (keys, drags, moves, the wheel, presses) and the watch
-    // on held keys add to every selection; 0 when none is set.
-    long InputMask() const;
-    // Selects the window's input again with the input events as they now are.
-    void SelectInput() const;
-    // After an input callback changed: selects again if the events did, then pumps.
-    void SelectInputIfChanged(long before);
-    // Whether the window keeps track of the keys held in it.
-    bool WatchesKeys() const { return KeyReleaseCallback != nullptr || KeysAsked; }
-    // A key held in the window: its keycode, and the names it answers to, the one its press
-    // reported (empty for a modifier) first.
-    struct HeldKey {
-        unsigned int Keycode;
-        std::vector<std::string> Names;
-    };
-    // The drawing pattern: grow the backing pixmap to reach right and bottom (pixels, one past
-    // the drawing's last), then draw on the pixmap with the kept context set to the two pixels
-    // and a thin solid line, and mark the box from left and top as waiting to be shown. Once
-    // the program has the window's identifier, or when the drawing reaches past a copy that
-    // stopped at the screen's size, draw the same on the window first instead.
-    template <typename Draw>
-    void OnWindowAndCopy(int left, int top, int right, int bottom, unsigned long foreground,
-                         unsigned long background, Draw draw);
-    // The same for a drawing known to reach right and bottom only.
-    template <typename Draw>
-    void OnWindowAndCopy(int right, int bottom, unsigned long foreground, unsigned long background,
-                         Draw draw);
-    // Copies the box waiting to be shown from the backing pixmap onto the window; true when
-    // there was one.
-    bool ShowDamage() const;
-    // Makes the backing pixmap reach right and bottom, as far as the screen does: a larger
-    // pixmap holding the old one's pixels, white elsewhere. Makes the first one at Open.
-    void CoverInCopy(int right, int bottom);
-    // Makes the backing pixmap cover the whole window and the pixel beyond each far edge.
-    void CoverWindowInCopy();
-    // The polygon of the first count corners (at least one), closed back to the first.
-    void DrawPolygon(const Position* corners, int count, const color& fill, bool border);
-    void DrawText(const Position& centre, const char* text, size_t length, const color& foreground,
-                  const color& background);
-    // Draws the loaded picture scaled to the box of pixels, on the window and into its copy.
-    void DrawPictureBox(const Picture& picture, int x, int y, unsigned int width,
-                        unsigned int height);
-    // Hints that the operation is drawing on a window that was never opened.
-    void HintIfNeverOpened(const char* operation) const;
-
-    unsigned long WindowId;
-    unsigned long BackingPixmap;
-    // The backing pixmap's size: the window's at Open, growing as drawings and the window do.
-    int CopyWidth;
-    int CopyHeight;
-    std::string Title;
-    int Status;
-    int (*RefreshCallback)();
-    int (*QuitCallback)();
-    int (*TimerCallback)();
-    int (*MouseClickCallback)(const Position&);
-    int (*KeyCallback)(const std::string&);
-    int (*MouseDragCallback)(const Position&);
-    int (*KeyReleaseCallback)(const std::string&) = nullptr;
-    int (*MouseMoveCallback)(const Position&) = nullptr;
-    int (*MouseWheelCallback)(int) = nullptr;
-    int (*MousePressCallback)(const Position&) = nullptr;
-    // Set by the first IsKeyDown, so that the window watches its keys from then on.
-    mutable bool KeysAsked = false;
-    std::vector<HeldKey> HeldKeys;
-    int TimerActive;
-    int TimerInterval;
-    uint32_t LastTimerTick;
-    int DeviceX;
-    int DeviceY;
-    int DeviceWidth;
-    int DeviceHeight;
-    float LogicalX;
-    float LogicalY;
-    float LogicalWidth;
-    float LogicalHeight;
-    // Set when the server reports the X window destroyed by someone else, so that closing
-    // it makes no request on a window that no longer exists.
-    bool WindowDestroyed;
-    // Set by SetMouseClickCallback, so that each Open selects button events again.
-    bool WantsButtonEvents;
-    // Set when the window first opens.
-    bool WasOpened = false;
-    // Set when another client freed the backing pixmap: closing it makes no request on it.
-    bool PixmapLost = false;
-    // The box of the copy, in pixels (right and bottom one past), that the window does not
-    // show yet; empty when right is not beyond left.
-    mutable int DamageLeft = 0;
-    mutable int DamageTop = 0;
-    mutable int DamageRight = 0;
-    mutable int DamageBottom = 0;
-    // Set once the program has the window's X identifier and may draw on the window itself.
-    mutable bool DrawsOnWindow = false;
-    // Set once the window has been reparented: the stored place is then relative to a frame,
-    // or stale, and the place on the screen is asked of the server.
-    bool Reparented = false;
-    // Where the window's outer corner is on the screen, in pixels.
-    void PlaceOnScreen(int& x, int& y) const;
+    const std::unique_ptr<State> Data;
 };
 
 #endif

@@ -85,6 +85,17 @@ struct OrderWitness {
     bool DisplayOpenAtStart;
 } Witness;
 
+// Closes window One once more at the very end, after the window manager and the display are
+// gone, as a program's own global object may.
+struct LateClose {
+    ~LateClose() {
+        if (std::getenv("QUILLBY_CLOSE_AT_END") != nullptr) {
+            One.Close();
+            Say("closed One at the end");
+        }
+    }
+} Late;
+
 // A frame of many stripes, all in one colour, the colour changing from frame to frame: more
 // requests than Xlib's buffer holds, so a frame drawn straight on the window would reach the
 // screen in parts.

@@ -67,6 +67,12 @@ TEST_F(Program, the_window_manager_comes_after_every_static_object_and_goes_befo
     ExpectEnd(*program, std::string(TwoClosed) + "display at start not open, at end closed\n");
 }
 
+TEST_F(Program, a_window_closed_after_the_window_manager_has_gone_ends_the_program_cleanly) {
+    auto program = Start("two", {{"QUILLBY_CLOSE_AT_END", "1"}});
+    CloseInTurn(*program, {"One", "Two"});
+    ExpectEnd(*program, std::string(TwoClosed) + "closed One at the end\n");
+}
+
 // One way in which a user or another client closes a window.
 struct Closing {
     const char* name;

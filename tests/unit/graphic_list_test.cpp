@@ -8,11 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include "Backend.h"
 #include "ButtonGraphic.h"
 #include "EllipseGraphic.h"
 #include "GraphicManager.h"
 #include "MessageGraphic.h"
-#include "GiveUp.h"
 #include "Miscellaneous.h"
 #include "X11BitmapGraphic.h"
 
@@ -27,7 +27,7 @@ void CountTermination() {
 }
 
 const bool AtScale44 = (PixelsPerCentimeter = 44.0f, true);
-const bool Counted = (quillby::InstallTermination(CountTermination), true);
+const bool Counted = (quillby::Backend.Terminate = CountTermination, true);
 
 template <typename Action> bool Terminates(Action action) {
     const int before = TerminateCalls;

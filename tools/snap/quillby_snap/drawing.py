@@ -7,8 +7,14 @@ such as `ellipse red inside left half`; a REGION is `left half`, `right half`, `
 
 import json
 import shlex
+from collections.abc import Sequence
+from typing import Any, NoReturn
 
 from .steps import UsageError
+
+# One call of the drawing log, as the toolkit writes it.
+Call = dict[str, Any]
+Box = tuple[float, float, float, float]
 
 OPERATIONS = ("rectangle", "ellipse", "line", "polygon", "text", "erase", "bitmap", "picture")
 COLOURS = ("black", "white", "red", "green", "blue", "yellow", "cyan", "magenta")
@@ -21,25 +27,33 @@ SLACK = 1e-4
 
 
 class Expectation:
-    def __init__(self, words, origin):
+    def __init__(self, words: Sequence[str], origin: str) -> None:
         self.origin = origin
-        self.operation, self.colour, self.text, self.title = None, None, None, None
-        self.half, self.box = None, None
+        self.operation = ""
+        self.colour: "str | None" = None
+        self.text: "str | None" = None
+        self.title: "str | None" = None
+        self.half: "str | None" = None
+        self.box: "Box | None" = None
         if not words or words[0] not in OPERATIONS:
             self._fail(f"starts with an operation ({', '.join(OPERATIONS)})")
-        self.operation, rest = words[0], words[1:]
+        self.operation, rest = words[0], list(words[1:])
         if rest and rest[0] in COLOURS:
             self.colour, rest = rest[0], rest[1:]
         while rest:
             word = rest[0]
             if word in ("text", "in") and len(rest) >= 2:
-                setattr(self, "text" if word == "text" else "title", rest[1])
+                if word == "text":
+                    self.text = rest[1]
+                else:
+                    self.title = rest[1]
                 rest = rest[2:]
             elif word == "inside" and len(rest) >= 3 and rest[1] in HALVES and rest[2] == "half":
                 self.half, rest = rest[1], rest[3:]
             elif word == "inside" and len(rest) >= 5:
                 try:
-                    self.box = tuple(float(number) for number in rest[1:5])
+                    x1, y1, x2, y2 = (float(number) for number in rest[1:5])
+                    self.box = x1, y1, x2, y2
                 except ValueError:
                     self._fail("inside takes a half or X1 Y1 X2 Y2 in centimetres")
                 rest = rest[5:]
@@ -47,13 +61,13 @@ class Expectation:
                 self._fail(f'"{word}" is not understood here (colour, text TEXT, in TITLE, '
                            f"inside REGION)")
 
-    def _fail(self, why):
+    def _fail(self, why: str) -> NoReturn:
         raise UsageError(f"{self.origin}: {why}")
 
-    def __str__(self):
+    def __str__(self) -> str:
         return self.described(False)
 
-    def described(self, article):
+    def described(self, article: bool) -> str:
         """"red ellipse inside the left half", with "a" before it when asked."""
         words = [w for w in (self.colour, self.operation) if w]
         if article and self.operation != "text":
@@ -68,7 +82,7 @@ class Expectation:
             words.append("inside ({:g}, {:g}) to ({:g}, {:g}) cm".format(*self.box))
         return " ".join(words)
 
-    def region(self, call):
+    def region(self, call: Call) -> "Box | None":
         """(left, top, right, bottom) in centimetres, or None for anywhere."""
         if self.box:
             x1, y1, x2, y2 = self.box
@@ -81,7 +95,7 @@ class Expectation:
             return left * width, top * height, right * width, bottom * height
         return None
 
-    def matches(self, call):
+    def matches(self, call: Call) -> bool:
         if call.get("operation") != self.operation:
             return False
         if self.colour is not None and call.get("colour") != self.colour:
@@ -100,7 +114,7 @@ class Expectation:
                 extent[2] <= region[2] + SLACK and extent[3] <= region[3] + SLACK)
 
 
-def extent_of(call):
+def extent_of(call: Call) -> "Box | None":
     """The box a call's positions span, (left, top, right, bottom); None without positions."""
     points = []
     if "points" in call:
@@ -117,7 +131,7 @@ def extent_of(call):
     return min(xs), min(ys), max(xs), max(ys)
 
 
-def describe(call):
+def describe(call: Call) -> str:
     """A call in a student's words: "a red ellipse from (6, 1) to (9, 3) cm"."""
     colour = call.get("colour")
     words = [str(colour)] if isinstance(colour, str) else []
@@ -132,7 +146,7 @@ def describe(call):
     return " ".join(words)
 
 
-def read_expectations(path):
+def read_expectations(path: str) -> list["Expectation"]:
     try:
         with open(path, encoding="utf-8") as file:
             lines = file.read().splitlines()
@@ -149,7 +163,7 @@ def read_expectations(path):
     return expectations
 
 
-def read_log(path, limit=100_000):
+def read_log(path: str, limit: int = 100_000) -> "list[Call] | None":
     """The calls of a drawing log, at most limit of them; lines that are not JSON objects (a
     program may write to the file itself) are skipped."""
     calls = []
@@ -169,7 +183,7 @@ def read_log(path, limit=100_000):
     return calls
 
 
-def check(expectation, calls):
+def check(expectation: "Expectation", calls: "Sequence[Call] | None") -> "str | None":
     """None when some call meets the expectation, else why not, naming what was drawn."""
     if calls is None:
         return f"no {expectation}: there is no drawing log (the program did not run)"

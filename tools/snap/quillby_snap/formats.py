@@ -7,14 +7,24 @@ import json
 import os
 import re
 import xml.etree.ElementTree as ElementTree
+from collections.abc import Sequence
+from typing import Any
 
 from . import report
+from .status import Status
 
-MEANINGS = {0: "met", 1: "step not met", 2: "time-out", 3: "crashed or wrong status",
-            4: "not built or usage error", 5: "stopped at a limit"}
+# A student's record as grade writes it to grade.json, and one of its tests.
+Record = dict[str, Any]
+Test = dict[str, Any]
 
 
-def test_output(test):
+def meaning(status: object) -> str:
+    """The words a grade shows beside the status; none for a status grades never have."""
+    found = Status.lookup(status)
+    return found.graded if found else ""
+
+
+def test_output(test: Test) -> str:
     """A test's output in Markdown: why it failed, then the pictures it named."""
     parts = [test["output"]] if test.get("output") else []
     if test.get("pictures"):
@@ -22,23 +32,23 @@ def test_output(test):
     return "\n\n".join(parts)
 
 
-def gradescope_tests(record, prefix=""):
+def gradescope_tests(record: Record, prefix: str = "") -> list[dict[str, Any]]:
     return [{"name": prefix + test["name"], "score": 1.0 if test["passed"] else 0.0,
              "max_score": 1.0, "status": "passed" if test["passed"] else "failed",
              "output": test_output(test), "output_format": "md"}
             for test in record["tests"]]
 
 
-def gradescope_student(record):
+def gradescope_student(record: Record) -> dict[str, Any]:
     """One student's results.json, as Gradescope's autograder uploads it."""
     return {"score": float(record["score"]), "execution_time": round(record["seconds"]),
-            "output": f"**{MEANINGS.get(record['status'], '')}**: {record['summary']}",
+            "output": f"**{meaning(record['status'])}**: {record['summary']}",
             "output_format": "md", "tests": gradescope_tests(record)}
 
 
-def gradescope_class(records):
+def gradescope_class(records: Sequence[Record]) -> dict[str, Any]:
     """The class in one results.json: every student's tests, each named for the student."""
-    tests = []
+    tests: list[dict[str, Any]] = []
     for record in records:
         tests += gradescope_tests(record, f"{record['student']}: ")
     counts = summary_counts(records)
@@ -47,18 +57,14 @@ def gradescope_class(records):
             "tests": tests}
 
 
-COUNTED = {0: "met", 1: "not met", 2: "timed out", 3: "crashed or wrong status",
-           4: "not built or usage error", 5: "stopped at a limit"}
-
-
-def summary_counts(records):
+def summary_counts(records: Sequence[Record]) -> str:
     """"27 met, 1 crashed or wrong status": how many students have each status."""
     statuses = [r["status"] for r in records]
-    return ", ".join(f"{statuses.count(s)} {COUNTED[s]}" for s in sorted(COUNTED)
-                     if statuses.count(s)) or "none"
+    return ", ".join(f"{statuses.count(s)} {s.counted}" for s in Status
+                     if s.counted is not None and statuses.count(s)) or "none"
 
 
-def junit(records):
+def junit(records: Sequence[Record]) -> str:
     """A <testsuites> of one <testsuite> a student and one <testcase> a test: a failed test is
     a <failure>, and a test that a build or the tool's own failure kept from running an
     <error>."""
@@ -66,7 +72,7 @@ def junit(records):
     totals = {"tests": 0, "failures": 0, "errors": 0}
     elapsed = 0.0
     for record in records:
-        errored = record["status"] == 4
+        errored = record["status"] == Status.USAGE
         failed = [t for t in record["tests"] if not t["passed"]]
         suite = ElementTree.SubElement(root, "testsuite", name=clean(record["student"]),
                                        tests=str(len(record["tests"])),
@@ -80,7 +86,7 @@ def junit(records):
                 kind = "error" if errored else "failure"
                 problem = ElementTree.SubElement(
                     case, kind, message=clean(first_line(test["output"])),
-                    type=MEANINGS.get(record["status"], ""))
+                    type=meaning(record["status"]))
                 problem.text = clean(test_output(test))
         ElementTree.SubElement(suite, "system-out").text = clean(record["summary"])
         totals["tests"] += len(record["tests"])
@@ -93,7 +99,7 @@ def junit(records):
     return ElementTree.tostring(root, encoding="unicode", xml_declaration=True) + "\n"
 
 
-def first_line(text):
+def first_line(text: "str | None") -> str:
     return (text or "").split("\n", 1)[0]
 
 
@@ -101,11 +107,11 @@ def first_line(text):
 NOT_XML = re.compile("[^\t\n\r\u0020-\ud7ff\ue000-\ufffd\U00010000-\U0010ffff]")
 
 
-def clean(text):
+def clean(text: str) -> str:
     return NOT_XML.sub("\ufffd", text)
 
 
-def write_csv(records, path):
+def write_csv(records: Sequence[Record], path: str) -> None:
     with open(path, "w", newline="", encoding="utf-8") as file:
         writer = csv.writer(file)
         writer.writerow(["student", "status", "score", "time", "summary"])
@@ -114,13 +120,13 @@ def write_csv(records, path):
                              f"{record['seconds']:.2f}", record["summary"]])
 
 
-def write_json(data, path):
+def write_json(data: object, path: str) -> None:
     with open(path, "w", encoding="utf-8") as file:
         json.dump(data, file, indent=1, ensure_ascii=False)
         file.write("\n")
 
 
-def write_all(records, folders, out):
+def write_all(records: Sequence[Record], folders: Sequence[str], out: str) -> None:
     """results.json, junit.xml, grades.csv and report.html in out, over the records and the
     run folders they came from."""
     write_json(gradescope_class(records), os.path.join(out, "results.json"))

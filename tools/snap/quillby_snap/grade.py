@@ -4,56 +4,58 @@ compared with the reference pictures and its drawing log with the expected calls
 grades are written in every format `formats` knows. `merge` joins the results of shards."""
 
 import concurrent.futures
-import glob
+import dataclasses
 import json
 import os
 import re
-import resource
-import shlex
 import shutil
-import signal
 import subprocess
 import sys
-import tempfile
 import threading
 import time
+from collections.abc import Callable, Mapping, Sequence
+from typing import Any
 
 from PIL import Image
 
-from . import drawing, formats, pictures, sandbox
-from .limits import OPTIONS as LIMITS
-from .run import USAGE
-from .steps import UsageError, from_script
+from . import drawing, formats, pictures
+from .build import Flags, build, build_flags, quillby_config, run_bounded
+from .formats import Record
+from .options import Parser, RunOptions, from_namespace, shared_parser
+from .status import Status
+from .steps import Step, UsageError, from_script
 
-COMPILE_SECONDS = 120
-COMPILE_BYTES = 2048 * 1024 * 1024
-COMPILE_FILE_BYTES = 256 * 1024 * 1024
 HELP_LINE = ("quillby-snap grade CLASS_DIR --steps FILE [--reference DIR] [--tolerance N] "
              "[--jobs N] [--shard K/N] [--out DIR]")
 
 
-class Options:
-    steps = None
-    reference = None
-    tolerance = 0
-    jobs = None
-    shard = None
-    out = "grades"
-    expect = None
-    run_options = ()
+@dataclasses.dataclass(frozen=True)
+class GradeOptions:
+    """What grade is given: its own options and the options of every run."""
+
+    steps: str
+    reference: "str | None" = None
+    tolerance: int = 0
+    jobs: "int | None" = None
+    shard: "str | None" = None
+    out: str = "grades"
+    expect: "str | None" = None
+    run: RunOptions = RunOptions()
 
 
-def count(option, text, least):
-    try:
-        value = int(text)
-    except ValueError:
-        raise UsageError(f'{option} takes a whole number, not "{text}"')
-    if value < least:
-        raise UsageError(f"{option} takes a number of at least {least}, not {value}")
-    return value
+def count(option: str, least: int) -> Callable[[str], int]:
+    def check(text: str) -> int:
+        try:
+            value = int(text)
+        except ValueError:
+            raise UsageError(f'{option} takes a whole number, not "{text}"')
+        if value < least:
+            raise UsageError(f"{option} takes a number of at least {least}, not {value}")
+        return value
+    return check
 
 
-def parse_shard(text, environment):
+def parse_shard(text: str, environment: Mapping[str, str]) -> tuple[int, int]:
     """(K, N) from "K/N", 1 <= K <= N; "N" alone takes K from JOB_COMPLETION_INDEX (from 0),
     which a Kubernetes indexed job sets."""
     match = re.fullmatch(r"(?:(\d+)/)?(\d+)", text)
@@ -73,277 +75,100 @@ def parse_shard(text, environment):
     return index, total
 
 
-def parse(words, environment):
-    options = Options()
+def grade_parser() -> Parser:
+    """grade's own options, with the runs' options as its parent."""
+    parser = Parser("quillby-snap grade", parents=[shared_parser()])
+    parser.add_argument("--steps", metavar="FILE")
+    parser.add_argument("--reference", metavar="DIR")
+    parser.add_argument("--tolerance", metavar="N", type=count("--tolerance", 0))
+    parser.add_argument("--jobs", metavar="N", type=count("--jobs", 1))
+    parser.add_argument("--shard", metavar="K/N")
+    parser.add_argument("--out", metavar="DIR")
+    parser.add_argument("--expect", metavar="FILE")
+    return parser
+
+
+def parse(words: Sequence[str]) -> tuple[str, GradeOptions]:
+    """The class's folder, which comes first, and the options."""
     if not words or words[0].startswith("--"):
         raise UsageError(f"grade takes the class's folder first: {HELP_LINE}")
-    folder, index = words[0], 1
-    passed = []
-    takes = {"--steps", "--reference", "--tolerance", "--jobs", "--shard", "--out", "--expect",
-             "--size", "--timeout", "--settle", "--env"} | set(LIMITS)
-    while index < len(words):
-        option = words[index]
-        if option in ("--wm", "--no-sandbox"):
-            passed.append(option)
-            index += 1
-            continue
-        if option not in takes:
-            raise UsageError(f"grade: unknown option {option}")
-        if index + 1 >= len(words):
-            raise UsageError(f"{option} takes a value")
-        value, index = words[index + 1], index + 2
-        if option == "--steps":
-            options.steps = value
-        elif option == "--reference":
-            options.reference = value
-        elif option == "--tolerance":
-            options.tolerance = count(option, value, 0)
-        elif option == "--jobs":
-            options.jobs = count(option, value, 1)
-        elif option == "--shard":
-            options.shard = value
-        elif option == "--out":
-            options.out = value
-        elif option == "--expect":
-            options.expect = value
-        else:
-            passed += [option, value]
-    if options.steps is None:
+    given, unknown = grade_parser().parse_known_args(words[1:])
+    if unknown:
+        raise UsageError(f"grade: unknown option {unknown[0]}")
+    own = {field.name for field in dataclasses.fields(GradeOptions)} - {"run"}
+    fields = {name: value for name, value in vars(given).items() if name in own}
+    if "steps" not in fields:
         raise UsageError("grade needs --steps FILE, the steps every program is run with")
-    options.run_options = passed
-    return folder, options
+    for name in fields:
+        delattr(given, name)
+    return words[0], GradeOptions(**fields, run=from_namespace(given))
 
 
-def students_of(folder):
+def students_of(folder: str) -> list[str]:
     if not os.path.isdir(folder):
         raise UsageError(f"{folder} is not a folder")
     return sorted(name for name in os.listdir(folder)
                   if not name.startswith(".") and os.path.isdir(os.path.join(folder, name)))
 
 
-def shard_of(names, index, total):
+def shard_of(names: Sequence[str], index: int, total: int) -> list[str]:
     """The index-th (from 1) of total slices of the sorted names, as even as can be."""
     start = (index - 1) * len(names) // total
-    return names[start:index * len(names) // total]
-
-
-def quillby_config():
-    """quillby-config beside this tool once installed, else on the PATH."""
-    here = os.path.dirname(os.path.realpath(sys.argv[0]))
-    beside = os.path.join(here, "quillby-config")
-    if os.path.isfile(beside) and os.access(beside, os.X_OK):
-        return beside
-    found = shutil.which("quillby-config")
-    if found is None:
-        raise UsageError("quillby-config is not installed beside quillby-snap or on the PATH")
-    return found
-
-
-def build_flags(config):
-    """The compiler's and the linker's options for a program that includes <quillby.h>."""
-    flags = []
-    for option in ("--cflags", "--libs"):
-        try:
-            result = subprocess.run([config, option], capture_output=True, text=True,
-                                    timeout=30)
-        except (OSError, subprocess.TimeoutExpired) as problem:
-            raise UsageError(f"cannot run {config}: {problem}")
-        if result.returncode != 0:
-            raise UsageError(f"{config} {option} failed: {result.stderr.strip()}")
-        flags.append(shlex.split(result.stdout))
-    return flags
-
-
-def compiler_limits():
-    """In the compiler's process before exec: bounds on its CPU time, memory and files, so
-    that a source built to exhaust the machine cannot."""
-    resource.setrlimit(resource.RLIMIT_CPU, (COMPILE_SECONDS, COMPILE_SECONDS))
-    resource.setrlimit(resource.RLIMIT_AS, (COMPILE_BYTES, COMPILE_BYTES))
-    resource.setrlimit(resource.RLIMIT_FSIZE, (COMPILE_FILE_BYTES, COMPILE_FILE_BYTES))
-    resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
-
-
-def stage_quillby(flags, staging, tag):
-    """The flags with every folder outside the system that they name (Quillby's headers and
-    library, installed under a home folder, say) copied into the staging folder, which the
-    build's sandbox shows instead: only Quillby's own files of a library folder go."""
-    staged = []
-    for number, flag in enumerate(flags):
-        kind, folder = flag[:2], flag[2:]
-        if kind not in ("-I", "-L") or not os.path.isdir(folder) or \
-                folder.startswith(tuple(f + "/" for f in sandbox.SYSTEM)):
-            staged.append(flag)
-            continue
-        copy = os.path.join(staging, f"{tag}{number}")
-        if kind == "-I":
-            shutil.copytree(folder, copy, symlinks=False)
-        else:
-            os.mkdir(copy)
-            for library in glob.glob(os.path.join(folder, "libquillby*")):
-                shutil.copy(library, copy)
-        staged.append(kind + "/quillby/" + os.path.basename(copy))
-    return staged
-
-
-def build_sandbox(staging):
-    """bubblewrap's arguments for a build: the system read-only, the staged copies of
-    Quillby's folders read-only and of the student's folder as /build (writable, for the
-    program), no network, nothing else."""
-    arguments = [sandbox.BWRAP, "--unshare-user", "--unshare-pid", "--unshare-net",
-                 "--unshare-ipc", "--unshare-uts", "--unshare-cgroup-try", "--die-with-parent",
-                 "--new-session", "--cap-drop", "ALL"]
-    for folder in sandbox.SYSTEM:
-        arguments += ["--ro-bind", folder, folder]
-    for link in sandbox.SYSTEM_LINKS:
-        if os.path.islink(link):
-            arguments += ["--symlink", os.readlink(link), link]
-        elif os.path.isdir(link):
-            arguments += ["--ro-bind", link, link]
-    return arguments + ["--proc", "/proc", "--dev", "/dev", "--tmpfs", "/tmp",
-                        "--ro-bind", os.path.join(staging, "quillby"), "/quillby",
-                        "--bind", os.path.join(staging, "sources"), "/build", "--chdir", "/build",
-                        "--setenv", "HOME", "/tmp", "--setenv", "PATH", sandbox.PATH]
-
-
-def as_nobody():
-    """Before exec, for a build in the sandbox started by root: never root, so that no
-    #include reads the grader's files; then the compiler's bounds."""
-    if os.geteuid() == 0:
-        os.setgroups([])
-        os.setgid(sandbox.UNPRIVILEGED)
-        os.setuid(sandbox.UNPRIVILEGED)
-    compiler_limits()
-
-
-def run_bounded(command, seconds, prepare=None, **keywords):
-    """Runs the command in a session of its own; kills all of it after the seconds. The
-    return code, or None when it was killed for taking too long."""
-    process = subprocess.Popen(command, start_new_session=True, stdin=subprocess.DEVNULL,
-                               preexec_fn=prepare, **keywords)
-    try:
-        return process.wait(timeout=seconds)
-    except subprocess.TimeoutExpired:
-        return None
-    finally:
-        try:
-            os.killpg(process.pid, signal.SIGKILL)
-        except (ProcessLookupError, PermissionError):
-            pass
-        process.wait()
-
-
-def first_error(log):
-    """The compiler's (or the linker's) first error line, else its first line."""
-    lines = [line for line in log.splitlines() if line.strip()]
-    for line in lines:
-        if re.search(r"\berror\b|undefined reference|multiple definition", line):
-            return line.strip()
-    return lines[0].strip() if lines else "the compiler failed without a message"
+    return list(names[start:index * len(names) // total])
 
 
 class Grader:
-    def __init__(self, folder, options, flags, steps, expectations):
+    def __init__(self, folder: str, options: GradeOptions, flags: Flags, steps: Sequence[Step],
+                 expectations: Sequence[drawing.Expectation]) -> None:
         self.folder = folder
         self.options = options
         self.flags = flags
-        self.steps = steps
-        self.expectations = expectations
+        self.steps = list(steps)
+        self.expectations = list(expectations)
         self.out = os.path.abspath(options.out)
         self.lock = threading.Lock()
-        self.sandboxed = "--no-sandbox" not in options.run_options
-        runs = [s for s in steps if s.word in ("sleep", "record")]
-        waited = sum(s.milliseconds for s in runs) / 1000
-        timeout = float(self.option("--timeout", 10))
-        settle = float(self.option("--settle", 500)) / 1000
+        waited = sum(s.milliseconds for s in steps if s.word in ("sleep", "record")) / 1000
+        run = options.run
         # Every step waits at most the time-out, and the end twice that: the run's own bounds.
-        self.run_seconds = 30 + waited + settle + timeout * (len(steps) + 3)
+        self.run_seconds = 30 + waited + run.settle / 1000 + run.timeout * (len(steps) + 3)
 
-    def option(self, name, default):
-        words = list(self.options.run_options)
-        return words[words.index(name) + 1] if name in words else default
-
-    def say(self, line):
+    def say(self, line: str) -> None:
         with self.lock:
             print(line, flush=True)
 
-    def build(self, student, run):
-        """None when built, else why not. In the sandbox the compiler sees a copy of the
-        student's folder and writes the program there."""
-        home = os.path.join(self.folder, student)
-        sources = sorted(os.path.basename(p) for p in glob.glob(os.path.join(home, "*.cpp")))
-        if not sources:
-            return f"not built: no .cpp file in {student}"
-        compiler = shlex.split(os.environ.get("CXX", "c++"))
-        flags, libraries = self.flags
-        os.makedirs(os.path.join(run, "build"))
-        program = os.path.join(run, "build", "program")
-        staging = None
-        if self.sandboxed:
-            # Staged where the unprivileged build can reach it, whatever the folders above.
-            staging = tempfile.mkdtemp(prefix="quillby-build-")
-            os.chmod(staging, 0o711)
-            os.mkdir(os.path.join(staging, "quillby"))
-            staged = [stage_quillby(part, os.path.join(staging, "quillby"), tag) for part, tag in
-                      ((flags, "include"), (libraries, "lib"))]
-            sandbox.copy_folder(home, os.path.join(staging, "sources"),
-                                os.path.join(home, sources[0]), [])
-            if os.geteuid() == 0:
-                sandbox.hand_over(os.path.join(staging, "sources"), sandbox.UNPRIVILEGED)
-            command = build_sandbox(staging) + compiler + ["-std=c++17"] + staged[0] + \
-                sources + ["-o", "/build/program"] + staged[1]
-            cwd, prepare = "/", as_nobody
-        else:
-            command = compiler + ["-std=c++17"] + flags + sources + ["-o", program] + libraries
-            cwd, prepare = home, compiler_limits
-        with open(os.path.join(run, "compile.log"), "w+") as log:
-            try:
-                code = run_bounded(command, COMPILE_SECONDS, prepare, cwd=cwd, stdout=log,
-                                   stderr=subprocess.STDOUT)
-            except OSError as problem:
-                code, text = 1, f"cannot run the compiler: {problem}"
-            else:
-                log.seek(0)
-                text = log.read(64 * 1024)
-            finally:
-                if staging:
-                    built = os.path.join(staging, "sources", "program")
-                    if os.path.isfile(built) and not os.path.islink(built):
-                        shutil.copyfile(built, program)
-                        os.chmod(program, 0o755)
-                    shutil.rmtree(staging, ignore_errors=True)
-        if code is None:
-            return f"not built: the compiler took more than {COMPILE_SECONDS} s"
-        if code != 0 or not os.path.isfile(program):
-            return f"not built: {first_error(text)}"
-        return None
-
-    def execute(self, student, run):
-        """Runs the program with the steps; the run's snap.json, or None."""
-        trace = ["--trace", os.path.join(run, "drawing.jsonl")] if self.expectations else []
-        # -B: no bytecode beside the installed modules, which a package owns.
-        command = [sys.executable, "-B", "-m", "quillby_snap", "--out", run,
-                   "--script", os.path.abspath(self.options.steps), *trace,
-                   *self.options.run_options, "--", os.path.join(run, "build", "program")]
+    def execute(self, student: str, run: str) -> dict[str, Any]:
+        """Runs the program with the steps, in a process of its own that the typed options
+        are handed to; the run's snap.json, or a verdict of the tool's failure."""
+        trace = os.path.join(run, "drawing.jsonl") if self.expectations else None
+        options = dataclasses.replace(self.options.run, out=run, trace=trace,
+                                      script=os.path.abspath(self.options.steps))
+        order = {"options": options.as_record(),
+                 "steps": [[step.word, step.arguments, step.origin] for step in self.steps],
+                 "command": [os.path.join(run, "build", "program")]}
         environment = dict(os.environ)
         package = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
         environment["PYTHONPATH"] = os.pathsep.join(
             [package] + [p for p in [environment.get("PYTHONPATH")] if p])
-        code = run_bounded(command, self.run_seconds, cwd=os.path.join(self.folder, student),
-                           env=environment, stdout=subprocess.DEVNULL,
-                           stderr=open(os.path.join(run, "snap.log"), "w"))
+        # -B: no bytecode beside the installed modules, which a package owns.
+        with open(os.path.join(run, "snap.log"), "w") as log:
+            code = run_bounded([sys.executable, "-B", "-m", "quillby_snap.worker"],
+                               self.run_seconds, given=json.dumps(order).encode(),
+                               cwd=os.path.join(self.folder, student), env=environment,
+                               stdout=subprocess.DEVNULL, stderr=log)
         try:
             with open(os.path.join(run, "snap.json")) as file:
-                return json.load(file)
+                verdict: dict[str, Any] = json.load(file)
+                return verdict
         except (OSError, ValueError):
-            return {"status": USAGE, "exit": None, "steps_met": 0, "pictures": [],
+            return {"status": Status.USAGE, "exit": None, "steps_met": 0, "pictures": [],
                     "summary": "the run did not finish" if code is None else
                     "the run left no verdict"}
 
-    def compare(self, run, name):
+    def compare(self, run: str, name: str) -> "tuple[int, str | None]":
         """How many pixels of the shot differ from the reference, or why it cannot be told;
         writes NAME.diff.png beside the shot when any do."""
         shot = os.path.join(run, name)
-        reference = os.path.join(self.options.reference, name)
+        reference = os.path.join(self.options.reference or "", name)
         try:
             with Image.open(shot) as first, Image.open(reference) as second:
                 first.load()
@@ -353,26 +178,27 @@ class Grader:
                     pictures.save_png(pictures.difference_picture(first, mask),
                                       shot[:-4] + ".diff.png")
         except OSError as problem:
-            return None, f"cannot compare the picture with the reference: {problem}"
+            return 0, f"cannot compare the picture with the reference: {problem}"
         return differing, None
 
-    def grade(self, student):
+    def grade(self, student: str) -> Record:
         started = time.monotonic()
         run = os.path.join(self.out, "runs", student)
         shutil.rmtree(run, ignore_errors=True)
         os.makedirs(run)
         try:
-            why = self.build(student, run)
-        except OSError as problem:
+            why = build(os.path.join(self.folder, student), run, self.flags,
+                        self.options.run.sandbox)
+        except OSError as unstaged:
             # The student's files alone can make a copy fail: a verdict, not the class's end.
-            why = f"not built: the grader could not stage the sources: {problem}"
+            why = f"not built: the grader could not stage the sources: {unstaged}"
         if why is None:
             verdict = self.execute(student, run)
             status, summary = verdict["status"], verdict["summary"]
             met = verdict.get("steps_met", 0)
             isolation = verdict.get("isolation")
         else:
-            status, summary, met = USAGE, why, 0
+            status, summary, met = Status.USAGE, why, 0
             isolation = None
         tests = [{"name": "builds", "passed": why is None, "output": why or ""}]
         shown = []
@@ -395,11 +221,11 @@ class Grader:
                         if differing:
                             test["pictures"].append(name[:-4] + ".diff.png")
                             shown.append(os.path.join(run, name[:-4] + ".diff.png"))
-                        if status == 0:
-                            status = 1
+                        if status == Status.MET:
+                            status = Status.NOT_MET
                             summary = f"step {number} ({step}) not met: {test['output']}"
             tests.append(test)
-        ended = status not in (2, 3, 4, 5)
+        ended = status not in (Status.TIMED_OUT, Status.CRASHED, Status.USAGE, Status.LIMIT)
         tests.append({"name": "ends when asked", "passed": ended,
                       "output": "" if ended else summary})
         if self.expectations:
@@ -409,8 +235,8 @@ class Grader:
                 tests.append({"name": f"draws {expectation.described(True)}",
                               "passed": missing is None,
                               "output": missing or ""})
-                if missing and status == 0:
-                    status, summary = 1, f"drawing not met: {missing}"
+                if missing and status == Status.MET:
+                    status, summary = Status.NOT_MET, f"drawing not met: {missing}"
         seconds = time.monotonic() - started
         record = {"student": student, "status": status, "summary": summary,
                   "score": sum(1 for t in tests if t["passed"]), "max_score": len(tests),
@@ -426,7 +252,7 @@ class Grader:
         return record
 
 
-def check_references(options, steps):
+def check_references(options: GradeOptions, steps: Sequence[Step]) -> None:
     if options.reference is None:
         return
     if not os.path.isdir(options.reference):
@@ -438,15 +264,15 @@ def check_references(options, steps):
                 raise UsageError(f"no reference picture {name} in {options.reference}")
 
 
-def jobs_default():
+def jobs_default() -> int:
     try:
         return len(os.sched_getaffinity(0))
     except AttributeError:
         return os.cpu_count() or 1
 
 
-def grade(words, environment=os.environ):
-    folder, options = parse(words, environment)
+def grade(words: Sequence[str], environment: Mapping[str, str] = os.environ) -> int:
+    folder, options = parse(words)
     steps = from_script(options.steps)
     check_references(options, steps)
     expectations = drawing.read_expectations(options.expect) if options.expect else []
@@ -461,49 +287,8 @@ def grade(words, environment=os.environ):
     grader = Grader(folder, options, flags, steps, expectations)
     with concurrent.futures.ThreadPoolExecutor(options.jobs or jobs_default()) as pool:
         records = list(pool.map(grader.grade, students))
-    write(records, options.out)
-    return 0
-
-
-def write(records, out):
-    folders = [os.path.join(out, "runs", r["student"]) for r in records]
-    formats.write_all(records, folders, out)
+    folders = [os.path.join(options.out, "runs", r["student"]) for r in records]
+    formats.write_all(records, folders, options.out)
     print(f"quillby-snap: graded {len(records)} students: {formats.summary_counts(records)}; "
-          f"results in {out}", flush=True)
-
-
-def merge(words):
-    """Joins the grades of shards: every DIR's runs, written again as one class in --out."""
-    out, folders, index = ".", [], 0
-    while index < len(words):
-        if words[index] == "--out":
-            if index + 1 >= len(words):
-                raise UsageError("--out takes a value")
-            out, index = words[index + 1], index + 2
-        else:
-            folders.append(words[index])
-            index += 1
-    if not folders:
-        raise UsageError("merge takes the output folders of one or more grade runs")
-    records, places = {}, {}
-    for folder in folders:
-        found = sorted(glob.glob(os.path.join(folder, "runs", "*", "grade.json")))
-        if not os.path.isdir(folder) or not found:
-            raise UsageError(f"{folder} holds no graded runs (runs/*/grade.json)")
-        for path in found:
-            try:
-                with open(path, encoding="utf-8") as file:
-                    record = json.load(file)
-            except (OSError, ValueError) as problem:
-                raise UsageError(f"cannot read {path}: {problem}")
-            student = record.get("student")
-            if student in records:
-                raise UsageError(f"{student} is graded in both {places[student]} and {folder}")
-            records[student], places[student] = record, folder
-    os.makedirs(out, exist_ok=True)
-    ordered = [records[name] for name in sorted(records)]
-    formats.write_all(ordered, [os.path.join(places[r["student"]], "runs", r["student"])
-                                for r in ordered], out)
-    print(f"quillby-snap: merged {len(ordered)} students: {formats.summary_counts(ordered)}; "
-          f"results in {out}", flush=True)
-    return 0
+          f"results in {options.out}", flush=True)
+    return Status.MET

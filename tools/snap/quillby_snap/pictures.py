@@ -1,32 +1,83 @@
-"""Pictures on disk: PNG shots, animated GIF recordings and the comparison of two shots."""
+"""Pictures on disk: PNG shots, animated GIF recordings, the album of a run's pictures, and
+the comparison of two shots."""
 
+import dataclasses
 import os
+from collections.abc import Sequence
 
 from PIL import Image, ImageChops
 
 
-def prepare(path):
+def prepare(path: str) -> None:
     folder = os.path.dirname(path)
     if folder:
         os.makedirs(folder, exist_ok=True)
 
 
-def save_png(picture, path):
+def save_png(picture: Image.Image, path: str) -> None:
     prepare(path)
     picture.save(path, format="PNG")
 
 
-def save_gif(frames, times, path):
+def save_gif(frames: Sequence[Image.Image], times: Sequence[float], path: str) -> None:
     """Frames taken at the given monotonic times (seconds); each shows until the next one."""
     prepare(path)
     durations = [max(10, round((later - earlier) * 1000))
                  for earlier, later in zip(times, times[1:])]
     durations.append(durations[-1] if durations else 100)
-    frames[0].save(path, format="GIF", save_all=True, append_images=frames[1:],
+    frames[0].save(path, format="GIF", save_all=True, append_images=list(frames[1:]),
                    duration=durations, loop=0)
 
 
-def differences(first, second):
+@dataclasses.dataclass(frozen=True)
+class Kept:
+    """A picture to write: a shot (PNG) of one frame, or a recording (GIF) with its times."""
+
+    path: str
+    frames: list[Image.Image]
+    times: "list[float] | None" = None
+
+
+class Album:
+    """A run's pictures, kept during the run and written with the verdict once the program is
+    gone; the paths of all it was asked for, and the shots of one colour."""
+
+    def __init__(self, out: str) -> None:
+        self.out = out
+        self.paths: list[str] = []
+        self.blank: list[str] = []
+        self._kept: list[Kept] = []
+
+    def _path(self, name: str) -> str:
+        path = os.path.join(self.out, name)
+        self.paths.append(os.path.abspath(path))
+        return path
+
+    def keep_shot(self, name: str, picture: Image.Image) -> None:
+        if picture.getcolors(1) is not None:
+            self.blank.append(name)
+        self._kept.append(Kept(self._path(name), [picture]))
+
+    def keep_recording(self, name: str, frames: list[Image.Image], times: list[float]) -> None:
+        self._kept.append(Kept(self._path(name), frames, times))
+
+    def write(self) -> list[str]:
+        """Writes the pictures kept; what could not be written, as notes."""
+        notes = []
+        for kept in self._kept:
+            try:
+                if kept.times is None:
+                    save_png(kept.frames[0], kept.path)
+                else:
+                    save_gif(kept.frames, kept.times, kept.path)
+            except (OSError, ValueError) as problem:
+                why = getattr(problem, "strerror", None) or problem
+                notes.append(f"cannot write {kept.path}: {why}")
+        self._kept = []
+        return notes
+
+
+def differences(first: Image.Image, second: Image.Image) -> tuple[int, Image.Image]:
     """How many pixels differ, and a mask (mode "1") of them over the larger of the two sizes;
     a pixel that only one picture has differs."""
     size = (max(first.width, second.width), max(first.height, second.height))
@@ -43,7 +94,7 @@ def differences(first, second):
     return mask.histogram()[255], mask
 
 
-def difference_picture(first, mask):
+def difference_picture(first: Image.Image, mask: Image.Image) -> Image.Image:
     """The first picture faded to grey, with the differing pixels in red."""
     faded = Image.new("RGB", mask.size, "white")
     faded.paste(first.convert("L").convert("RGB"), (0, 0))
@@ -51,7 +102,7 @@ def difference_picture(first, mask):
     return Image.composite(Image.new("RGB", mask.size, (255, 0, 0)), faded, mask)
 
 
-def compare(first_path, second_path, tolerance, diff_path):
+def compare(first_path: str, second_path: str, tolerance: int, diff_path: "str | None") -> int:
     """Prints the count; 0 when it is within the tolerance, 1 otherwise."""
     with Image.open(first_path) as first, Image.open(second_path) as second:
         first.load()

@@ -8,11 +8,12 @@ import glob
 import html
 import json
 import os
+from collections.abc import Sequence
+from typing import IO, Any, BinaryIO
 
+from .status import Status
 from .steps import UsageError
 
-MEANINGS = {0: "met", 1: "step not met", 2: "time-out", 3: "crashed or wrong status",
-            4: "usage error", 5: "stopped at a limit", 130: "interrupted", 143: "interrupted"}
 LINES = 10
 PICTURE_BYTES = 8 * 1024 * 1024
 SIGNATURES = {b"\x89PNG\r\n\x1a\n": "image/png", b"GIF87a": "image/gif", b"GIF89a": "image/gif"}
@@ -29,7 +30,7 @@ pre { background: #f4f4f4; padding: 0.4em; overflow-x: auto; }
 """
 
 
-def count_lines(file, start):
+def count_lines(file: BinaryIO, start: bytes) -> int:
     """The lines of a file already read up to start bytes (a last line without its newline
     counts too), read on in blocks so that a huge output costs no memory."""
     count, last = start.count(b"\n"), start[-1:]
@@ -42,7 +43,7 @@ def count_lines(file, start):
     return count + (1 if last not in (b"", b"\n") else 0)
 
 
-def first_lines(path):
+def first_lines(path: str) -> "str | None":
     try:
         with open(path, "rb") as file:
             start = file.read(64 * 1024)
@@ -55,7 +56,7 @@ def first_lines(path):
     return shown + (f"\n… ({total - LINES} more lines)" if total > LINES else "")
 
 
-def data_uri(path):
+def data_uri(path: str) -> "str | None":
     """The picture as a data URI, or None when it is not a PNG or GIF file of at most
     PICTURE_BYTES."""
     try:
@@ -69,25 +70,24 @@ def data_uri(path):
     return f"data:{kind};base64,{base64.b64encode(content).decode()}"
 
 
-def inside(path, folder):
+def inside(path: str, folder: str) -> bool:
     real, home = os.path.realpath(path), os.path.realpath(folder)
     return os.path.commonpath([real, home]) == home
 
 
-def valid(record):
+def valid(record: object) -> bool:
     """Whether the record has the fields the tool writes, of the kinds it writes them."""
-    def text_list(value):
+    def text_list(value: object) -> bool:
         return isinstance(value, list) and all(isinstance(item, str) for item in value)
 
-    return (isinstance(record, dict) and record.get("status") in MEANINGS
-            and type(record.get("status")) is int
+    return (isinstance(record, dict) and Status.lookup(record.get("status")) is not None
             and isinstance(record.get("summary"), str)
             and type(record.get("seconds")) in (int, float)
             and text_list(record.get("program")) and text_list(record.get("pictures"))
             and isinstance(record.get("isolation", {}), dict))
 
 
-def isolation_text(isolation):
+def isolation_text(isolation: dict[str, Any]) -> str:
     if not isolation.get("sandbox"):
         return "not sandboxed (--no-sandbox)"
     words = [f"sandbox: {isolation['sandbox']}"]
@@ -99,20 +99,20 @@ def isolation_text(isolation):
     return "; ".join(words)
 
 
-def read_run(folder):
+def read_run(folder: str) -> dict[str, Any]:
     """The run's record, its pictures that may be embedded, and notes on the others: a grade's
     record (grade.json, which names the student) where there is one, else the run's own
     (snap.json), taken only as the tool writes them. Pictures named relative to the folder are
     found in it."""
-    record = None
+    record: "dict[str, Any] | None" = None
     for name in ("grade.json", "snap.json"):
         try:
             with open(os.path.join(folder, name), encoding="utf-8") as file:
-                record = json.load(file)
+                loaded = json.load(file)
         except (OSError, ValueError):
             continue
-        if not valid(record):
-            record = {"summary": f"{name} is not as quillby-snap writes it: not shown"}
+        record = loaded if valid(loaded) else {
+            "summary": f"{name} is not as quillby-snap writes it: not shown"}
         break
     if record is None:
         record = {"summary": "no snap.json here: not a run's folder, or the run did not finish"}
@@ -135,13 +135,13 @@ def read_run(folder):
     return record
 
 
-def label(folder, record):
+def label(folder: str, record: dict[str, Any]) -> str:
     """A run's name on the page: the student a grade names, else the folder."""
     student = record.get("student")
     return student if isinstance(student, str) else folder
 
 
-def write(folders, out):
+def write(folders: Sequence[str], out: IO[str]) -> int:
     for folder in folders:
         if not os.path.isdir(folder):
             raise UsageError(f"{folder} is not a folder")
@@ -161,11 +161,12 @@ def write(folders, out):
             "<tr><th>run</th><th>status</th><th>time</th><th>summary</th></tr>"]
     for number, (folder, record) in enumerate(runs):
         status = record.get("status")
+        found = Status.lookup(status)
         seconds = record.get("seconds")
         page.append(
             f'<tr class="s{e(str(status))}"><td><a href="#run{number}">'
             f"{e(label(folder, record))}</a></td>"
-            f"<td>{e(str(status))} {e(MEANINGS.get(status, ''))}</td>"
+            f"<td>{e(str(status))} {e(found.meaning if found else '')}</td>"
             f"<td>{'' if seconds is None else f'{seconds:.2f} s'}</td>"
             f"<td>{e(record.get('summary', ''))}</td></tr>")
     page.append("</table>")

@@ -1,63 +1,23 @@
 """The tool's own client of the virtual server: finds the program's windows by title, injects
 the user's input with XTest, reads pictures back and asks windows to close."""
 
-import ctypes
-import math
 import time
+from typing import Any
 
 from PIL import Image
 from Xlib import X, XK, Xatom, display, error
 from Xlib.ext import xtest
-from Xlib.protocol import event
 
-for _group in ("latin2", "latin3", "latin4", "greek", "cyrillic", "technical", "special",
-               "publishing", "xkb", "xf86"):
-    XK.load_keysym_group(_group)
+from .keys import keycode_for
+from .pixels import decode
+from .units import pixels_per_centimetre
 
-
-def keysym_for(word):
-    """The keysym of a key as the key callback names it: a character stands for itself, a
-    longer word is a keysym name. None when there is no such key."""
-    if len(word) == 1:
-        code = ord(word)
-        if 0x20 <= code <= 0x7E or 0xA0 <= code <= 0xFF:
-            return code
-        if code < 0x20 or 0x7F <= code < 0xA0:
-            return None
-        return 0x01000000 + code
-    keysym = XK.string_to_keysym(word)
-    return keysym or None
-
-
-INT_MIN, INT_MAX = -2**31, 2**31 - 1
-
-
-def single(value):
-    """The value rounded to single precision, as a C++ float holds it."""
-    return ctypes.c_float(value).value
-
-
-def centimetres_to_pixels(value, scale):
-    """As the toolkit's l_to_d converts: the centimetres as a float, times the scale in double
-    precision (exact), truncated toward zero and clamped to the range of int."""
-    product = single(value) * scale
-    if math.isnan(product):
-        return 0
-    if product >= INT_MAX:
-        return INT_MAX
-    if product <= INT_MIN:
-        return INT_MIN
-    return int(product)
-
-
-def pixels_per_centimetre(width):
-    """As the toolkit sets its scale: the screen width over 29 in single precision, floored,
-    and at least 1."""
-    return max(1, math.floor(single(single(width) / 29.0)))
+# Xlib's objects, which python3-xlib gives no types.
+Window = Any
 
 
 class Screen:
-    def __init__(self, name, timeout):
+    def __init__(self, name: str, timeout: float) -> None:
         deadline = time.monotonic() + timeout
         while True:
             try:
@@ -70,22 +30,23 @@ class Screen:
         # Errors come from windows that go away between two requests; they are expected.
         self.display.set_error_handler(lambda *unused: None)
         self.root = self.display.screen().root
-        self.width = self.display.screen().width_in_pixels
-        self.height = self.display.screen().height_in_pixels
+        self.width: int = self.display.screen().width_in_pixels
+        self.height: int = self.display.screen().height_in_pixels
         self.scale = pixels_per_centimetre(self.width)
-        self._shown = {}
+        self._shown: dict[int, int] = {}
         self._sequence = 0
-        self._utf8_names = None
+        self._utf8_names: "tuple[int, int] | None" = None
 
-    def close(self):
+    def close(self) -> None:
         self.display.close()
 
-    def atom(self, name):
-        return self.display.intern_atom(name)
+    def atom(self, name: str) -> int:
+        atom: int = self.display.intern_atom(name)
+        return atom
 
     # Windows and titles.
 
-    def _title(self, window):
+    def _title(self, window: Window) -> "str | None":
         # The UTF-8 title that newer window managers read, when the program set one; else
         # WM_NAME, which holds Latin-1 or compound text for titles beyond ASCII.
         if not self._utf8_names:
@@ -108,29 +69,30 @@ class Screen:
         except UnicodeDecodeError:
             return data.decode("latin-1")
 
-    def _children(self, window):
+    def _children(self, window: Window) -> list[Window]:
         try:
-            return window.query_tree().children
+            children: list[Window] = window.query_tree().children
+            return children
         except error.XError:
             return []
 
-    def _attributes(self, window):
+    def _attributes(self, window: Window) -> Any:
         """The window's attributes; None once it is gone."""
         try:
             return window.get_attributes()
         except error.XError:
             return None
 
-    def _viewable(self, window):
+    def viewable(self, window: Window) -> bool:
         attributes = self._attributes(window)
-        return attributes is not None and attributes.map_state == X.IsViewable
+        return attributes is not None and bool(attributes.map_state == X.IsViewable)
 
-    def top_levels(self):
+    def top_levels(self) -> list[tuple[Window, str]]:
         """(window, title) of every named client window, bottom-most first; a window manager's
         frames are looked through."""
-        found = []
+        found: list[tuple[Window, str]] = []
 
-        def visit(window):
+        def visit(window: Window) -> None:
             title = self._title(window)
             if title is not None:
                 found.append((window, title))
@@ -143,10 +105,10 @@ class Screen:
             visit(child)
         return found
 
-    def poll(self):
+    def poll(self) -> list[tuple[Window, str]]:
         """Notes which windows became viewable since the last look, so that the most recently
         shown one of a title can be told; returns the viewable (window, title) pairs."""
-        viewable = [(w, t) for w, t in self.top_levels() if self._viewable(w)]
+        viewable = [(w, t) for w, t in self.top_levels() if self.viewable(w)]
         seen = set()
         for window, _ in viewable:
             seen.add(window.id)
@@ -157,18 +119,18 @@ class Screen:
             del self._shown[gone]
         return viewable
 
-    def find(self, title):
+    def find(self, title: str) -> "Window | None":
         """The most recently shown viewable top-level window with exactly this title."""
         matches = [w for w, t in self.poll() if t == title]
         return max(matches, key=lambda w: self._shown[w.id]) if matches else None
 
-    def titles(self):
+    def titles(self) -> list[str]:
         return sorted({t for _, t in self.poll()})
 
-    def exists(self, window):
+    def exists(self, window: Window) -> bool:
         return self._attributes(window) is not None
 
-    def geometry(self, window):
+    def geometry(self, window: Window) -> "tuple[int, int, int, int] | None":
         """Inner corner in root coordinates, width and height; None once it is gone."""
         try:
             size = window.get_geometry()
@@ -177,40 +139,41 @@ class Screen:
             return None
         return corner.x, corner.y, size.width, size.height
 
-    def listens(self, window, mask):
+    def listens(self, window: Window, mask: int) -> bool:
         attributes = self._attributes(window)
-        return attributes is not None and attributes.all_event_masks & mask == mask
+        return attributes is not None and bool(attributes.all_event_masks & mask == mask)
 
-    def takes(self, window, mask):
+    def takes(self, window: Window, mask: int) -> bool:
         """Whether the window or one of its children listens for the events."""
         return any(self.listens(w, mask) for w in [window] + self._children(window))
 
-    def alert_button(self, window):
+    def alert_button(self, window: Window) -> "Window | None":
         """The alert's push button: its one viewable child that takes clicks."""
         for child in self._children(window):
-            if self._viewable(child) and self.listens(child, X.ButtonReleaseMask):
+            if self.viewable(child) and self.listens(child, X.ButtonReleaseMask):
                 return child
         return None
 
     # Input, as a user gives it.
 
-    def _flush(self):
+    def _flush(self) -> None:
         self.display.sync()
 
-    def move(self, x, y):
+    def move(self, x: int, y: int) -> None:
         xtest.fake_input(self.display, X.MotionNotify, x=x, y=y)
         self._flush()
 
-    def button(self, pressed, number=1):
+    def button(self, pressed: bool, number: int = 1) -> None:
         xtest.fake_input(self.display, X.ButtonPress if pressed else X.ButtonRelease, number)
         self._flush()
 
-    def click(self, x, y, number=1):
+    def click(self, x: int, y: int, number: int = 1) -> None:
         self.move(x, y)
         self.button(True, number)
         self.button(False, number)
 
-    def drag(self, start, end, number=1, steps=10, pause=0.015):
+    def drag(self, start: tuple[int, int], end: tuple[int, int], number: int = 1,
+             steps: int = 10, pause: float = 0.015) -> None:
         self.move(*start)
         self.button(True, number)
         for step in range(1, steps + 1):
@@ -219,34 +182,13 @@ class Screen:
                       start[1] + (end[1] - start[1]) * step // steps)
         self.button(False, number)
 
-    def focus(self, window):
+    def focus(self, window: Window) -> None:
         window.set_input_focus(X.RevertToParent, X.CurrentTime)
         self._flush()
 
-    def _keycode(self, keysym):
-        """A keycode and whether shift gives the keysym on it; a free keycode is bound to the
-        keysym when the keyboard has no key for it."""
-        for keycode, index in sorted(self.display.keysym_to_keycodes(keysym),
-                                     key=lambda pair: pair[1]):
-            if index in (0, 1):
-                return keycode, index == 1
-        first = self.display.display.info.min_keycode
-        count = self.display.display.info.max_keycode - first + 1
-        mapping = self.display.get_keyboard_mapping(first, count)
-        for offset, symbols in enumerate(mapping):
-            if not any(symbols):
-                keycode = first + offset
-                self.display.change_keyboard_mapping(keycode, [(keysym, keysym)])
-                self._flush()
-                self.display.refresh_keyboard_mapping(event.MappingNotify(
-                    display=self.display.display, request=X.MappingKeyboard,
-                    first_keycode=keycode, count=1))
-                return keycode, False
-        return None, False
-
-    def key(self, keysym):
+    def key(self, keysym: int) -> bool:
         """Presses and releases the key that gives the keysym; False if none can."""
-        keycode, shifted = self._keycode(keysym)
+        keycode, shifted = keycode_for(self.display, keysym)
         if keycode is None:
             return False
         shift = self.display.keysym_to_keycode(XK.XK_Shift_L)
@@ -259,82 +201,26 @@ class Screen:
         self._flush()
         return True
 
-    def hold(self, keysym, down):
+    def hold(self, keysym: int, down: bool) -> bool:
         """Presses (down) or lets go the key that gives the keysym, on its own; False if none
         can."""
-        keycode, _ = self._keycode(keysym)
+        keycode, _ = keycode_for(self.display, keysym)
         if keycode is None:
             return False
         xtest.fake_input(self.display, X.KeyPress if down else X.KeyRelease, keycode)
         self._flush()
         return True
 
-    def wheel(self, steps):
+    def wheel(self, steps: int) -> None:
         """Turns the wheel: away from the user (button 4) for steps above 0, towards (5) below."""
         button = 4 if steps > 0 else 5
         for _ in range(abs(steps)):
             self.button(True, button)
             self.button(False, button)
 
-    # Closing, as a window manager asks.
-
-    def takes_close_requests(self, window):
-        """Whether the window has said it takes WM_DELETE_WINDOW; a window manager asked to
-        close one that has not cuts its client off."""
-        try:
-            return self.atom("WM_DELETE_WINDOW") in (window.get_wm_protocols() or [])
-        except error.XError:
-            return False
-
-    def ask_to_close(self, window, through_window_manager):
-        """With a window manager, asks it (_NET_CLOSE_WINDOW); without one, does what one
-        would: a WM_DELETE_WINDOW request when the window takes it, else ends its client."""
-        try:
-            if through_window_manager:
-                message = event.ClientMessage(
-                    window=window, client_type=self.atom("_NET_CLOSE_WINDOW"),
-                    data=(32, [X.CurrentTime, 2, 0, 0, 0]))
-                self.root.send_event(message, event_mask=X.SubstructureRedirectMask |
-                                     X.SubstructureNotifyMask)
-            elif self.takes_close_requests(window):
-                message = event.ClientMessage(
-                    window=window, client_type=self.atom("WM_PROTOCOLS"),
-                    data=(32, [self.atom("WM_DELETE_WINDOW"), X.CurrentTime, 0, 0, 0]))
-                window.send_event(message, event_mask=0)
-            else:
-                window.kill_client()
-            self._flush()
-        except error.XError:
-            pass
-
-    def wait_for_window_manager(self, timeout):
-        """True once a window manager frames a window mapped now: it announces itself before
-        it handles requests, and may lose a map request made meanwhile."""
-        deadline = time.monotonic() + timeout
-        check = self.atom("_NET_SUPPORTING_WM_CHECK")
-        while self.root.get_full_property(check, Xatom.WINDOW) is None:
-            if time.monotonic() > deadline:
-                return False
-            time.sleep(0.02)
-        while time.monotonic() < deadline:
-            probe = self.root.create_window(0, 0, 10, 10, 0, X.CopyFromParent)
-            probe.map()
-            self._flush()
-            retry = min(deadline, time.monotonic() + 0.2)
-            framed = False
-            while not framed and time.monotonic() < retry:
-                parent = probe.query_tree().parent
-                framed = parent.id != self.root.id and self._viewable(probe)
-                time.sleep(0.01)
-            probe.destroy()
-            self._flush()
-            if framed:
-                return True
-        return False
-
     # Pictures.
 
-    def capture(self, window=None):
+    def capture(self, window: "Window | None" = None) -> "Image.Image | None":
         """The window's picture as the screen shows it (the whole screen for None); the parts
         off the screen are black. None once the window is gone."""
         if window is None:
@@ -354,26 +240,6 @@ class Screen:
                                      0xFFFFFFFF)
         except error.XError:
             return None
-        picture.paste(self._decode(reply, right - left, bottom - top), (left, top))
+        picture.paste(decode(self.display.display.info, self.display.screen().default_colormap,
+                             reply, right - left, bottom - top), (left, top))
         return picture
-
-    def _decode(self, reply, width, height):
-        info = self.display.display.info
-        bits = next(f.bits_per_pixel for f in info.pixmap_formats if f.depth == reply.depth)
-        pad = next(f.scanline_pad for f in info.pixmap_formats if f.depth == reply.depth)
-        stride = (width * bits + pad - 1) // pad * pad // 8
-        little = info.image_byte_order == X.LSBFirst
-        if bits == 32:
-            return Image.frombytes("RGB", (width, height), reply.data, "raw",
-                                   "BGRX" if little else "XRGB", stride)
-        if bits == 16:
-            return Image.frombytes("RGB", (width, height), reply.data, "raw",
-                                   "BGR;16" if little else "BGR;16B", stride)
-        if bits == 8:
-            colormap = self.display.screen().default_colormap
-            colours = colormap.query_colors(list(range(256)))
-            palette = [part >> 8 for c in colours for part in (c.red, c.green, c.blue)]
-            indexed = Image.frombytes("P", (width, height), reply.data, "raw", "P", stride)
-            indexed.putpalette(palette)
-            return indexed.convert("RGB")
-        raise ValueError(f"cannot read pictures of {bits} bits a pixel")

@@ -2,8 +2,9 @@
 checked before anything starts."""
 
 import shlex
+from collections.abc import Sequence
 
-from .screen import keysym_for
+from .keys import keysym_for
 
 
 class UsageError(Exception):
@@ -12,11 +13,6 @@ class UsageError(Exception):
 
 # The mouse buttons a step may name, as GetMouseButton numbers them.
 BUTTONS = {"left": 1, "middle": 2, "right": 3, "1": 1, "2": 2, "3": 3}
-
-
-def _required(form):
-    return [a for a in form if a not in ("...", "[BUTTON]")]
-
 
 # Each step's arguments after the word; "..." takes one or more, "[BUTTON]" may follow.
 FORMS = {
@@ -38,82 +34,103 @@ FORMS = {
 }
 
 
+def _required(form: Sequence[str]) -> list[str]:
+    return [a for a in form if a not in ("...", "[BUTTON]")]
+
+
 class Step:
-    def __init__(self, word, arguments, origin):
+    """One checked step: its word, its arguments as given, where it was written, and the
+    values its word takes (the others stay empty)."""
+
+    def __init__(self, word: str, arguments: Sequence[str], origin: str) -> None:
         self.word = word
-        self.arguments = arguments
+        self.arguments = list(arguments)
         self.origin = origin
+        self.numbers: list[float] = []  # click, drag, press, move: centimetres
+        self.button = 1  # click, drag, press
+        self.steps = 0  # wheel
+        self.keysyms: list[int] = []  # key, hold, release
+        self.milliseconds = 0  # sleep, record
+        self.status = 0  # exit
         self._check()
 
-    def __str__(self):
+    def __str__(self) -> str:
         return " ".join([self.word] + [shlex.quote(a) for a in self.arguments])
 
     @property
-    def title(self):
+    def title(self) -> str:
         return self.arguments[0]
 
-    def _fail(self, why):
-        raise UsageError(f"{self.origin}: {self}: {why}")
+    def _fail(self, why: str) -> UsageError:
+        return UsageError(f"{self.origin}: {self}: {why}")
 
-    def _number(self, text, kind=float, least=None):
+    def _number(self, text: str, least: "float | None" = None) -> float:
         try:
-            value = kind(text)
+            value = float(text)
         except ValueError:
-            self._fail(f'"{text}" is not a number')
-        if kind is float and value != value or value in (float("inf"), float("-inf")):
-            self._fail(f'"{text}" is not a number')
+            raise self._fail(f'"{text}" is not a number')
+        if value != value or value in (float("inf"), float("-inf")):
+            raise self._fail(f'"{text}" is not a number')
         if least is not None and value < least:
-            self._fail(f"{text} is less than {least}")
+            raise self._fail(f"{text} is less than {least}")
         return value
 
-    def _check(self):
+    def _whole(self, text: str, least: "int | None" = None) -> int:
+        try:
+            value = int(text)
+        except ValueError:
+            raise self._fail(f'"{text}" is not a number')
+        if least is not None and value < least:
+            raise self._fail(f"{text} is less than {least}")
+        return value
+
+    def _check(self) -> None:
         form = FORMS[self.word]
         given = len(self.arguments)
         if given < len(_required(form)) or ("..." not in form and given > len(form)):
-            self._fail("takes " + " ".join(a for a in form if a != "...") +
-                       (" ..." if "..." in form else ""))
-        self.button = 1
+            raise self._fail("takes " + " ".join(a for a in form if a != "...") +
+                             (" ..." if "..." in form else ""))
         if "[BUTTON]" in form and given == len(form):
             if self.arguments[-1] not in BUTTONS:
-                self._fail(f'"{self.arguments[-1]}" is not a button (left, middle or right)')
+                raise self._fail(f'"{self.arguments[-1]}" is not a button (left, middle or right)')
             self.button = BUTTONS[self.arguments[-1]]
-        if self.word in ("click", "drag", "move", "press"):
+        if self.word in ("click", "drag", "press", "move"):
             self.numbers = [self._number(a) for a in self.arguments[1:len(_required(form))]]
         elif self.word == "wheel":
-            self.steps = self._number(self.arguments[1], int)
+            self.steps = self._whole(self.arguments[1])
         elif self.word in ("key", "hold", "release"):
-            self.keysyms = []
             for name in self.arguments[1:]:
                 keysym = keysym_for(name)
                 if keysym is None:
-                    self._fail(f'"{name}" is neither a character nor a key name')
+                    raise self._fail(f'"{name}" is neither a character nor a key name')
                 self.keysyms.append(keysym)
         elif self.word == "sleep":
-            self.milliseconds = self._number(self.arguments[0], int, 0)
+            self.milliseconds = self._whole(self.arguments[0], 0)
         elif self.word == "shot":
             self._picture(".png")
         elif self.word == "record":
             self._picture(".gif")
-            self.milliseconds = self._number(self.arguments[2], int, 1)
+            self.milliseconds = self._whole(self.arguments[2], 1)
         elif self.word == "exit":
-            self.status = self._number(self.arguments[0], int, 0)
+            self.status = self._whole(self.arguments[0], 0)
             if self.status > 255:
-                self._fail("an exit status is at most 255")
+                raise self._fail("an exit status is at most 255")
 
-    def _picture(self, suffix):
+    def _picture(self, suffix: str) -> None:
         if not self.arguments[1].lower().endswith(suffix):
-            self._fail(f"the picture's name must end in {suffix}")
+            raise self._fail(f"the picture's name must end in {suffix}")
 
 
-def from_arguments(words):
+def from_arguments(words: Sequence[str]) -> list[Step]:
     """Steps from the command line: a key step's keys run to the next step's word."""
-    steps, index = [], 0
+    steps: list[Step] = []
+    index = 0
     while index < len(words):
         word, index = words[index], index + 1
         if word not in FORMS:
             raise UsageError(f'"{word}" is not a step (steps: {", ".join(FORMS)})')
         count = len(_required(FORMS[word]))
-        arguments, index = words[index:index + count], index + count
+        arguments, index = list(words[index:index + count]), index + count
         if "[BUTTON]" in FORMS[word] and index < len(words) and words[index] in BUTTONS:
             arguments.append(words[index])
             index += 1
@@ -125,7 +142,7 @@ def from_arguments(words):
     return steps
 
 
-def from_script(path):
+def from_script(path: str) -> list[Step]:
     """Steps from a file: one a line, words quoted as in a shell, # to the end of a line."""
     try:
         with open(path, encoding="utf-8") as script:

@@ -4,51 +4,25 @@ own and no TCP port, so no client without the cookie can connect to it. It keeps
 socket: holding that name, it leaves no other server a way to take its clients (Xlib tries the
 abstract name first)."""
 
-import ctypes
 import os
 import shutil
-import signal
 import socket
 import struct
 import subprocess
 import tempfile
 import time
+from collections.abc import Callable, Sequence
 
-PR_SET_PDEATHSIG = 1
+from .processes import die_with_parent, left_by_gone_tools, stop
+
 FAMILY_LOCAL, FAMILY_WILD = 256, 0xFFFF
-_libc = ctypes.CDLL(None, use_errno=True)
 
 
 class StartError(Exception):
     pass
 
 
-def die_with_parent(parent=None):
-    """In a child before exec: SIGKILL once the tool is gone, even when it is SIGKILLed. With
-    the parent's pid, a child whose parent died before the call ends at once."""
-    _libc.prctl(PR_SET_PDEATHSIG, signal.SIGKILL, 0, 0, 0)
-    if parent is not None and os.getppid() != parent:
-        os._exit(1)
-
-
-def stop(process, grace=3.0):
-    """Ends a process started in a session of its own, and everything in that session."""
-    if process is None:
-        return
-    if process.poll() is None:
-        try:
-            os.killpg(process.pid, signal.SIGTERM)
-            process.wait(timeout=grace)
-        except (subprocess.TimeoutExpired, ProcessLookupError):
-            pass
-    try:
-        os.killpg(process.pid, signal.SIGKILL)
-    except (ProcessLookupError, PermissionError):
-        pass
-    process.wait()
-
-
-def write_cookie(path, cookie):
+def write_cookie(path: str, cookie: bytes) -> None:
     """An authority file that gives the cookie for any display on this host, for Xlib (which
     takes the wild entry) and python-xlib (which wants the host's name)."""
     name = b"MIT-MAGIC-COOKIE-1"
@@ -63,13 +37,14 @@ def write_cookie(path, cookie):
         file.write(data)
 
 
-def start_xvfb(size, timeout, font_path=None, *, authority, before_exec=None,
-               without_extensions=()):
+def start_xvfb(size: str, timeout: float, font_path: "str | None" = None, *, authority: str,
+               before_exec: "Callable[[], None] | None" = None,
+               without_extensions: Sequence[str] = ()) -> "tuple[subprocess.Popen[bytes], str]":
     """Starts Xvfb with one screen of WxHxD (and the given font path, and without the named
-    extensions) in a session of its own, with a new cookie written to the authority file; returns the process and the display name
-    the server chose. A client needs XAUTHORITY naming that file. The server dies with the
-    caller; before_exec, if given, runs in the child first. StartError when it refuses or has
-    not started within the timeout."""
+    extensions) in a session of its own, with a new cookie written to the authority file;
+    returns the process and the display name the server chose. A client needs XAUTHORITY
+    naming that file. The server dies with the caller; before_exec, if given, runs in the
+    child first. StartError when it refuses or has not started within the timeout."""
     if shutil.which("Xvfb") is None:
         raise StartError("Xvfb is not installed (Debian: apt-get install xvfb)")
     write_cookie(authority, os.urandom(16))
@@ -82,7 +57,7 @@ def start_xvfb(size, timeout, font_path=None, *, authority, before_exec=None,
         command += ["-extension", extension]
     parent = os.getpid()
 
-    def prepare():
+    def prepare() -> None:
         if before_exec:
             before_exec()
         die_with_parent(parent)
@@ -113,25 +88,16 @@ def start_xvfb(size, timeout, font_path=None, *, authority, before_exec=None,
     return server, ":" + number.decode().strip()
 
 
-def sweep(age=3600):
+def sweep(age: float = 3600) -> None:
     """Removes the working folders of runs whose tool was killed before it could: its pid
     gone and the folder older than any run (a tool in another PID namespace may share
     /tmp)."""
-    folder = tempfile.gettempdir()
-    try:
-        names = [name for name in os.listdir(folder) if name.startswith("quillby-snap-")]
-    except OSError:
-        return
-    for name in names:
-        pid = name.split("-")[2]
-        path = os.path.join(folder, name)
+    for path in left_by_gone_tools(tempfile.gettempdir()):
         try:
             status = os.stat(path)
         except OSError:
             continue
-        old = time.time() - status.st_mtime > age
-        if pid.isdigit() and old and status.st_uid == os.geteuid() and \
-                not os.path.exists(f"/proc/{pid}"):
+        if time.time() - status.st_mtime > age and status.st_uid == os.geteuid():
             shutil.rmtree(path, ignore_errors=True)
 
 
@@ -140,18 +106,19 @@ class VirtualScreen:
     working folder holds the cookie (authority) and is readable to nobody else;
     before_exec runs in each server's child before exec."""
 
-    def __init__(self, size, window_manager, timeout, before_exec=None):
+    def __init__(self, size: str, window_manager: bool, timeout: float,
+                 before_exec: "Callable[[], None] | None" = None) -> None:
         self.size = size
         self.window_manager = window_manager
         self.timeout = timeout
         self.before_exec = before_exec
-        self.server = None
-        self.manager = None
-        self.name = None
-        self.workdir = None
-        self.authority = None
+        self.server: "subprocess.Popen[bytes] | None" = None
+        self.manager: "subprocess.Popen[bytes] | None" = None
+        self.name = ""
+        self.workdir = ""
+        self.authority = ""
 
-    def __enter__(self):
+    def __enter__(self) -> "VirtualScreen":
         sweep()
         self.workdir = tempfile.mkdtemp(prefix=f"quillby-snap-{os.getpid()}-")
         self.authority = os.path.join(self.workdir, "Xauthority")
@@ -164,22 +131,21 @@ class VirtualScreen:
             raise
         return self
 
-    def __exit__(self, *exception):
+    def __exit__(self, *exception: object) -> None:
         stop(self.manager)
         stop(self.server)
         if self.workdir:
             shutil.rmtree(self.workdir, ignore_errors=True)
-        return False
 
-    def environment(self, **more):
+    def environment(self, **more: str) -> dict[str, str]:
         return dict(os.environ, DISPLAY=self.name, XAUTHORITY=self.authority, **more)
 
-    def _start_server(self):
+    def _start_server(self) -> str:
         self.server, name = start_xvfb(self.size, self.timeout, authority=self.authority,
                                        before_exec=self.before_exec)
         return name
 
-    def _start_window_manager(self):
+    def _start_window_manager(self) -> None:
         if shutil.which("openbox") is None:
             raise StartError("openbox is not installed (Debian: apt-get install openbox)")
         home = os.path.join(self.workdir, "home")
@@ -188,7 +154,7 @@ class VirtualScreen:
         environment.pop("XDG_CONFIG_HOME", None)
         parent = os.getpid()
 
-        def prepare():
+        def prepare() -> None:
             if self.before_exec:
                 self.before_exec()
             die_with_parent(parent)

@@ -602,7 +602,7 @@ class NoSandbox(HostileTest):
         for options in ([], ["--no-sandbox"]):
             command = outer + [SNAP, "--out", folder + "/run", *options, "shot",
                                "Hello Quillby", "window.png", "--", folder + "/greeting"]
-            # Without the sandbox the program runs in the tool's folder, as before.
+            # Without the sandbox the program runs in the tool's folder, with its rights.
             results.append(subprocess.run(command, env=self.teacher.environment(), cwd=folder,
                                           capture_output=True, text=True, timeout=60,
                                           preexec_fn=bounded))

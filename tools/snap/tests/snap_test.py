@@ -169,7 +169,7 @@ class Placement(SnapTest):
 
     def test_clicks_are_converted_exactly_as_the_toolkit_converts(self):
         sys.path.insert(0, os.path.dirname(os.path.realpath(SNAP)))
-        from quillby_snap.screen import centimetres_to_pixels
+        from quillby_snap.units import centimetres_to_pixels
         values = [f"{hundredths / 100:.2f}" for hundredths in range(1, 3000)]
         values += ["-0.51", "-22.44", "0.7", "1e30", "-1e30", "123456.789"]
         for size in ("1024x768x24", "1280x1024x24", "1000x700x24", "2900x600x24"):
