@@ -237,10 +237,7 @@ int AlertWindow::Open() {
     RefreshEvent();
     XGrabPointer(display, WindowId, XTrue, ButtonPressMask | ButtonReleaseMask, GrabModeAsync,
                  GrabModeAsync, WindowId, XNone, CurrentTime);
-    {
-        const WaitingForTheUser waiting;
-        EventHandler();
-    }
+    EventHandler();
     if (Destroyed) {
         OkayButton.Forget();
     } else {
@@ -322,6 +319,7 @@ void AlertWindow::DropLeftoverEvents() const {
 }
 
 void AlertWindow::EventHandler() {
+    const WaitingForTheUser waiting;
     const AlertEvents ours{WindowId, OkayButton.GetWindow(), false};
     int running = 1;
     while (running != 0) {

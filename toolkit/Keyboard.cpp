@@ -101,6 +101,18 @@ unsigned long WindowForKeysTypedInAlert(unsigned long keyboard) {
 
 } // namespace quillby
 
+unsigned long WindowManager::OpenerOrFirstWindow(const SimpleWindow* opener) const {
+    if (opener != nullptr && IsRegistered(opener)) {
+        return WindowState::Of(*opener).WindowId;
+    }
+    // The list holds the latest first.
+    const DispatchListEntry* first = ManagerState::Kept().Head;
+    while (first != nullptr && first->Next != nullptr) {
+        first = first->Next;
+    }
+    return first != nullptr ? WindowState::Of(*first->Window).WindowId : 0;
+}
+
 bool SimpleWindow::IsKeyRepeat() const {
     // The window starts watching its keys, as IsKeyDown makes it; the key being dispatched
     // counts as held from now on.

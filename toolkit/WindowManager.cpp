@@ -265,18 +265,6 @@ bool WindowManager::IsRegistered(const SimpleWindow* window) const {
     return Data.Registered.count(const_cast<SimpleWindow*>(window)) != 0;
 }
 
-unsigned long WindowManager::OpenerOrFirstWindow(const SimpleWindow* opener) const {
-    if (opener != nullptr && IsRegistered(opener)) {
-        return WindowState::Of(*opener).WindowId;
-    }
-    // The list holds the latest first.
-    const DispatchListEntry* first = Data.Head;
-    while (first != nullptr && first->Next != nullptr) {
-        first = first->Next;
-    }
-    return first != nullptr ? WindowState::Of(*first->Window).WindowId : 0;
-}
-
 bool WindowManager::WatchesKeys() const {
     for (DispatchListEntry* entry = Data.Head; entry != nullptr; entry = entry->Next) {
         if (WindowState::Of(*entry->Window).WatchesKeys()) {
