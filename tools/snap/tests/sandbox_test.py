@@ -299,7 +299,10 @@ class Teacher:
         with open(program, "w") as file:
             file.write(source)
         os.chmod(program, 0o755)
-        shutil.copy(os.environ["SAMPLE"], os.path.join(folder, "sample2A"))
+        # The sample only beside a program that runs it: with a test program as well, a
+        # sanitized build's two would outgrow the copy of a student's folder.
+        if "sample2A" in source:
+            shutil.copy(os.environ["SAMPLE"], os.path.join(folder, "sample2A"))
         with open(os.path.join(folder, "greeting.cpp"), "w") as file:
             file.write(f"// {name}'s own work\n")
         with open(os.path.join(folder, "data.txt"), "w") as file:
