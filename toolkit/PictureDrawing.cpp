@@ -18,7 +18,7 @@
 
 #include "Backend.h"
 #include "Hints.h"
-#include "SimpleWindowDrawing.h"
+#include "WindowContext.h"
 
 namespace {
 
@@ -222,24 +222,17 @@ void BlendInClient(const Picture::Pixels& picture, unsigned long drawable, unsig
                  "show true colour, so pictures are not drawn.");
         return;
     }
-    Window root;
-    int belowX = 0;
-    int belowY = 0;
-    unsigned int belowWidth = 0;
-    unsigned int belowHeight = 0;
-    unsigned int border = 0;
-    unsigned int depth = 0;
-    if (XGetGeometry(display, below, &root, &belowX, &belowY, &belowWidth, &belowHeight, &border,
-                     &depth) == 0) {
+    DrawableGeometry copy;
+    if (!GetGeometry(display, below, copy)) {
         return;
     }
     // Only the part inside the backing copy can be read and blended.
     const int left = std::max(x, 0);
     const int top = std::max(y, 0);
     const int right =
-        static_cast<int>(std::min<long long>(x + static_cast<long long>(width), belowWidth));
+        static_cast<int>(std::min<long long>(x + static_cast<long long>(width), copy.Width));
     const int bottom =
-        static_cast<int>(std::min<long long>(y + static_cast<long long>(height), belowHeight));
+        static_cast<int>(std::min<long long>(y + static_cast<long long>(height), copy.Height));
     if (left >= right || top >= bottom) {
         return;
     }

@@ -1,17 +1,15 @@
-// SimpleWindow::SavePicture: what the window shows, read from its backing copy, written as a
-// PNG with libpng. The file appears whole or not at all: it is written beside its place under
-// another name and then renamed, so a failed save leaves an older file of that name as it was;
-// a folder, a device or a pipe of that name is never replaced.
+// Writing a picture into a PNG file with libpng. The file appears whole or not at all: it is
+// written beside its place under another name and then renamed, so a failed save leaves an
+// older file of that name as it was; a folder, a device or a pipe of that name is never
+// replaced.
 #include "Private.h"
 
-#include "WindowManagerState.h"
+#include "PictureSaving.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <vector>
 
 #include <png.h>
@@ -19,51 +17,8 @@
 #include <unistd.h>
 
 #include "FileSizeLimit.h"
-#include "Hints.h"
 
 namespace {
-
-// The 8-bit red, green and blue of every pixel of the image, row by row.
-std::vector<unsigned char> ColoursOf(XImage* image) {
-    const Visual* visual = DefaultVisual(display, ScreenNbr);
-    const bool trueColour = visual->c_class == TrueColor || visual->c_class == DirectColor;
-    std::map<unsigned long, XColor> known;
-    std::vector<unsigned char> rgb;
-    rgb.reserve(static_cast<size_t>(image->width) * static_cast<size_t>(image->height) * 3);
-    const auto channel = [](unsigned long pixel, unsigned long mask) {
-        if (mask == 0) {
-            return 0u;
-        }
-        int shift = 0;
-        while (((mask >> shift) & 1) == 0) {
-            ++shift;
-        }
-        const unsigned long largest = mask >> shift;
-        return static_cast<unsigned int>(((pixel & mask) >> shift) * 255 / largest);
-    };
-    for (int y = 0; y < image->height; ++y) {
-        for (int x = 0; x < image->width; ++x) {
-            const unsigned long pixel = XGetPixel(image, x, y);
-            if (trueColour) {
-                rgb.push_back(static_cast<unsigned char>(channel(pixel, visual->red_mask)));
-                rgb.push_back(static_cast<unsigned char>(channel(pixel, visual->green_mask)));
-                rgb.push_back(static_cast<unsigned char>(channel(pixel, visual->blue_mask)));
-                continue;
-            }
-            auto found = known.find(pixel);
-            if (found == known.end()) {
-                XColor colour = {};
-                colour.pixel = pixel;
-                XQueryColor(display, DefaultColormap(display, ScreenNbr), &colour);
-                found = known.emplace(pixel, colour).first;
-            }
-            rgb.push_back(static_cast<unsigned char>(found->second.red >> 8));
-            rgb.push_back(static_cast<unsigned char>(found->second.green >> 8));
-            rgb.push_back(static_cast<unsigned char>(found->second.blue >> 8));
-        }
-    }
-    return rgb;
-}
 
 // Where the picture goes: the name itself, or the file a symbolic link leads to, so that the
 // link stays. Refuses, with the reason, what is not a file a picture may replace: a folder, a
@@ -103,8 +58,10 @@ bool Destination(const std::string& fileName, std::string& destination, mode_t& 
     return true;
 }
 
-// Writes the PNG under a passing name in the same folder and renames it into place; on
-// failure returns the reason and leaves nothing behind.
+} // namespace
+
+namespace quillby {
+
 std::string WritePng(const std::string& fileName, int width, int height,
                      const std::vector<unsigned char>& rgb) {
     std::string destination;
@@ -155,30 +112,4 @@ std::string WritePng(const std::string& fileName, int width, int height,
     return problem;
 }
 
-} // namespace
-
-bool SimpleWindow::SavePicture(const std::string& fileName) const {
-    if (!Data->HasLiveWindow()) {
-        HintOnce("SavePicture", "not open",
-                 "SavePicture on window \"" + Data->Title +
-                     "\", which is not open, saves nothing: save while it is open.");
-        return false;
-    }
-    const int width = std::max(1, std::min(Data->DeviceWidth, Data->CopyWidth));
-    const int height = std::max(1, std::min(Data->DeviceHeight, Data->CopyHeight));
-    XImage* image = XGetImage(display, Data->BackingPixmap, 0, 0, static_cast<unsigned int>(width),
-                              static_cast<unsigned int>(height), AllPlanes, ZPixmap);
-    std::string problem = "the window's pixels could not be read";
-    if (image != nullptr) {
-        const std::vector<unsigned char> rgb = ColoursOf(image);
-        XDestroyImage(image);
-        problem =
-            fileName.empty() ? "the file name is empty" : WritePng(fileName, width, height, rgb);
-    }
-    if (!problem.empty()) {
-        HintOnce("SavePicture", fileName,
-                 "SavePicture could not write " + fileName + ": " + problem + ".");
-        return false;
-    }
-    return true;
-}
+} // namespace quillby

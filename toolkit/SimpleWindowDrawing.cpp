@@ -1,67 +1,21 @@
-// SimpleWindow's drawing and text: each primitive draws into the window's backing pixmap, grown
-// first if the drawing reaches beyond it, and marks its box to be shown, then pumps; the box
-// reaches the window with one copy when the toolkit hands control back. And the context and
-// font they draw with.
+// SimpleWindow's shapes, bitmaps and pictures: each primitive draws into the window's backing
+// pixmap, grown first if the drawing reaches beyond it, and marks its box to be shown, then
+// pumps; the box reaches the window with one copy when the toolkit hands control back.
 #include "Private.h"
 
-#include "WindowManagerState.h"
+#include "SimpleWindowDrawing.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
-#include <cstring>
 
 #include "Backend.h"
-#include "Graphic.h"
 #include "Hints.h"
 #include "PictureData.h"
 #include "Placement.h"
-#include "TextLine.h"
 #include "RequestSize.h"
-#include "SimpleWindowDrawing.h"
 #include "Trace.h"
 #include "Wire.h"
-
-namespace quillby {
-
-namespace {
-
-GC KeptContext = nullptr;
-XFontStruct* KeptFont = nullptr;
-
-} // namespace
-
-GC WindowContext() {
-    if (KeptContext == nullptr) {
-        // Without graphics exposures: every copy would otherwise send a NoExpose event, which
-        // piles up in the queue while ApiMain draws.
-        XGCValues values;
-        values.graphics_exposures = XFalse;
-        KeptContext =
-            XCreateGC(display, RootWindow(display, ScreenNbr), GCGraphicsExposures, &values);
-    }
-    return KeptContext;
-}
-
-XFontStruct* WindowTextFont() {
-    if (KeptFont == nullptr) {
-        LoadFont(&KeptFont, WindowFont);
-    }
-    return KeptFont;
-}
-
-void ReleaseWindowDrawing() {
-    if (KeptContext != nullptr) {
-        XFreeGC(display, KeptContext);
-        KeptContext = nullptr;
-    }
-    if (KeptFont != nullptr) {
-        XFreeFont(display, KeptFont);
-        KeptFont = nullptr;
-    }
-}
-
-} // namespace quillby
 
 namespace {
 
@@ -89,11 +43,6 @@ int ReachBottom(const XRectangle& box) {
     return box.y + box.height + 1;
 }
 
-Position CentreOf(const Position& upperLeft, const Position& lowerRight) {
-    return Position((upperLeft.GetXDistance() + lowerRight.GetXDistance()) / 2,
-                    (upperLeft.GetYDistance() + lowerRight.GetYDistance()) / 2);
-}
-
 // The hints every shape drawn from two corners gives; true when its colour can be drawn.
 bool CheckShape(const char* operation, const Position& upperLeft, const Position& lowerRight,
                 const color& fill) {
@@ -103,54 +52,35 @@ bool CheckShape(const char* operation, const Position& upperLeft, const Position
     return !HintIfUnknownColor(operation, fill);
 }
 
+// A shape drawn in the box of two corners, a rectangle or an ellipse: filled in its colour,
+// then outlined, in black with a border and in its own colour without. The shape draws itself
+// filled or as an outline.
+template <typename Shape>
+void DrawInBox(WindowState& window, const char* kind, const char* operation,
+               const Position& upperLeft, const Position& lowerRight, const color& fill,
+               bool border, Shape shape) {
+    const Traced traced(kind, {window.Title, window.LogicalWidth, window.LogicalHeight}, upperLeft,
+                        lowerRight, fill, border);
+    window.HintIfNeverOpened(operation);
+    if (CheckShape(operation, upperLeft, lowerRight, fill) && window.HasLiveWindow()) {
+        const XRectangle box = BoxBetween(upperLeft, lowerRight);
+        window.OnWindowAndCopy(box.x, box.y, ReachRight(box), ReachBottom(box), ColorTable[fill],
+                               ColorTable[White], [&](Drawable drawable, GC context) {
+                                   shape(drawable, context, box, true);
+                                   if (border) {
+                                       XSetForeground(display, context, ColorTable[Black]);
+                                   }
+                                   shape(drawable, context, box, false);
+                               });
+    }
+    window.PumpIfStarting();
+}
+
 } // namespace
 
 void WindowState::HintIfNeverOpened(const char* operation) const {
     if (!WasOpened && Status == WindowClosed) {
         HintNeverOpened(operation, Title);
-    }
-}
-
-template <typename Draw>
-void WindowState::OnWindowAndCopy(int left, int top, int right, int bottom,
-                                  unsigned long foreground, unsigned long background, Draw draw) {
-    CoverInCopy(right, bottom);
-    // The copy stops at the screen's size; a window larger than the screen is drawn on beyond.
-    const bool beyondTheCopy =
-        std::min(right, DeviceWidth) > CopyWidth || std::min(bottom, DeviceHeight) > CopyHeight;
-    if (beyondTheCopy) {
-        HintBeyondTheCopy(Title, d_to_l(DisplayWidth(display, ScreenNbr)),
-                          d_to_l(DisplayHeight(display, ScreenNbr)));
-    }
-    GC context = WindowContext();
-    // A program that draws on the window itself sees the toolkit's drawing there in the order
-    // it was made, as does a drawing that the copy cannot hold all of.
-    const bool onWindow = DrawsOnWindow || beyondTheCopy;
-    if (onWindow) {
-        ShowDamage();
-        XSetForeground(display, context, foreground);
-        XSetBackground(display, context, background);
-        XSetLineAttributes(display, context, 0, LineSolid, CapButt, JoinMiter);
-        draw(WindowId, context);
-    }
-    XSetForeground(display, context, foreground);
-    XSetBackground(display, context, background);
-    XSetLineAttributes(display, context, 0, LineSolid, CapButt, JoinMiter);
-    draw(BackingPixmap, context);
-    if (onWindow) {
-        return;
-    }
-    if (DamageRight <= DamageLeft) {
-        DamageLeft = left;
-        DamageTop = top;
-        DamageRight = right;
-        DamageBottom = bottom;
-        ManagerState::Kept().Drawn.push_back(Owner);
-    } else {
-        DamageLeft = std::min(DamageLeft, left);
-        DamageTop = std::min(DamageTop, top);
-        DamageRight = std::max(DamageRight, right);
-        DamageBottom = std::max(DamageBottom, bottom);
     }
 }
 
@@ -173,43 +103,20 @@ bool WindowState::ShowDamage() {
 
 void SimpleWindow::RenderRectangle(const Position& upperLeft, const Position& lowerRight,
                                    const color& fill, bool border) {
-    const Traced traced("rectangle", {Data->Title, Data->LogicalWidth, Data->LogicalHeight},
-                        upperLeft, lowerRight, fill, border);
-    Data->HintIfNeverOpened("RenderRectangle");
-    if (CheckShape("RenderRectangle", upperLeft, lowerRight, fill) && Data->HasLiveWindow()) {
-        const XRectangle box = BoxBetween(upperLeft, lowerRight);
-        Data->OnWindowAndCopy(
-            box.x, box.y, ReachRight(box), ReachBottom(box), ColorTable[fill], ColorTable[White],
-            [&](Drawable drawable, GC context) {
-                XFillRectangle(display, drawable, context, box.x, box.y, box.width, box.height);
-                if (border) {
-                    XSetForeground(display, context, ColorTable[Black]);
-                }
-                XDrawRectangle(display, drawable, context, box.x, box.y, box.width, box.height);
-            });
-    }
-    Data->PumpIfStarting();
+    DrawInBox(*Data, "rectangle", "RenderRectangle", upperLeft, lowerRight, fill, border,
+              [](Drawable drawable, GC context, const XRectangle& box, bool filled) {
+                  (filled ? XFillRectangle : XDrawRectangle)(display, drawable, context, box.x,
+                                                             box.y, box.width, box.height);
+              });
 }
 
 void SimpleWindow::RenderEllipse(const Position& upperLeft, const Position& lowerRight,
                                  const color& fill, bool border) {
-    const Traced traced("ellipse", {Data->Title, Data->LogicalWidth, Data->LogicalHeight},
-                        upperLeft, lowerRight, fill, border);
-    Data->HintIfNeverOpened("RenderEllipse");
-    if (CheckShape("RenderEllipse", upperLeft, lowerRight, fill) && Data->HasLiveWindow()) {
-        const XRectangle box = BoxBetween(upperLeft, lowerRight);
-        Data->OnWindowAndCopy(box.x, box.y, ReachRight(box), ReachBottom(box), ColorTable[fill],
-                              ColorTable[White], [&](Drawable drawable, GC context) {
-                                  XFillArc(display, drawable, context, box.x, box.y, box.width,
-                                           box.height, 0, FullCircle);
-                                  if (border) {
-                                      XSetForeground(display, context, ColorTable[Black]);
-                                  }
-                                  XDrawArc(display, drawable, context, box.x, box.y, box.width,
-                                           box.height, 0, FullCircle);
-                              });
-    }
-    Data->PumpIfStarting();
+    DrawInBox(*Data, "ellipse", "RenderEllipse", upperLeft, lowerRight, fill, border,
+              [](Drawable drawable, GC context, const XRectangle& box, bool filled) {
+                  (filled ? XFillArc : XDrawArc)(display, drawable, context, box.x, box.y,
+                                                 box.width, box.height, 0, FullCircle);
+              });
 }
 
 void WindowState::DrawPolygon(const Position* corners, int count, const color& fill, bool border) {
@@ -367,67 +274,4 @@ void SimpleWindow::DrawPicture(const Picture& picture, const Position& upperLeft
         Data->DrawPictureBox(*picture.Data, box.x, box.y, box.width, box.height);
     }
     Data->PumpIfStarting();
-}
-
-void WindowState::DrawText(const Position& centre, const char* text, size_t length,
-                           const color& foreground, const color& background) {
-    const Traced traced({Title, LogicalWidth, LogicalHeight}, centre, text, length, foreground,
-                        background);
-    HintIfNeverOpened("RenderText");
-    HintIfNotFinite("RenderText", {centre.GetXDistance(), centre.GetYDistance()});
-    const bool known = !HintIfUnknownColor("RenderText", foreground) &&
-                       !HintIfUnknownColor("RenderText", background);
-    if (!known || !HasLiveWindow()) {
-        PumpIfStarting();
-        return;
-    }
-    XFontStruct* font = WindowTextFont();
-    if (font == nullptr) {
-        GiveUp();
-        return;
-    }
-    const TextLine line(font, text, DrawnLength(text, length), "RenderText");
-    const int width = line.Width();
-    const int height = font->ascent + font->descent;
-    const PixelPoint start =
-        TextStart(l_to_d(centre.GetXDistance()), l_to_d(centre.GetYDistance()), width, height);
-    const int x = WireCoordinate(start.X);
-    const int baseline = WireCoordinate(start.Y);
-    // The background block, and glyphs that may stand out of their cells.
-    const int left = x - line.Underhang();
-    const int top = baseline - line.Top();
-    const int right = static_cast<int>(
-        std::min<long long>(static_cast<long long>(x) + width + line.Overhang(), INT_MAX));
-    const int bottom = baseline + line.Bottom() + 1;
-    OnWindowAndCopy(left, top, right, bottom, ColorTable[foreground], ColorTable[background],
-                    [&](Drawable drawable, GC context) {
-                        XSetFont(display, context, font->fid);
-                        line.Draw(drawable, context, x, baseline);
-                    });
-    PumpIfStarting();
-}
-
-void SimpleWindow::RenderText(const Position& upperLeft, const Position& lowerRight,
-                              const char* text, const color& foreground, const color& background) {
-    RenderText(CentreOf(upperLeft, lowerRight), text, foreground, background);
-}
-
-void SimpleWindow::RenderText(const Position& upperLeft, const Position& lowerRight,
-                              const std::string& text, const color& foreground,
-                              const color& background) {
-    RenderText(CentreOf(upperLeft, lowerRight), text, foreground, background);
-}
-
-void SimpleWindow::RenderText(Position centre, const char* text, const color& foreground,
-                              const color& background) {
-    if (text == nullptr) {
-        HintNullText("RenderText");
-    }
-    const char* characters = text == nullptr ? "" : text;
-    Data->DrawText(centre, characters, std::strlen(characters), foreground, background);
-}
-
-void SimpleWindow::RenderText(Position centre, const std::string& text, const color& foreground,
-                              const color& background) {
-    Data->DrawText(centre, text.data(), text.size(), foreground, background);
 }

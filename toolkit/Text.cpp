@@ -7,7 +7,7 @@
 
 #include "Connection.h"
 #include "Miscellaneous.h"
-#include "SimpleWindowDrawing.h"
+#include "WindowContext.h"
 #include "TextLine.h"
 #include "Wire.h"
 

@@ -15,7 +15,7 @@
 #include "WindowManager.h"
 
 struct WindowManager::State {
-    // What the one manager keeps; it outlives the manager.
+    // What the one manager keeps, never destroyed.
     static State& Kept() { return WindowManager::Data; }
 
     // Milliseconds until the earliest active timer of a registered window is due, or -1
@@ -50,16 +50,17 @@ struct SimpleWindow::State {
     long InputMask() const;
     // Selects the window's input again with the input events as they now are.
     void SelectInput() const;
-    // After an input callback changed: selects again if the events did, then pumps.
-    void SelectInputIfChanged(long before);
+    // Sets an input callback: the window selects its input again if the events changed, lets
+    // go of its held keys if it no longer watches them, and pumps (SimpleWindowInput.cpp).
+    template <typename Callback> void SetInputCallback(Callback& slot, Callback callback);
     // Whether the window keeps track of the keys held in it.
     bool WatchesKeys() const { return KeyReleaseCallback != nullptr || KeysAsked; }
     // The drawing pattern: grow the backing pixmap to reach right and bottom (pixels, one past
     // the drawing's last), then draw on the pixmap with the kept context set to the two pixels
     // and a thin solid line, and mark the box from left and top as waiting to be shown. Once
     // the program has the window's identifier, or when the drawing reaches past a copy that
-    // stopped at the screen's size, draw the same on the window first instead. Defined with
-    // the primitives that use it.
+    // stopped at the screen's size, draw the same on the window first instead. Defined in
+    // SimpleWindowDrawing.h.
     template <typename Draw>
     void OnWindowAndCopy(int left, int top, int right, int bottom, unsigned long foreground,
                          unsigned long background, Draw draw);
@@ -81,7 +82,7 @@ struct SimpleWindow::State {
     // Hints that the operation is drawing on a window that was never opened.
     void HintIfNeverOpened(const char* operation) const;
     // Where the window's outer corner is on the screen, in pixels.
-    void PlaceOnScreen(int& x, int& y) const;
+    GraphicPosition PlaceOnScreen() const;
 
     // A key held in the window: its keycode, and the names it answers to, the one its press
     // reported (empty for a modifier) first.

@@ -22,4 +22,25 @@ constexpr int XTrue = 1;
 constexpr int XFalse = 0;
 constexpr unsigned long XNone = 0;
 
+namespace quillby {
+
+// What XGetGeometry reports of a window or pixmap: its root, place, size, border and depth.
+struct DrawableGeometry {
+    Window Root = 0;
+    int X = 0;
+    int Y = 0;
+    unsigned int Width = 0;
+    unsigned int Height = 0;
+    unsigned int Border = 0;
+    unsigned int Depth = 0;
+};
+
+// False when the server has no such drawable.
+inline bool GetGeometry(Display* connection, Drawable drawable, DrawableGeometry& geometry) {
+    return XGetGeometry(connection, drawable, &geometry.Root, &geometry.X, &geometry.Y,
+                        &geometry.Width, &geometry.Height, &geometry.Border, &geometry.Depth) != 0;
+}
+
+} // namespace quillby
+
 #endif

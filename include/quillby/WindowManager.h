@@ -117,9 +117,9 @@ public:
     struct State;
 
 private:
-    // There is one manager, and what it keeps outlives it, so that a window closed after the
-    // manager has gone finds an empty registry.
-    static State Data;
+    // There is one manager. What it keeps is never destroyed, so that a window closed after
+    // the manager has gone, by a global object's destructor, finds an empty registry.
+    static State& Data;
 };
 
 extern WindowManager& WinManager;

@@ -70,28 +70,6 @@ int SampleRight() {
     return 0;
 }
 
-XBool AnyEvent(Display*, XEvent*, XPointer) {
-    return XTrue;
-}
-
-// Dispatches everything the toolkit's queue holds and polls the timers, as the main loop does.
-void DispatchQueued() {
-    XSync(display, XFalse);
-    int result = 1;
-    while (WinManager.DispatchNext(AnyEvent, result)) {
-    }
-    WinManager.CheckTimers();
-}
-
-template <class Condition> bool DispatchUntil(Condition condition, int timeoutMs = 3000) {
-    return WaitUntil(
-        [&] {
-            DispatchQueued();
-            return condition();
-        },
-        timeoutMs);
-}
-
 // Dispatches for the time given, as a program runs on.
 void DispatchFor(int milliseconds) {
     const int64_t end = NowMs() + milliseconds;

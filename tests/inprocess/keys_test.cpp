@@ -33,27 +33,6 @@ int RecordClick(const Position&) {
     return 0;
 }
 
-XBool AnyEvent(Display*, XEvent*, XPointer) {
-    return XTrue;
-}
-
-// Dispatches everything the toolkit's queue holds, as the main loop would.
-void DispatchQueued() {
-    XSync(display, XFalse);
-    int result = 1;
-    while (WinManager.DispatchNext(AnyEvent, result)) {
-    }
-}
-
-template <class Condition> bool DispatchUntil(Condition condition, int timeoutMs = 3000) {
-    return WaitUntil(
-        [&] {
-            DispatchQueued();
-            return condition();
-        },
-        timeoutMs);
-}
-
 // How many events of the type for the window wait in the toolkit's queue; takes none.
 int Queued(Window window, int type) {
     struct Count {

@@ -66,6 +66,22 @@ void SyncAndPump() {
     WinManager.CheckEvents();
 }
 
+namespace {
+
+XBool AnyEvent(Display*, XEvent*, XPointer) {
+    return XTrue;
+}
+
+} // namespace
+
+void DispatchQueued() {
+    XSync(display, XFalse);
+    int result = 1;
+    while (WinManager.DispatchNext(AnyEvent, result)) {
+    }
+    WinManager.CheckTimers();
+}
+
 int Ticks = 0;
 
 int CountTick() {

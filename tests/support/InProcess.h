@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-class XClient;
+#include "XClient.h"
 
 // Runs every test case, with GoogleTest's flags from the command line or the environment
 // (--gtest_list_tests, GTEST_FILTER), and ends the process with 0 if all passed. The
@@ -16,6 +16,21 @@ class XClient;
 // Round-trips the toolkit's connection, so that everything other clients did before is in
 // its queue, then pumps once.
 void SyncAndPump();
+
+// Round-trips the toolkit's connection, dispatches everything its queue then holds and polls
+// the timers, as the main loop does.
+void DispatchQueued();
+
+// Dispatches as the main loop does until the condition holds; false if it still does not once
+// the timeout is over.
+template <class Condition> bool DispatchUntil(Condition condition, int timeoutMs = 3000) {
+    return WaitUntil(
+        [&] {
+            DispatchQueued();
+            return condition();
+        },
+        timeoutMs);
+}
 
 // How often the toolkit has called ApiEnd: this library's ApiEnd counts, and stands in for
 // the toolkit's default one.

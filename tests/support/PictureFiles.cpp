@@ -87,6 +87,43 @@ bool WritePngRows(png_structp png, png_infop info, FILE* file, int width, int he
     return true;
 }
 
+// A JPEG at quality 95 of components samples a pixel in the colour space: set up further by
+// configure, each pixel's samples packed from the source's colour by pack.
+template <typename Configure, typename Pack>
+bool WriteJpegOfSpace(const std::string& path, int width, int height, const PictureSource& source,
+                      int components, J_COLOR_SPACE space, Configure configure, Pack pack) {
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        return false;
+    }
+    jpeg_compress_struct info;
+    jpeg_error_mgr errors;
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    jpeg_stdio_dest(&info, file);
+    info.image_width = static_cast<JDIMENSION>(width);
+    info.image_height = static_cast<JDIMENSION>(height);
+    info.input_components = components;
+    info.in_color_space = space;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 95, TRUE);
+    configure(info);
+    jpeg_start_compress(&info, TRUE);
+    const size_t step = static_cast<size_t>(components);
+    std::vector<JSAMPLE> row(static_cast<size_t>(width) * step);
+    while (info.next_scanline < info.image_height) {
+        const int y = static_cast<int>(info.next_scanline);
+        for (int x = 0; x < width; ++x) {
+            pack(source(x, y), &row[static_cast<size_t>(x) * step]);
+        }
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    return std::fclose(file) == 0;
+}
+
 } // namespace
 
 bool WriteKindOfPng(const std::string& path, int width, int height, const PngKind& kind,
@@ -138,83 +175,34 @@ bool WritePngRgba(const std::string& path, int width, int height, const PictureS
 
 bool WriteJpeg(const std::string& path, int width, int height, const PictureSource& source,
                bool progressive, bool grey) {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        return false;
-    }
-    jpeg_compress_struct info;
-    jpeg_error_mgr errors;
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    jpeg_stdio_dest(&info, file);
-    info.image_width = static_cast<JDIMENSION>(width);
-    info.image_height = static_cast<JDIMENSION>(height);
-    info.input_components = grey ? 1 : 3;
-    info.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 95, TRUE);
-    // Colour at full resolution, so that flat blocks keep their colours to their edges.
-    info.comp_info[0].h_samp_factor = 1;
-    info.comp_info[0].v_samp_factor = 1;
-    if (progressive) {
-        jpeg_simple_progression(&info);
-    }
-    jpeg_start_compress(&info, TRUE);
-    std::vector<JSAMPLE> row(static_cast<size_t>(width) * 3);
-    while (info.next_scanline < info.image_height) {
-        const int y = static_cast<int>(info.next_scanline);
-        for (int x = 0; x < width; ++x) {
-            const Rgba c = source(x, y);
-            if (grey) {
-                row[static_cast<size_t>(x)] = static_cast<JSAMPLE>(c.Red);
-            } else {
-                row[static_cast<size_t>(x) * 3] = static_cast<JSAMPLE>(c.Red);
-                row[static_cast<size_t>(x) * 3 + 1] = static_cast<JSAMPLE>(c.Green);
-                row[static_cast<size_t>(x) * 3 + 2] = static_cast<JSAMPLE>(c.Blue);
+    return WriteJpegOfSpace(
+        path, width, height, source, grey ? 1 : 3, grey ? JCS_GRAYSCALE : JCS_RGB,
+        [progressive](jpeg_compress_struct& info) {
+            // Colour at full resolution, so that flat blocks keep their colours to their edges.
+            info.comp_info[0].h_samp_factor = 1;
+            info.comp_info[0].v_samp_factor = 1;
+            if (progressive) {
+                jpeg_simple_progression(&info);
             }
-        }
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&info, rows, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    return std::fclose(file) == 0;
+        },
+        [grey](const Rgba& c, JSAMPLE* samples) {
+            samples[0] = static_cast<JSAMPLE>(c.Red);
+            if (!grey) {
+                samples[1] = static_cast<JSAMPLE>(c.Green);
+                samples[2] = static_cast<JSAMPLE>(c.Blue);
+            }
+        });
 }
 
 bool WriteCmykJpeg(const std::string& path, int width, int height, const PictureSource& source) {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        return false;
-    }
-    jpeg_compress_struct info;
-    jpeg_error_mgr errors;
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    jpeg_stdio_dest(&info, file);
-    info.image_width = static_cast<JDIMENSION>(width);
-    info.image_height = static_cast<JDIMENSION>(height);
-    info.input_components = 4;
-    info.in_color_space = JCS_CMYK;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 95, TRUE);
-    jpeg_start_compress(&info, TRUE);
-    std::vector<JSAMPLE> row(static_cast<size_t>(width) * 4);
-    while (info.next_scanline < info.image_height) {
-        const int y = static_cast<int>(info.next_scanline);
-        for (int x = 0; x < width; ++x) {
-            const Rgba c = source(x, y);
-            JSAMPLE* ink = &row[static_cast<size_t>(x) * 4];
+    return WriteJpegOfSpace(
+        path, width, height, source, 4, JCS_CMYK, [](jpeg_compress_struct&) {},
+        [](const Rgba& c, JSAMPLE* ink) {
             ink[0] = static_cast<JSAMPLE>(c.Red);
             ink[1] = static_cast<JSAMPLE>(c.Green);
             ink[2] = static_cast<JSAMPLE>(c.Blue);
             ink[3] = static_cast<JSAMPLE>(c.Alpha);
-        }
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&info, rows, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    return std::fclose(file) == 0;
+        });
 }
 
 bool ReadPngRgb(const std::string& path, int& width, int& height, std::vector<uint8_t>& rgb) {
