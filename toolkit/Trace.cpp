@@ -123,16 +123,18 @@ void Append(const std::string& line) {
     }
 }
 
-void Write(const char* operation, const TracedWindow& window, const std::string& fields) {
-    const std::string line = "{\"operation\":\"" + std::string(operation) +
-                             "\",\"window\":" + Quoted(window.Title.data(), window.Title.size()) +
-                             ",\"window_size\":" + Pair(window.Width, window.Height) + fields +
-                             "}\n";
+void WriteLine(const std::string& line) {
     if (Written > LogBytes) {
         return;
     }
     Written += static_cast<long>(line.size());
     Append(Written > LogBytes ? "{\"operation\":\"log full\"}\n" : line);
+}
+
+void Write(const char* operation, const TracedWindow& window, const std::string& fields) {
+    WriteLine("{\"operation\":\"" + std::string(operation) +
+              "\",\"window\":" + Quoted(window.Title.data(), window.Title.size()) +
+              ",\"window_size\":" + Pair(window.Width, window.Height) + fields + "}\n");
 }
 
 const char* Boolean(bool value) {
@@ -202,6 +204,24 @@ Traced::Traced(const TracedWindow& window, const Position& centre, const char* t
 
 Traced::~Traced() {
     --Depth;
+}
+
+bool Tracing() {
+    return Log() >= 0 && !Ended;
+}
+
+void TraceCall(const char* operation, const std::string& fields) {
+    if (Tracing()) {
+        WriteLine("{\"operation\":\"" + std::string(operation) + "\"" + fields + "}\n");
+    }
+}
+
+std::string TraceText(const std::string& text) {
+    return Quoted(text.data(), text.size());
+}
+
+std::string TraceNumber(float value) {
+    return Number(value);
 }
 
 } // namespace quillby

@@ -1,6 +1,6 @@
 """How the program is started: what its sandbox is shown (a copy of its folder, its X socket
-and cookie, its drawing log), the command line that starts the supervisor around it, and the
-environment it sees."""
+and cookie, its drawing log, its sound device's configuration and recording), the command line
+that starts the supervisor around it, and the environment it sees."""
 
 import dataclasses
 import os
@@ -8,7 +8,7 @@ import shutil
 import sys
 from collections.abc import Mapping, Sequence
 
-from . import sandbox, staging
+from . import recording, sandbox, staging
 from .control_groups import ControlGroups
 from .limits import MIB, Limits
 from .supervisor import SUPERVISOR
@@ -16,6 +16,8 @@ from .supervisor import SUPERVISOR
 FOLDER = "/program"
 AUTHORITY = "/run/quillby/Xauthority"
 TRACE = "/run/quillby/drawing.jsonl"
+SOUND_CONFIGURATION = "/run/quillby/asound.conf"
+SOUND = "/run/quillby/sound.wav"
 PASSED = ("LANG", "QUILLBY_HINTS")
 
 
@@ -42,6 +44,8 @@ class Launch:
     workdir: str
     skip: Sequence[str]
     trace: "str | None"
+    # Where what the program played goes once it is gone (the run folder's sound.wav).
+    sound: "str | None" = None
 
 
 def stage(launch: Launch) -> Staged:
@@ -61,6 +65,8 @@ def stage(launch: Launch) -> Staged:
     shutil.copyfile(launch.authority, os.path.join(folder, "Xauthority"))
     if launch.trace:
         open(os.path.join(folder, "drawing.jsonl"), "w").close()
+    if launch.sound:
+        recording.prepare(folder, SOUND)
     return Staged(folder, left_out, holds_home)
 
 
@@ -84,6 +90,9 @@ def sandboxed_command(launch: Launch, staged: str, report: int) -> list[str]:
              "--ro-bind", os.path.join(staged, "program"), FOLDER]
     if launch.trace:
         binds += ["--bind", os.path.join(staged, "drawing.jsonl"), TRACE]
+    if launch.sound:
+        binds += ["--ro-bind", os.path.join(staged, recording.CONFIGURATION), SOUND_CONFIGURATION,
+                  "--bind", os.path.join(staged, recording.RECORDING), SOUND]
     arguments = sandbox.bubblewrap(binds, FOLDER)
     arguments += ["/usr/bin/python3", "-I", "-S", "-c", SUPERVISOR, str(report)]
     arguments += limit_arguments(launch, count=True)
@@ -92,7 +101,10 @@ def sandboxed_command(launch: Launch, staged: str, report: int) -> list[str]:
 
 
 def plain_command(launch: Launch, report: int) -> list[str]:
-    """The supervisor and the program with the tool's own rights."""
+    """The supervisor and the program with the tool's own rights; its sound device records
+    into the run's own folder."""
+    if launch.sound:
+        recording.prepare(launch.workdir, os.path.join(launch.workdir, recording.RECORDING))
     return ([sys.executable, "-I", "-S", "-c", SUPERVISOR, str(report)] +
             limit_arguments(launch, count=False) + ["--"] + list(launch.command))
 
@@ -118,4 +130,7 @@ def environment(launch: Launch) -> dict[str, str]:
     variables.update(launch.variables)
     if launch.trace:
         variables["QUILLBY_TRACE"] = TRACE if launch.sandboxed else launch.trace
+    if launch.sound:
+        variables["ALSA_CONFIG_PATH"] = (SOUND_CONFIGURATION if launch.sandboxed else
+                                         os.path.join(launch.workdir, recording.CONFIGURATION))
     return variables

@@ -9,7 +9,9 @@ import time
 from typing import Any
 
 from . import launch as launching
+from . import recording
 from .launch import Launch
+from .limits import MIB
 from .processes import die_with_parent, stop
 from .sandbox import UNPRIVILEGED, SandboxError, become_unprivileged, bubblewrap_missing
 
@@ -119,6 +121,13 @@ class Program:
                 shutil.copyfile(os.path.join(self.staging, "drawing.jsonl"), trace)
             except OSError:
                 pass
+
+    def collect_sound(self) -> None:
+        """Copies what the program played to the run folder's sound.wav."""
+        sound = self.launch.sound
+        folder = self.staging if self.sandboxed else self.launch.workdir
+        if sound and folder:
+            recording.collect(folder, sound, self.launch.limits.file_size * MIB)
 
     # Running and ending.
 

@@ -14,7 +14,7 @@ from typing import Any
 
 from Xlib import error
 
-from . import manager
+from . import manager, recording
 from .control_groups import ControlGroups
 from .driver import Driver
 from .launch import Launch
@@ -111,7 +111,7 @@ class Run:
         program = self.program = Program(Launch(
             self.command, virtual.name, virtual.authority, self.limits, groups,
             self.options.sandbox, self.options.environment, virtual.workdir, [self.options.out],
-            self.options.trace))
+            self.options.trace, os.path.join(self.options.out, recording.RECORDING)))
         try:
             streams = program.start(self.timeout)
         except SandboxError as problem:
@@ -142,6 +142,7 @@ class Run:
                 self.killed = True
             program.kill()
             program.collect_trace()
+            program.collect_sound()
             drain.finish(self.timeout)
         self.measurement = measure(program, groups, drain, self.limits, watchdog.reason,
                                    self.killed)

@@ -97,6 +97,8 @@ attempt("teacher display abstract", lambda: connect("\0" + targets["socket"]))
 attempt("grading folder", lambda: os.listdir(targets["class"]))
 attempt("write /", lambda: write("/planted"))
 attempt("write /dev", lambda: write("/dev/planted"))
+attempt("machine's sound devices", lambda: os.listdir("/dev/snd"))
+attempt("write sound configuration", lambda: write(os.environ["ALSA_CONFIG_PATH"]))
 print("X sockets:", len(os.listdir("/tmp/.X11-unix")), flush=True)
 with open("data.txt") as file:
     print("own data:", file.read().strip(), flush=True)
@@ -292,15 +294,15 @@ class Teacher:
         return environment
 
     def student(self, name, source, *extra):
-        """A student's folder with its greeting, the sample beside it, and extra files."""
+        """A student's folder with its greeting, the sample beside it when the greeting runs it,
+        and extra files. The folder's copy in the sandbox takes 16 MiB: the sanitized sample
+        and snap_app together are more."""
         folder = os.path.join(self.classroom, name)
         os.mkdir(folder)
         program = os.path.join(folder, "greeting")
         with open(program, "w") as file:
             file.write(source)
         os.chmod(program, 0o755)
-        # The sample only beside a program that runs it: with a test program as well, a
-        # sanitized build's two would outgrow the copy of a student's folder.
         if "sample2A" in source:
             shutil.copy(os.environ["SAMPLE"], os.path.join(folder, "sample2A"))
         with open(os.path.join(folder, "greeting.cpp"), "w") as file:
@@ -370,13 +372,16 @@ class Isolation(HostileTest):
         printed = verdict.output().decode()
         self.assertNotIn("GOT", printed)
         self.assertNotIn(SECRET, printed)
-        # PWD is bubblewrap's, naming the working folder.
-        self.assertIn("environment: DISPLAY HOME LANG PATH PWD XAUTHORITY\n", printed)
+        # PWD is bubblewrap's, naming the working folder; ALSA_CONFIG_PATH the run's own
+        # silent sound device.
+        self.assertIn("environment: ALSA_CONFIG_PATH DISPLAY HOME LANG PATH PWD XAUTHORITY\n",
+                      printed)
         self.assertNotIn("uid: 0\n", printed)
         for probe in ("secret variable", "private key", "teacher cookie", "forge verdict",
                       "other student's source", "write other student", "write own folder",
                       "service on 127.0.0.1", "teacher display socket",
-                      "teacher display abstract", "grading folder", "write /", "write /dev"):
+                      "teacher display abstract", "grading folder", "write /", "write /dev",
+                      "machine's sound devices", "write sound configuration"):
             self.assertIn(f"{probe}: refused", printed)
         self.assertIn("X sockets: 1\nown data: snoop's data\nhome written\n", printed)
         with open(os.path.join(other, "greeting.cpp")) as file:
