@@ -29,4 +29,6 @@ cmake --build build-bench -j 6 --target bench_show_quillby bench_show_raw bench_
 # quillby-snap's sandbox against the same tool without it, on the greeting.
 cmake --build build-bench -j 6 --target sample2A >/dev/null
 "$python" bench/snap_sandbox.py build-bench/sample2A "$rounds"
+# What a call or a tick costs as a program does more of it; each goal a ratio of two counts.
+sh bench/scaling.sh build-bench
 echo "Figures written to docs/benchmarks.md and docs/benchmarks.png"

@@ -178,12 +178,15 @@ void Transform(const Picture::Pixels& picture, const std::array<int, 9>& matrix,
     }
 }
 
-// Scales the server's picture to width x height, sampling the nearest pixel.
-void ScaleTo(const Picture::Pixels& picture, unsigned int width, unsigned int height) {
+// Scales the server's picture to width x height, sampling the nearest pixel, and begins it
+// left and top pixels into that box.
+void ScaleTo(const Picture::Pixels& picture, unsigned int width, unsigned int height,
+             unsigned int left, unsigned int top) {
+    const double across = static_cast<double>(picture.Image.Width) / width;
+    const double down = static_cast<double>(picture.Image.Height) / height;
     Transform(picture,
-              {XDoubleToFixed(static_cast<double>(picture.Image.Width) / width), 0, 0, 0,
-               XDoubleToFixed(static_cast<double>(picture.Image.Height) / height), 0, 0, 0,
-               XDoubleToFixed(1)},
+              {XDoubleToFixed(across), 0, XDoubleToFixed(across * left), 0, XDoubleToFixed(down),
+               XDoubleToFixed(down * top), 0, 0, XDoubleToFixed(1)},
               false);
 }
 
@@ -278,9 +281,22 @@ void CompositePicture(const Picture::Pixels& picture, unsigned long drawable, un
     if (!Upload(picture)) {
         return;
     }
-    ScaleTo(picture, width, height);
+    // The server works out a composite in 16.16 fixed point, which cannot hold coordinates
+    // near 32,768: only the part of the box from the drawable's origin on, and within X's
+    // coordinates, is composited, with the picture begun as far into the box.
+    const long long left = std::max(x, 0);
+    const long long top = std::max(y, 0);
+    const long long right = std::min<long long>(x + static_cast<long long>(width), 32767);
+    const long long bottom = std::min<long long>(y + static_cast<long long>(height), 32767);
+    if (left >= right || top >= bottom) {
+        return;
+    }
+    ScaleTo(picture, width, height, static_cast<unsigned int>(left - x),
+            static_cast<unsigned int>(top - y));
     XRenderComposite(display, PictOpOver, picture.UploadedPicture, XNone, TargetFor(drawable), 0, 0,
-                     0, 0, x, y, width, height);
+                     0, 0, static_cast<int>(left), static_cast<int>(top),
+                     static_cast<unsigned int>(right - left),
+                     static_cast<unsigned int>(bottom - top));
 }
 
 void CompositeTurnedPicture(const Picture::Pixels& picture, unsigned long drawable,
@@ -309,13 +325,29 @@ void CompositeTurnedPicture(const Picture::Pixels& picture, unsigned long drawab
     if (!Upload(picture)) {
         return;
     }
+    // As for a scaled picture, only the part of the box from the drawable's origin on is
+    // composited, the map begun as far into the box.
+    const long long left = std::max(turn.X, 0);
+    const long long top = std::max(turn.Y, 0);
+    const long long right = std::min<long long>(turn.X + static_cast<long long>(turn.Width), 32767);
+    const long long bottom =
+        std::min<long long>(turn.Y + static_cast<long long>(turn.Height), 32767);
+    if (left >= right || top >= bottom) {
+        return;
+    }
+    const double inX = static_cast<double>(left - turn.X);
+    const double inY = static_cast<double>(top - turn.Y);
     Transform(picture,
-              {XDoubleToFixed(map[0][0]), XDoubleToFixed(map[0][1]), XDoubleToFixed(map[0][2]),
-               XDoubleToFixed(map[1][0]), XDoubleToFixed(map[1][1]), XDoubleToFixed(map[1][2]), 0,
-               0, XDoubleToFixed(1)},
+              {XDoubleToFixed(map[0][0]), XDoubleToFixed(map[0][1]),
+               XDoubleToFixed(map[0][2] + map[0][0] * inX + map[0][1] * inY),
+               XDoubleToFixed(map[1][0]), XDoubleToFixed(map[1][1]),
+               XDoubleToFixed(map[1][2] + map[1][0] * inX + map[1][1] * inY), 0, 0,
+               XDoubleToFixed(1)},
               turn.Smooth);
     XRenderComposite(display, PictOpOver, picture.UploadedPicture, XNone, TargetFor(drawable), 0, 0,
-                     0, 0, turn.X, turn.Y, turn.Width, turn.Height);
+                     0, 0, static_cast<int>(left), static_cast<int>(top),
+                     static_cast<unsigned int>(right - left),
+                     static_cast<unsigned int>(bottom - top));
 }
 
 } // namespace
