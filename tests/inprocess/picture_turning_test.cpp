@@ -138,6 +138,23 @@ TEST_F(TurnedPicture, right_angle_turns_and_flips_move_whole_pixels) {
     }
 }
 
+TEST_F(TurnedPicture, a_turned_picture_past_the_windows_left_edge_keeps_what_lies_inside) {
+    const Picture picture(Path);
+    // Turned by 90 degrees about (3 pixels, 140 pixels): its box of 13 x 21 begins 3 pixels
+    // left of the window.
+    Canvas.DrawPictureRotated(picture, Position(3.0f / 35, 4.0f), 90);
+    const Image drawn = Drawn();
+    int wrong = 0;
+    for (int y = 0; y < Width; ++y) {
+        for (int x = 3; x < Height; ++x) {
+            const Rgba colour = Holed(y, Height - 1 - x);
+            const unsigned long expected = colour.Alpha == 0 ? ColorTable[Blue] : PixelOf(colour);
+            wrong += drawn.At(x - 3, 140 - Width / 2 + y) != expected ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
 TEST_F(TurnedPicture, a_turn_by_thirty_degrees_covers_the_turned_box_and_no_more) {
     const std::string path = Folder() + "/solid.png";
     ASSERT_TRUE(WritePngRgba(path, 60, 30, [](int, int) { return Rgba{255, 0, 0, 255}; }));
