@@ -11,6 +11,7 @@
 #include <set>
 #include <sstream>
 
+#include "ColourPixels.h"
 #include "Colours.h"
 #include "Wait.h"
 
@@ -32,6 +33,14 @@ bool HintsOn() {
     }();
     return On;
 }
+
+} // namespace
+
+bool HintsAreOn() {
+    return HintsOn();
+}
+
+namespace {
 
 // Writes the line unless this operation has had a hint of this kind already.
 void Hint(const char* operation, const char* kind, const std::string& text) {
@@ -109,8 +118,19 @@ bool HintIfNegative(const char* operation, float width, float height) {
 }
 
 bool HintIfUnknownColor(const char* operation, const color& colour) {
-    if (quillby::KnownColor(colour)) {
+    if (quillby::DrawsColour(colour)) {
         return false;
+    }
+    if (const std::string* name = quillby::UnknownColourName(colour)) {
+        Hint(operation, "unknown colour name",
+             std::string(operation) + " was given NamedColor(\"" + *name +
+                 "\"), a name the X colour database does not have, and draws nothing: use a "
+                 "name such as \"orange\" or \"sky blue\", or Rgb(red, green, blue).");
+        return true;
+    }
+    if (quillby::IsNamedColour(colour)) {
+        // A name not yet looked up: the display is not open, so nothing is drawn anyway.
+        return true;
     }
     Hint(operation, "unknown colour",
          std::string(operation) + " was given color(" + std::to_string(static_cast<int>(colour)) +

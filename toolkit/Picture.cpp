@@ -34,9 +34,9 @@ Picture::Picture(const std::string& fileName) {
 }
 
 float Picture::GetWidth() const {
-    return Data != nullptr && PixelsPerCentimeter > 0 ? d_to_l(Data->Image.Width) : 0.0f;
+    return Data != nullptr && display != nullptr ? d_to_l(Data->Image.Width) : 0.0f;
 }
 
 float Picture::GetHeight() const {
-    return Data != nullptr && PixelsPerCentimeter > 0 ? d_to_l(Data->Image.Height) : 0.0f;
+    return Data != nullptr && display != nullptr ? d_to_l(Data->Image.Height) : 0.0f;
 }

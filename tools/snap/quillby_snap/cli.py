@@ -37,9 +37,10 @@ steps (a TITLE names the most recently shown viewable window with exactly that t
 an alert is found while it is up; X and Y are centimetres from the window's corner; quote
 a title with spaces as in a shell):
   wait TITLE                 until such a window is viewable
-  click TITLE X Y            left button
-  drag TITLE X1 Y1 X2 Y2     left button held from one point to the other
-  key TITLE KEY...           characters ("a", "?") or key names ("Left", "Return", "F1")
+  click TITLE X Y [BUTTON]   the left button, or BUTTON: left, middle or right
+  drag TITLE X1 Y1 X2 Y2 [BUTTON]  the button held from one point to the other
+  press TITLE X Y [BUTTON]   presses the button there and keeps it down till the end
+  key TITLE KEY...           characters ("a", "?", "é", "ж") or key names ("Left", "F1")
   hold TITLE KEY             presses the key and keeps it down, until release
   release TITLE KEY          lets go of a held key
   move TITLE X Y             moves the mouse, with no button held
@@ -64,14 +65,14 @@ grade: every sub-folder of CLASS_DIR is a student, whose .cpp files are built wi
   with the run options (--size, --wm, --timeout, --settle, --env, the limits; --no-sandbox
   builds and runs without one). Each shot is compared with the reference picture of the same
   name, within N differing pixels (default 0); --expect checks the drawing log against
-  expected calls, one a line ("ellipse red inside left half"). --solution grades the
-  teacher's own program first, and refuses, naming the line, a step or an expectation it
-  fails (every student would fail it too). Only plain .cpp files directly in a student's
-  folder are built, never a link; a student's folder is copied for the build and the run
-  (up to 16 MiB and 4096 entries), links out of it left out. --jobs defaults to the number
-  of CPUs; --shard K/N grades the K-th of N slices of the sorted names (--shard N takes K from
-  JOB_COMPLETION_INDEX, as a Kubernetes indexed job sets it). One line a student; in --out
-  (default grades): results.json (Gradescope), junit.xml, grades.csv, report.html,
+  expected calls, one a line ("ellipse red inside left half", "ellipse orange", "text size
+  1"). --solution grades the teacher's own program first, and refuses, naming the line, a
+  step or an expectation it fails (every student would fail it too). Only plain .cpp files
+  directly in a student's folder are built, never a link; a student's folder is copied for
+  the build and the run (up to 16 MiB and 4096 entries), links out of it left out. --jobs
+  defaults to the number of CPUs; --shard K/N grades the K-th of N slices of the sorted names
+  (--shard N takes K from JOB_COMPLETION_INDEX, as a Kubernetes indexed job sets it). One
+  line a student; in --out (default grades): results.json (Gradescope), junit.xml, grades.csv, report.html,
   students.json (whom it grades) and runs/STUDENT. A student's status is the run's exit
   status; not built is {Status.USAGE}.
 merge: joins the --out folders of shards into one class's results in --out (default .); it

@@ -170,9 +170,12 @@ class Run:
         try:
             for keysym in driver.held:
                 screen.hold(keysym, False)
+            for number in driver.held_buttons:
+                screen.button(False, number)
         except (error.ConnectionClosedError, error.XError):
             pass
         driver.held = []
+        driver.held_buttons = []
         deadline = time.monotonic() + self.timeout
         # A window that takes no close request yet may still be opening (the toolkit's Open
         # waits up to 3 s for a window off the screen to be exposed); asking then would cut

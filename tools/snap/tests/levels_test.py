@@ -73,11 +73,13 @@ done
 for link in /bin /sbin /lib /lib64; do
     [ -L "$link" ] && ln -s "$(readlink "$link")" "$root$link"
 done
-mkdir -p "$root/proc" "$root/dev" "$root/tmp" "$root/run" "$root$tool"
+mkdir -p "$root/proc" "$root/dev" "$root/tmp" "$root/run"
 mount -t proc proc "$root/proc"
 mount --rbind /dev "$root/dev"
 mount -t tmpfs -o mode=1777 tmp "$root/tmp"
 mount -t tmpfs run "$root/run"
+# After the root's own /tmp and /run, so that a tool kept below either stays visible.
+mkdir -p "$root$tool"
 mount --rbind "$tool" "$root$tool"
 exec chroot "$root" "$@"
 """

@@ -608,8 +608,9 @@ class NoSandbox(HostileTest):
     def test_where_bubblewrap_cannot_run_the_tool_refuses_unless_told(self):
         folder = self.teacher.student("plain", "#!/bin/sh\nexec ./sample2A\n")
         # A sandbox in which no user namespace can be made: bubblewrap cannot run there.
-        # The tool's own folder is bound back, as the source may be anywhere, /tmp too.
-        tool = os.path.dirname(os.path.realpath(SNAP))
+        # The tools' folder (quillby-snap and the compiler explainer it imports) is bound
+        # back, as the source may be anywhere, /tmp too.
+        tool = os.path.dirname(os.path.dirname(os.path.realpath(SNAP)))
         outer = ["bwrap", "--unshare-user", "--disable-userns", "--dev-bind", "/", "/",
                  "--tmpfs", "/tmp", "--ro-bind", tool, tool,
                  "--bind", self.teacher.folder, self.teacher.folder]

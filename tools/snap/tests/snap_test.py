@@ -208,7 +208,7 @@ class Trace(SnapTest):
             {"operation": "polygon", "points": [[4, 1], [5, 2], [4, 2]], "colour": "yellow",
              "border": True},
             {"operation": "erase", "at": [6, 3], "size": [1, 0.5]},
-            {"operation": "text", "at": [6, 3], "text": 'say "hi"\tét\u00e9',
+            {"operation": "text", "at": [6, 3], "text": 'say "hi"\t\ufffdt\u00e9',
              "colour": "black", "background": "white"},
             {"operation": "rectangle", "from": [1, 1], "to": [2, 2], "colour": 9,
              "border": True},
@@ -389,6 +389,25 @@ class Input(SnapTest):
         self.assertEqual(lines[-2], "drag 105 70")
 
 
+    def test_clicks_drags_and_presses_take_the_middle_and_right_buttons(self):
+        run = self.snap("click", "Snap", "1", "1", "right", "click", "Snap", "1", "1",
+                        "drag", "Snap", "1", "1", "3", "2", "middle",
+                        "press", "Snap", "2", "2", "right", "--", os.environ["SNAP_APP"],
+                        scenario="buttons")
+        self.expect(run, 0)
+        said = lines(run, "press ", "click ")
+        # The pressed button is let go when the steps end, and that is its click.
+        self.assertEqual(said, ["press 3", "click 3", "press 1", "click 1", "press 2",
+                                "click 2", "press 3", "click 3"])
+        self.assertIn("drag 2", run.output().splitlines())
+
+    def test_keys_beyond_ascii_reach_a_quillby_program_after_other_keys(self):
+        keys = ["a", "é", "ж", "€", "b"]
+        run = self.snap("click", "Snap", "1", "1", "key", "Snap", *keys, "--",
+                        os.environ["SNAP_APP"], scenario="keys")
+        self.expect(run, 0)
+        self.assertEqual(lines(run, "key "), [f"key {k}" for k in keys])
+
     def test_a_held_key_stays_down_until_it_is_released(self):
         run = self.snap("hold", "Input", "Left", "sleep", "200", "key", "Input", "a",
                         "release", "Input", "Left", "hold", "Input", "b", "--",
@@ -418,6 +437,7 @@ class Usage(SnapTest):
         cases = [  # arguments, message
             (["wait", "Snap"], "no program: put it after --"),
             (["jump", "Snap", "--", "true"], '"jump" is not a step'),
+            (["click", "Snap", "1", "1", "4", "--", "true"], '"4" is not a step'),
             (["click", "Snap", "1", "--", "true"], "takes TITLE X Y"),
             (["click", "Snap", "one", "1", "--", "true"], '"one" is not a number'),
             (["key", "Snap", "Lefty", "--", "true"], '"Lefty" is neither a character'),
@@ -440,8 +460,8 @@ class Usage(SnapTest):
     def test_help_describes_every_step(self):
         run = self.snap("--help")
         self.assertEqual(run.status, 0)
-        for word in ("wait", "click", "drag", "key", "hold", "release", "move", "wheel", "sleep",
-                     "shot", "record", "ok", "close", "exit"):
+        for word in ("wait", "click", "drag", "press", "key", "hold", "release", "move", "wheel",
+                     "sleep", "shot", "record", "ok", "close", "exit"):
             self.assertIn(f"\n  {word} ", run.summary)
         for command in ("compare", "report"):
             self.assertIn(f"quillby-snap {command} ", run.summary)
