@@ -4,6 +4,7 @@ as nobody, with a cleared environment, within bounds on the compiler's time, mem
 processes, files and output; the program then has the copy's files beside it. A build that
 fails is explained as quillby-config --compile explains it."""
 
+import dataclasses
 import glob
 import os
 import resource
@@ -31,6 +32,17 @@ COMPILE_PROCESSES = 32
 # What is read of the compiler's output: g++'s JSON must be whole to be explained.
 LOG_BYTES = 8 * MIB
 Flags = tuple[list[str], list[str]]  # the compiler's, the linker's
+
+
+@dataclasses.dataclass(frozen=True)
+class Bounds:
+    """The build's bounds, fitted to the platform, and whether its sandbox has a /proc of
+    its own (or the machine's, read-only, where the kernel refuses a fresh one)."""
+
+    seconds: float = COMPILE_SECONDS
+    memory_bytes: int = COMPILE_BYTES
+    processes: int = COMPILE_PROCESSES
+    fresh_proc: bool = True
 
 # Runs in the build's sandbox with python3 -I -S -c: caps the processes (counted in the
 # sandbox's own user namespace, so the build's alone) where no control group does, runs the
@@ -79,11 +91,11 @@ def build_flags(config: str) -> Flags:
     return flags[0], flags[1]
 
 
-def compiler_limits() -> None:
+def compiler_limits(bounds: Bounds) -> None:
     """In the compiler's process before exec: bounds on its CPU time, memory and files, so
     that a source built to exhaust the machine cannot; never above a bound already set."""
     for limit, value in ((resource.RLIMIT_CPU, COMPILE_SECONDS),
-                         (resource.RLIMIT_AS, COMPILE_BYTES),
+                         (resource.RLIMIT_AS, bounds.memory_bytes),
                          (resource.RLIMIT_FSIZE, COMPILE_FILE_BYTES), (resource.RLIMIT_CORE, 0)):
         hard = resource.getrlimit(limit)[1]
         value = value if hard == resource.RLIM_INFINITY else min(value, hard)
@@ -127,7 +139,7 @@ def as_file(name: str) -> str:
 
 
 def build(home: str, run: str, flags: Flags, sandboxed: bool, children: Children,
-          student: str) -> "NotBuilt | None":
+          student: str, bounds: Bounds = Bounds()) -> "NotBuilt | None":
     """Builds the .cpp files of the student's folder home into run/build/program, with a copy
     of the folder's files beside it (a program reads its data from its working folder): None
     when built, else why not. The compiler sees only a bounded copy of the folder, and in
@@ -154,11 +166,12 @@ def build(home: str, run: str, flags: Flags, sandboxed: bool, children: Children
             more it said, and whether it ran out of memory."""
             descriptor = os.open(program, os.O_WRONLY | os.O_CREAT | os.O_TRUNC | os.O_NOFOLLOW,
                                  0o755)
-            groups = ControlGroups(COMPILE_BYTES, COMPILE_PROCESSES + 3)
+            groups = ControlGroups(bounds.memory_bytes, bounds.processes + 3)
             try:
                 command, prepare, cwd, variables = compile_command(
-                    words, flags, folder, sources, names, sandboxed, groups, descriptor, program)
-                code, kept, dropped = run_logged(command, COMPILE_SECONDS, children,
+                    words, flags, folder, sources, names, sandboxed, groups, descriptor, program,
+                    bounds)
+                code, kept, dropped = run_logged(command, bounds.seconds, children,
                                                  LOG_BYTES, prepare, cwd=cwd, env=variables,
                                                  pass_fds=(descriptor,))
             except (OSError, subprocess.SubprocessError) as problem:
@@ -184,10 +197,10 @@ def build(home: str, run: str, flags: Flags, sandboxed: bool, children: Children
         if children.stopping.is_set():
             failure = NotBuilt("not built: the grade was interrupted")
         elif code is None:
-            failure = NotBuilt(f"not built: the compiler took more than {COMPILE_SECONDS} s")
+            failure = NotBuilt(f"not built: the compiler took more than {bounds.seconds:g} s")
         elif out_of_memory:
             failure = NotBuilt(f"not built: the compiler ran out of memory "
-                               f"({size(COMPILE_BYTES)})")
+                               f"({size(bounds.memory_bytes)})")
         else:
             # g++ keeps the first format it is given, so the text is asked for by none.
             failure, written = explained(text, own, lambda: compile(
@@ -199,7 +212,7 @@ def build(home: str, run: str, flags: Flags, sandboxed: bool, children: Children
 
 def compile_command(compiler: Sequence[str], flags: Flags, folder: str, sources: str,
                     names: Sequence[str], sandboxed: bool, groups: ControlGroups,
-                    descriptor: int, program: str
+                    descriptor: int, program: str, bounds: Bounds = Bounds()
                     ) -> tuple[list[str], Callable[[], None], str, dict[str, str]]:
     """The compiler's command line, what its process does before exec, its working folder
     and its environment. In the sandbox it sees the system, the copies of Quillby's folders
@@ -210,19 +223,19 @@ def compile_command(compiler: Sequence[str], flags: Flags, folder: str, sources:
     if not sandboxed:
         def plain() -> None:
             groups.join()
-            compiler_limits()
+            compiler_limits(bounds)
         return ([*compiler, "-std=c++17", *cflags, *names, "-o", program, *libraries],
                 plain, sources, dict(os.environ))
 
     def unprivileged() -> None:
         groups.join()  # as root, before the user it may not write as
         sandbox.become_unprivileged()
-        compiler_limits()
+        compiler_limits(bounds)
 
     binds = ["--ro-bind", os.path.join(folder, "quillby"), "/quillby",
              "--ro-bind", sources, "/build"]
-    processes = 0 if groups.pids else COMPILE_PROCESSES
-    command = sandbox.bubblewrap(binds, "/build") + [
+    processes = 0 if groups.pids else bounds.processes
+    command = sandbox.bubblewrap(binds, "/build", bounds.fresh_proc) + [
         "/usr/bin/python3", "-I", "-S", "-c", BUILDER, str(processes), str(descriptor), "--"]
     command += [*compiler, "-std=c++17", *cflags, *names, "-o", "/tmp/program"]
     return command + libraries, unprivileged, "/", environment()

@@ -7,7 +7,7 @@ import signal
 import sys
 from collections.abc import Callable, Sequence
 
-from . import grade, merge, pictures, report, staging
+from . import grade, isolation, merge, pictures, report, staging
 from .options import Parser, RunOptions, from_namespace, number, run_parser
 from .run import Run
 from .status import Status
@@ -135,6 +135,14 @@ def start(options: RunOptions, steps: Sequence[Step], command: Sequence[str]) ->
     found = find_program(command[0])
     if found is None:
         return Run(options, steps, command).finish(Status.USAGE, "no such program")
+    if not options.isolation:
+        choice = isolation.choose(no_sandbox=not options.sandbox)
+        if choice.level is None:
+            return Run(options, steps, command).finish(Status.USAGE, choice.failure())
+        if choice.advice:
+            print(f"quillby-snap: isolation level {choice.level.number} ({choice.level.name}):"
+                  f" {choice.advice}", file=sys.stderr)
+        options = dataclasses.replace(options, isolation=choice.record())
     if not options.sandbox:
         print("quillby-snap: warning: --no-sandbox: the program runs with your rights and "
               "sees all you can see", file=sys.stderr)

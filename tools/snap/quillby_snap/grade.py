@@ -13,10 +13,12 @@ import sys
 from collections.abc import Callable, Mapping, Sequence
 from types import FrameType
 
-from . import drawing, formats, roster
-from .build import build_flags, quillby_config
+from . import drawing, formats, isolation, quotas, roster
+from .build import COMPILE_BYTES, COMPILE_PROCESSES, COMPILE_SECONDS, Bounds, build_flags, \
+    quillby_config
 from .children import Children
 from .formats import Record
+from .limits import MIB, wall_bound
 from .marking import Assignment, Grader
 from .options import Parser, RunOptions, from_namespace, shared_parser
 from .roster import Student
@@ -153,6 +155,40 @@ def interrupt(number: int, frame: "FrameType | None") -> None:
     sys.exit(Status.of_signal(number))
 
 
+def fit(options: GradeOptions, steps: Sequence[Step]
+        ) -> "tuple[RunOptions, Bounds, int] | None":
+    """The isolation level, chosen once for the class, and the runs', builds' and jobs'
+    bounds fitted to the platform, with a line for each that was lowered; None, with the
+    reason on standard error, where no level can isolate or the platform holds no job."""
+    limits = options.run.limits
+    try:
+        fitted = quotas.fit(quotas.Wanted(limits.memory * MIB, COMPILE_BYTES, limits.processes,
+                                          COMPILE_PROCESSES, options.jobs or jobs_default()),
+                            quotas.read())
+    except quotas.Unfit as problem:
+        print(f"quillby-snap: cannot grade here: {problem}", file=sys.stderr)
+        return None
+    choice = isolation.choose(no_sandbox=not options.run.sandbox, slots=fitted.jobs)
+    if choice.level is None:
+        print(f"quillby-snap: {choice.failure()}", file=sys.stderr)
+        return None
+    level = choice.level
+    if choice.advice:
+        print(f"quillby-snap: isolation level {level.number} ({level.name}): {choice.advice}",
+              file=sys.stderr, flush=True)
+    for note in fitted.notes:
+        print(f"quillby-snap: {note}", file=sys.stderr, flush=True)
+    # Fewer CPUs than jobs: each run's wall-clock bound stretches, never its CPU time.
+    wall = limits.wall if fitted.wall_factor == 1 else fitted.wall_factor * (
+        limits.wall or wall_bound(steps, options.run.timeout, options.run.settle))
+    run = dataclasses.replace(options.run, isolation=choice.record(), limits=dataclasses.replace(
+        limits, wall=wall, memory=fitted.run_memory_bytes // MIB,
+        processes=fitted.run_processes))
+    bounds = Bounds(COMPILE_SECONDS * fitted.wall_factor, fitted.build_memory_bytes,
+                    fitted.build_processes, level != isolation.SHARED_PROC)
+    return run, bounds, fitted.jobs
+
+
 def grade(words: Sequence[str], environment: Mapping[str, str] = os.environ) -> int:
     folder, options = parse(words)
     steps = from_script(options.steps)
@@ -165,10 +201,14 @@ def grade(words: Sequence[str], environment: Mapping[str, str] = os.environ) -> 
     flags = build_flags(quillby_config())
     out = os.path.abspath(options.out)
     prepare(out)
+    fitted = fit(options, steps)
+    if fitted is None:
+        return Status.USAGE
+    run, bounds, jobs = fitted
     children = Children()
-    grader = Grader(Assignment(steps, os.path.abspath(options.steps), options.run,
-                               options.reference, options.tolerance, expectations, flags),
-                    children)
+    grader = Grader(Assignment(steps, os.path.abspath(options.steps), run,
+                               options.reference, options.tolerance, expectations, flags,
+                               bounds), children)
     for caught in (signal.SIGTERM, signal.SIGINT):
         signal.signal(caught, interrupt)
     try:
@@ -180,7 +220,7 @@ def grade(words: Sequence[str], environment: Mapping[str, str] = os.environ) -> 
             if os.path.lexists(os.path.join(out, name)):
                 os.unlink(os.path.join(out, name))
         roster.write_list(out, whole, students)
-        records = grade_all(grader, folder, students, options.jobs or jobs_default(), out)
+        records = grade_all(grader, folder, students, jobs, out)
     except BaseException:
         children.stop()
         raise

@@ -56,6 +56,11 @@ class Choice:
         tried = "; ".join(f"{t.level.name} ({t.level.number}): {t.refused}" for t in self.trials)
         return f"no isolation level works here: {tried}. {self.advice}"
 
+    def failure(self) -> str:
+        """The tool's own failure, where nothing can isolate here."""
+        return (f"the sandbox cannot run here: {self.refusal()}; --no-sandbox runs programs "
+                f"without one")
+
     def record(self) -> dict[str, object]:
         """For snap.json and the result files; container mode also says whether Landlock
         holds its runs (the kernel's ABI version, 0 where it has none)."""
@@ -72,11 +77,7 @@ class Choice:
 def trial_arguments(fresh_proc: bool) -> list[str]:
     """The sandbox's own policy running true; without a fresh /proc, the machine's is bound
     read-only in its place."""
-    arguments = sandbox.bubblewrap([], "/")
-    if not fresh_proc:
-        at = arguments.index("--proc")
-        arguments[at:at + 2] = ["--ro-bind", "/proc", "/proc"]
-    return arguments + [TRUE]
+    return sandbox.bubblewrap([], "/", fresh_proc) + [TRUE]
 
 
 def try_bubblewrap(fresh_proc: bool,

@@ -46,6 +46,8 @@ class Launch:
     trace: "str | None"
     # Where what the program played goes once it is gone (the run folder's sound.wav).
     sound: "str | None" = None
+    # False where the kernel refuses a fresh /proc: the machine's is shown read-only.
+    fresh_proc: bool = True
 
 
 def stage(launch: Launch) -> Staged:
@@ -93,7 +95,7 @@ def sandboxed_command(launch: Launch, staged: str, report: int) -> list[str]:
     if launch.sound:
         binds += ["--ro-bind", os.path.join(staged, recording.CONFIGURATION), SOUND_CONFIGURATION,
                   "--bind", os.path.join(staged, recording.RECORDING), SOUND]
-    arguments = sandbox.bubblewrap(binds, FOLDER)
+    arguments = sandbox.bubblewrap(binds, FOLDER, launch.fresh_proc)
     arguments += ["/usr/bin/python3", "-I", "-S", "-c", SUPERVISOR, str(report)]
     arguments += limit_arguments(launch, count=True)
     name = os.path.basename(launch.command[0])

@@ -18,7 +18,7 @@ import quillby_explain
 from PIL import Image
 
 from . import drawing, formats, pictures
-from .build import Flags, build
+from .build import Bounds, Flags, build
 from .diagnostics import NotBuilt
 from .children import Children, run_bounded
 from .formats import Record, Test
@@ -42,6 +42,7 @@ class Assignment:
     tolerance: int
     expectations: Sequence[drawing.AnyExpectation]
     flags: Flags
+    build: Bounds = Bounds()
 
 
 class Grader:
@@ -52,7 +53,8 @@ class Grader:
         steps, run = assignment.steps, assignment.run
         waited = sum(s.milliseconds for s in steps if s.word in ("sleep", "record")) / 1000
         # Every step waits at most the time-out, and the end twice that: the run's own bounds.
-        self.run_seconds = 30 + waited + run.settle / 1000 + run.timeout * (len(steps) + 3)
+        self.run_seconds = max(30 + waited + run.settle / 1000 + run.timeout * (len(steps) + 3),
+                               30 + (run.limits.wall or 0))
 
     def say(self, line: str) -> None:
         with self.lock:
@@ -121,7 +123,8 @@ class Grader:
         except OSError as problem:
             record["summary"] = one_line(f"{record['summary']}; cannot write its files: "
                                          f"{problem}")
-        self.say(f"quillby-snap: {student}: {record['summary']} ({record['seconds']:.2f} s)")
+        self.say(f"quillby-snap: {student}: {record['summary']}; isolation "
+                 f"{self.assignment.run.level} ({record['seconds']:.2f} s)")
         return record
 
     def attempt(self, home: str, student: str, run: str, started: float) -> Record:
@@ -133,7 +136,7 @@ class Grader:
                 f"class's folder"), None)
         try:
             failure = build(home, run, self.assignment.flags, self.assignment.run.sandbox,
-                            self.children, student)
+                            self.children, student, self.assignment.build)
         except OSError as unstaged:
             # The student's files alone can make a copy fail: a verdict, not the class's end.
             failure = NotBuilt(one_line(f"not built: the grader could not stage the sources: "

@@ -26,10 +26,18 @@ class RunOptions:
     trace: "str | None" = None
     variables: tuple[tuple[str, str], ...] = ()  # --env, in order; a later one wins
     limits: Limits = Limits()
+    # The isolation chosen once for the invocation, as snap.json records it; empty until
+    # chosen.
+    isolation: Mapping[str, Any] = dataclasses.field(default_factory=dict)
 
     @property
     def environment(self) -> dict[str, str]:
         return dict(self.variables)
+
+    @property
+    def level(self) -> str:
+        """The isolation level's name: full, shared-proc, container or none."""
+        return str(self.isolation.get("level") or ("full" if self.sandbox else "none"))
 
     def as_record(self) -> dict[str, Any]:
         return dataclasses.asdict(self)
@@ -40,6 +48,7 @@ class RunOptions:
         fields = dict(record)
         fields["variables"] = tuple((str(n), str(v)) for n, v in fields.get("variables", ()))
         fields["limits"] = Limits(**fields.get("limits", {}))
+        fields["isolation"] = dict(fields.get("isolation", {}))
         return cls(**fields)
 
 

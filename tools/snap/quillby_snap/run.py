@@ -111,7 +111,8 @@ class Run:
         program = self.program = Program(Launch(
             self.command, virtual.name, virtual.authority, self.limits, groups,
             self.options.sandbox, self.options.environment, virtual.workdir, [self.options.out],
-            self.options.trace, os.path.join(self.options.out, recording.RECORDING)))
+            self.options.trace, os.path.join(self.options.out, recording.RECORDING),
+            fresh_proc=self.options.level != "shared-proc"))
         try:
             streams = program.start(self.timeout)
         except SandboxError as problem:
@@ -222,7 +223,9 @@ class Run:
             status = Status.USAGE
             summary = "; ".join(written) + f"; the run: {summary}"
         blank = [f"{name} is blank: one colour" for name in self.album.blank]
-        unsandboxed = [] if self.options.sandbox else ["not sandboxed"]
+        level = self.options.level
+        unsandboxed = ["not sandboxed"] if not self.options.sandbox else \
+            [] if level == "full" else [f"isolation {level}"]
         line = f"quillby-snap: {os.path.basename(self.command[0])}: {summary}"
         line += "".join(f"; {note}" for note in blank + unsandboxed)
         line += f" ({seconds:.2f} s)"
@@ -240,8 +243,9 @@ class Run:
                 "stopped": list(measurement.stopped) if measurement else [],
                 "limits": self.limits.as_record(round(self.wall, 3)),
                 "measured": measurement.measured if measurement else None,
-                "isolation": isolation(program, program.launch.groups) if program else
-                {"sandbox": "bubblewrap" if self.options.sandbox else None}}
+                "isolation": {**self.options.isolation,
+                              **(isolation(program, program.launch.groups) if program else
+                                 {"sandbox": "bubblewrap" if self.options.sandbox else None})}}
 
     def write_record(self, status: Status, summary: str, seconds: float) -> bool:
         """Writes stdout, stderr and snap.json; False, with a line on standard error, when

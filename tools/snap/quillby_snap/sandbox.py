@@ -29,9 +29,10 @@ def bubblewrap_missing() -> "str | None":
     return None
 
 
-def bubblewrap(binds: Sequence[str], folder: str) -> list[str]:
+def bubblewrap(binds: Sequence[str], folder: str, fresh_proc: bool = True) -> list[str]:
     """bubblewrap's command line up to the command: the one policy, with the caller's own
-    binds (and settings) and its working folder."""
+    binds (and settings) and its working folder. Without a fresh /proc (which the kernel
+    refuses under a masked one) the machine's is bound read-only in its place."""
     arguments = [BWRAP, "--unshare-user", "--unshare-pid", "--unshare-net", "--unshare-ipc",
                  "--unshare-uts", "--unshare-cgroup-try", "--die-with-parent",
                  "--new-session", "--cap-drop", "ALL"]
@@ -42,7 +43,8 @@ def bubblewrap(binds: Sequence[str], folder: str) -> list[str]:
             arguments += ["--symlink", os.readlink(link), link]
         elif os.path.isdir(link):
             arguments += ["--ro-bind", link, link]
-    arguments += ["--proc", "/proc", "--dev", "/dev",
+    arguments += ["--proc", "/proc"] if fresh_proc else ["--ro-bind", "/proc", "/proc"]
+    arguments += ["--dev", "/dev",
                   "--size", str(SHM_BYTES), "--tmpfs", "/dev/shm",
                   "--size", str(TMPFS_BYTES), "--tmpfs", "/tmp",
                   "--size", str(TMPFS_BYTES), "--tmpfs", HOME]

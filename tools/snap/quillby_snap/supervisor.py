@@ -49,11 +49,22 @@ def running(pid):
     except (OSError, IndexError):
         return False
 
-mine = {1, os.getpid()}
+# Where the machine's /proc stands in for a fresh one, only the processes of this PID
+# namespace count, in that /proc's numbering; the supervisor and its parent are left out.
+def space(pid):
+    try:
+        return os.readlink("/proc/%s/ns/pid" % pid)
+    except OSError:
+        return None
+
 left = 0
 if sys.argv[6] == "count":
+    with open("/proc/self/stat") as stat:
+        mine = {int(os.readlink("/proc/self")), int(stat.read().rsplit(")", 1)[1].split()[1])}
+    own = None if os.getpid() in mine else space("self")
     left = sum(1 for name in os.listdir("/proc")
-               if name.isdigit() and int(name) not in mine and running(name))
+               if name.isdigit() and int(name) not in mine and running(name)
+               and (own is None or space(name) == own))
 usage = resource.getrusage(resource.RUSAGE_CHILDREN)
 cpu = usage.ru_utime + usage.ru_stime
 if os.WIFSIGNALED(status):
