@@ -48,6 +48,8 @@ class Launch:
     sound: "str | None" = None
     # False where the kernel refuses a fresh /proc: the machine's is shown read-only.
     fresh_proc: bool = True
+    # Container mode: no namespaces, the program confined as a user of its own.
+    contained: bool = False
 
 
 def stage(launch: Launch) -> Staged:

@@ -67,7 +67,9 @@ def isolation(program: Program, groups: ControlGroups) -> dict[str, Any]:
     if not program.sandboxed:
         return {"sandbox": None, "uid": os.geteuid()}
     left_bytes, left_entries = program.copy_left_out
-    return {"sandbox": "bubblewrap", "namespaces": NAMESPACES, "uid": program.uid,
+    kind = {"sandbox": "container mode", "namespaces": []} if program.contained else \
+        {"sandbox": "bubblewrap", "namespaces": NAMESPACES}
+    return {**kind, "uid": program.uid,
             "memory": "control group" if groups.memory else
                       "address space of each process (RLIMIT_AS)",
             "processes": "control group" if groups.pids else

@@ -8,8 +8,9 @@ import threading
 import time
 from typing import Any
 
+from . import confine, recording, sanitizers
 from . import launch as launching
-from . import recording
+from .contained import Contained, refusal
 from .launch import Launch
 from .limits import MIB
 from .processes import die_with_parent, stop
@@ -43,6 +44,8 @@ class Program:
         self.staging: "str | None" = None
         # The watchdog's thread may end the program while the tool's own one polls it.
         self.lock = threading.RLock()
+        # Container mode's slot, where the tool itself supervises the program.
+        self.contained: "Contained | None" = None
 
     # Starting.
 
@@ -50,6 +53,12 @@ class Program:
         """The command line and its working folder; stages the sandbox's files."""
         if not self.sandboxed:
             return launching.plain_command(self.launch, report), None
+        if self.launch.contained:
+            self.contained = Contained(self.launch)
+            staged = self.contained.stage()
+            self.staging, self.copy_left_out = staged.folder, staged.left_out
+            self.holds_home, self.uid = staged.holds_home, self.contained.uid
+            return self.contained.command()
         staged = launching.stage(self.launch)
         self.staging, self.copy_left_out = staged.folder, staged.left_out
         self.holds_home = staged.holds_home
@@ -61,10 +70,15 @@ class Program:
     def start(self, timeout: float) -> tuple[int, int]:
         """Starts the program; SandboxError when bubblewrap cannot run, ProgramError when the
         program cannot be started. Returns the program's output pipes."""
-        if self.sandboxed:
+        if self.sandboxed and not self.launch.contained:
             missing = bubblewrap_missing()
             if missing:
                 raise SandboxError(missing)
+        limits, groups = self.launch.limits, self.launch.groups
+        refused = sanitizers.conflict(self.launch.command[0],
+                                      0 if groups.memory else limits.memory * MIB)
+        if refused:
+            raise ProgramError(refused)
         read_end, report = os.pipe()
         out_read, out_write = os.pipe()
         err_read, err_write = os.pipe()
@@ -78,19 +92,29 @@ class Program:
 
         try:
             command, cwd = self._command(report)
-            self.process = subprocess.Popen(command, env=launching.environment(self.launch),
+            before = self.contained.preparation(report, lambda: die_with_parent(parent)) \
+                if self.contained else prepare
+            self.process = subprocess.Popen(command, env=self._environment(),
                                             cwd=cwd, stdin=subprocess.DEVNULL, stdout=out_write,
-                                            stderr=err_write, pass_fds=(report,),
-                                            start_new_session=True, preexec_fn=prepare)
-        except (OSError, subprocess.SubprocessError, SandboxError, ProgramError) as problem:
+                                            stderr=err_write,
+                                            pass_fds=() if self.contained else (report,),
+                                            start_new_session=True, preexec_fn=before)
+        except (OSError, subprocess.SubprocessError, SandboxError, ProgramError,
+                confine.ConfineError) as problem:
+            said = refusal(read_end) if self.contained else ""
             for descriptor in (read_end, out_read, err_read):
                 os.close(descriptor)
+            self.end_contained()
+            if said or isinstance(problem, confine.ConfineError):
+                raise SandboxError(f"container mode {said or problem}")
             if isinstance(problem, (OSError, subprocess.SubprocessError)):
                 raise ProgramError(f"cannot start the program: {problem}")
             raise
         finally:
             for descriptor in (report, out_write, err_write):
                 os.close(descriptor)
+        if self.contained:
+            self.status = b"started\n"  # the exec went through: the tool supervises it
         self.report = read_end
         os.set_blocking(read_end, False)
         deadline = time.monotonic() + timeout
@@ -113,6 +137,16 @@ class Program:
             os.close(err_read)
             raise SandboxError(said.splitlines()[0] if said else "bubblewrap did not start")
         return out_read, err_read
+
+    def _environment(self) -> dict[str, str]:
+        if self.contained:
+            return self.contained.environment()
+        return launching.environment(self.launch)
+
+    def end_contained(self) -> None:
+        """Container mode: every process of the run's user ended, its slot freed."""
+        if self.contained is not None:
+            self.contained.end()
 
     def collect_trace(self) -> None:
         trace = self.launch.trace
@@ -179,6 +213,10 @@ class Program:
             os.close(self.report)
         self.report = None
         code = os.waitstatus_to_exitcode(status)
+        if self.contained:
+            self.left = self.contained.running()
+            self.returncode = code
+            return
         for line in self.status.decode(errors="replace").splitlines():
             words = line.split()
             if len(words) == 4 and words[0] in ("exit", "signal"):
@@ -192,6 +230,8 @@ class Program:
     def running_processes(self) -> int:
         """The processes the program started that run now (the supervisor left out)."""
         groups = self.launch.groups
+        if self.contained:
+            return len(groups.members()) if groups.pids else self.contained.running()
         if groups.pids:
             return max(0, len(groups.members()) - (3 if self.sandboxed else 1))
         if self.process is None:
@@ -233,6 +273,8 @@ class Program:
             if self.poll() is not None:
                 if not self.sandboxed:
                     stop(self.process, grace=0)
+                self.end_contained()
                 return
             self.killed_count = self.running_processes()
             stop(self.process, grace=0, wait=self.wait)
+            self.end_contained()

@@ -112,7 +112,8 @@ class Run:
             self.command, virtual.name, virtual.authority, self.limits, groups,
             self.options.sandbox, self.options.environment, virtual.workdir, [self.options.out],
             self.options.trace, os.path.join(self.options.out, recording.RECORDING),
-            fresh_proc=self.options.level != "shared-proc"))
+            fresh_proc=self.options.level != "shared-proc",
+            contained=self.options.level == "container"))
         try:
             streams = program.start(self.timeout)
         except SandboxError as problem:
