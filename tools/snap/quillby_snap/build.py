@@ -4,6 +4,7 @@ as nobody, with a cleared environment, within bounds on the compiler's time, mem
 processes, files and output; the program then has the copy's files beside it. A build that
 fails is explained as quillby-config --compile explains it."""
 
+import contextlib
 import dataclasses
 import glob
 import os
@@ -18,7 +19,7 @@ from quillby_explain.cli import JSON
 from quillby_explain.report import full_text
 from quillby_explain.sources import Sources
 
-from . import sandbox, staging
+from . import confine, sandbox, staging
 from .children import Children, run_logged
 from .control_groups import ControlGroups
 from .diagnostics import NotBuilt, diagnostics_format, explained, fewer, write_log
@@ -43,22 +44,25 @@ class Bounds:
     memory_bytes: int = COMPILE_BYTES
     processes: int = COMPILE_PROCESSES
     fresh_proc: bool = True
+    # Container mode: the compiler as a slot's user of its own, under the confinement.
+    contained: bool = False
 
 # Runs in the build's sandbox with python3 -I -S -c: caps the processes (counted in the
 # sandbox's own user namespace, so the build's alone) where no control group does, runs the
-# compiler, and writes the program it made in the sandbox's bounded /tmp to the descriptor.
+# compiler, and writes the program it made (in the sandbox's bounded /tmp, or container mode's
+# own folder) to the descriptor.
 BUILDER = r"""
 import os, resource, shutil, subprocess, sys
-processes, descriptor = int(sys.argv[1]), int(sys.argv[2])
+processes, descriptor, made = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3]
 if processes:
     resource.setrlimit(resource.RLIMIT_NPROC, (processes, processes))
 try:
-    code = subprocess.call(sys.argv[4:])
+    code = subprocess.call(sys.argv[5:])
 except OSError as problem:
-    print("cannot run the compiler %s: %s" % (sys.argv[4], problem.strerror), file=sys.stderr)
+    print("cannot run the compiler %s: %s" % (sys.argv[5], problem.strerror), file=sys.stderr)
     sys.exit(127)
 if code == 0:
-    with open("/tmp/program", "rb") as built, os.fdopen(descriptor, "wb") as out:
+    with open(made, "rb") as built, os.fdopen(descriptor, "wb") as out:
         shutil.copyfileobj(built, out)
 sys.exit(code if code >= 0 else 128 - code)
 """
@@ -167,13 +171,21 @@ def build(home: str, run: str, flags: Flags, sandboxed: bool, children: Children
             descriptor = os.open(program, os.O_WRONLY | os.O_CREAT | os.O_TRUNC | os.O_NOFOLLOW,
                                  0o755)
             groups = ControlGroups(bounds.memory_bytes, bounds.processes + 3)
+            slot = confine.claimed_slot() if bounds.contained else contextlib.nullcontext(None)
             try:
-                command, prepare, cwd, variables = compile_command(
-                    words, flags, folder, sources, names, sandboxed, groups, descriptor, program,
-                    bounds)
-                code, kept, dropped = run_logged(command, bounds.seconds, children,
-                                                 LOG_BYTES, prepare, cwd=cwd, env=variables,
-                                                 pass_fds=(descriptor,))
+                with slot as held:
+                    command, prepare, cwd, variables = compile_command(
+                        words, flags, folder, sources, names, sandboxed, groups, descriptor,
+                        program, bounds) if held is None else contained(
+                        words, flags, folder, names, groups, bounds, descriptor,
+                        confine.ids(held))
+                    try:
+                        code, kept, dropped = run_logged(command, bounds.seconds, children,
+                                                         LOG_BYTES, prepare, cwd=cwd,
+                                                         env=variables, pass_fds=(descriptor,))
+                    finally:
+                        if held is not None:
+                            confine.kill_user(confine.ids(held))
             except (OSError, subprocess.SubprocessError) as problem:
                 code, kept, dropped = 1, f"cannot run the compiler: {problem}".encode(), 0
             finally:
@@ -236,6 +248,37 @@ def compile_command(compiler: Sequence[str], flags: Flags, folder: str, sources:
              "--ro-bind", sources, "/build"]
     processes = 0 if groups.pids else bounds.processes
     command = sandbox.bubblewrap(binds, "/build", bounds.fresh_proc) + [
-        "/usr/bin/python3", "-I", "-S", "-c", BUILDER, str(processes), str(descriptor), "--"]
+        "/usr/bin/python3", "-I", "-S", "-c", BUILDER, str(processes), str(descriptor),
+        "/tmp/program", "--"]
     command += [*compiler, "-std=c++17", *cflags, *names, "-o", "/tmp/program"]
     return command + libraries, unprivileged, "/", environment()
+
+
+def contained(compiler: Sequence[str], flags: Flags, folder: str, names: Sequence[str],
+              groups: ControlGroups, bounds: Bounds, descriptor: int, uid: int
+              ) -> tuple[list[str], Callable[[], None], str, dict[str, str]]:
+    """The build in container mode: the sandbox's builder and compiler, with the staged
+    folder's own paths, as the slot's user, who may write only a folder of its own there."""
+    own = os.path.join(folder, "tmp")
+    if not os.path.isdir(own):
+        os.mkdir(own, 0o700)
+    os.chown(own, uid, uid)
+    quillby, sources, made = (os.path.join(folder, "quillby"), os.path.join(folder, "sources"),
+                              os.path.join(own, "program"))
+    cflags, libraries = ([flag[:2] + quillby + flag[10:] if flag[2:].startswith("/quillby/")
+                          else flag for flag in staged] for staged in flags)
+    # The plan's own limit counts the processes of the slot's user.
+    command = ["/usr/bin/python3", "-I", "-S", "-c", BUILDER, "0", str(descriptor), made, "--",
+               *compiler, "-std=c++17", *cflags, *names, "-o", made, *libraries]
+    plan = confine.plan(uid - confine.UID_BASE, cpu_seconds=COMPILE_SECONDS,
+                        address_bytes=0 if groups.memory else bounds.memory_bytes,
+                        processes=0 if groups.pids else bounds.processes,
+                        file_bytes=COMPILE_FILE_BYTES, readable=(quillby, sources),
+                        writable=(own,))
+    confined = confine.prepare(plan)
+
+    def prepare() -> None:
+        groups.join()
+        confined()
+
+    return command, prepare, sources, dict(environment(), HOME=own, TMPDIR=own)

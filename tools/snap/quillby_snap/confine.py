@@ -61,15 +61,24 @@ def plan(slot: int, *, cpu_seconds: int, address_bytes: int, processes: int, fil
                 SYSTEM + readable, writable, landlock.version())
 
 
+def _lower(limit: int, soft: int, hard: int) -> None:
+    """Sets the limit, never above the one already there: a container's root may lack the
+    capability to raise it."""
+    current = resource.getrlimit(limit)[1]
+    if current != resource.RLIM_INFINITY:
+        soft, hard = min(soft, current), min(hard, current)
+    resource.setrlimit(limit, (soft, hard))
+
+
 def _set_limits(plan: Plan) -> None:
-    resource.setrlimit(resource.RLIMIT_CPU, (plan.cpu_seconds, plan.cpu_seconds + 1))
-    resource.setrlimit(resource.RLIMIT_FSIZE, (plan.file_bytes, plan.file_bytes))
-    resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+    _lower(resource.RLIMIT_CPU, plan.cpu_seconds, plan.cpu_seconds + 1)
+    _lower(resource.RLIMIT_FSIZE, plan.file_bytes, plan.file_bytes)
+    _lower(resource.RLIMIT_CORE, 0, 0)
     if plan.address_bytes:
-        resource.setrlimit(resource.RLIMIT_AS, (plan.address_bytes, plan.address_bytes))
+        _lower(resource.RLIMIT_AS, plan.address_bytes, plan.address_bytes)
     if plan.processes:
         # Counted for the run's own user, which nothing else uses.
-        resource.setrlimit(resource.RLIMIT_NPROC, (plan.processes, plan.processes))
+        _lower(resource.RLIMIT_NPROC, plan.processes, plan.processes)
 
 
 def _become(plan: Plan) -> None:

@@ -13,7 +13,7 @@ import sys
 from collections.abc import Callable, Mapping, Sequence
 from types import FrameType
 
-from . import drawing, formats, isolation, quotas, roster
+from . import confine, drawing, formats, isolation, quotas, roster
 from .build import COMPILE_BYTES, COMPILE_PROCESSES, COMPILE_SECONDS, Bounds, build_flags, \
     quillby_config
 from .children import Children
@@ -185,7 +185,8 @@ def fit(options: GradeOptions, steps: Sequence[Step]
         limits, wall=wall, memory=fitted.run_memory_bytes // MIB,
         processes=fitted.run_processes))
     bounds = Bounds(COMPILE_SECONDS * fitted.wall_factor, fitted.build_memory_bytes,
-                    fitted.build_processes, level != isolation.SHARED_PROC)
+                    fitted.build_processes, level != isolation.SHARED_PROC,
+                    level == isolation.CONTAINER)
     return run, bounds, fitted.jobs
 
 
@@ -205,6 +206,10 @@ def grade(words: Sequence[str], environment: Mapping[str, str] = os.environ) -> 
     if fitted is None:
         return Status.USAGE
     run, bounds, jobs = fitted
+    if bounds.contained:
+        # No run's user reaches the class, the reference pictures, the solution or the results.
+        confine.close_to_others([os.path.abspath(p) for p in (
+            folder, options.reference, options.solution, out) if p is not None])
     children = Children()
     grader = Grader(Assignment(steps, os.path.abspath(options.steps), run,
                                options.reference, options.tolerance, expectations, flags,
