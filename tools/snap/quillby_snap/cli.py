@@ -138,7 +138,8 @@ def start(options: RunOptions, steps: Sequence[Step], command: Sequence[str]) ->
     if not options.isolation:
         choice = isolation.choose(no_sandbox=not options.sandbox)
         if choice.level is None:
-            return Run(options, steps, command).finish(Status.USAGE, choice.failure())
+            refused = dataclasses.replace(options, isolation=choice.record())
+            return Run(refused, steps, command).finish(Status.USAGE, choice.failure())
         if choice.advice:
             print(f"quillby-snap: isolation level {choice.level.number} ({choice.level.name}):"
                   f" {choice.advice}", file=sys.stderr)

@@ -190,7 +190,7 @@ class Grader:
                 "program": [shown(os.path.join(run, "build", "program"))],
                 # A program never built never ran, in a sandbox or out of one.
                 "isolation": isolation if isinstance(isolation, dict) else
-                {"sandbox": "not run"},
+                {"sandbox": "not run", "level": self.assignment.run.level},
                 "pictures": [os.path.relpath(p, run) for p in kept if os.path.isfile(p)]}
 
     def pictures(self, run: str, step: Step, test: Test, kept: list[str]) -> None:

@@ -61,10 +61,11 @@ sys.exit(os.waitstatus_to_exitcode(os.waitpid(child, 0)[1]))
 
 # A root made of this machine's system folders, read-only, in a mount namespace of its own,
 # entered with chroot: the kernel refuses new user namespaces to a chrooted process whatever
-# the root holds. The tool's folder is bound at its own path. Usage: ROOT TOOL COMMAND...
+# the root holds. The tool's folders (a list with colons) are bound at their own paths.
+# Usage: ROOT FOLDERS COMMAND...
 CHROOT = r"""
 set -eu
-root=$1 tool=$2; shift 2
+root=$1 tools=$2; shift 2
 mount -t tmpfs -o mode=0755 root "$root"
 for folder in /usr /etc; do
     mkdir "$root$folder" && mount --rbind "$folder" "$root$folder"
@@ -79,8 +80,10 @@ mount --rbind /dev "$root/dev"
 mount -t tmpfs -o mode=1777 tmp "$root/tmp"
 mount -t tmpfs run "$root/run"
 # After the root's own /tmp and /run, so that a tool kept below either stays visible.
-mkdir -p "$root$tool"
-mount --rbind "$tool" "$root$tool"
+for tool in $(echo "$tools" | tr : ' '); do
+    mkdir -p "$root$tool"
+    mount --rbind "$tool" "$root$tool"
+done
 exec chroot "$root" "$@"
 """
 
@@ -123,11 +126,11 @@ def in_namespace_without_more(uid_map):
     return [sys.executable, "-c", NAMESPACE_WITHOUT_MORE, uid_map], bounded, None
 
 
-def in_chroot():
+def in_chroot(*folders):
     # An empty folder for the root's mount point, which the namespace's end leaves empty.
     root = tempfile.mkdtemp(prefix="levels-chroot-")
     return ["unshare", "--mount", "--propagation", "private", "sh", "-c", CHROOT, "sh",
-            root, os.path.dirname(HERE)], bounded, root
+            root, ":".join(folders or (os.path.dirname(HERE),))], bounded, root
 
 
 def with_masked_proc():
