@@ -71,6 +71,8 @@ class Run:
         self.measurement: "Measurement | None" = None
         # Whether the tool ended the program; the watchdog's thread sets it too.
         self.killed = False
+        # Why what the program wrote could not be kept, if it could not.
+        self.unkept: "str | None" = None
 
     def __call__(self) -> int:
         previous = [signal.signal(number, interrupt) for number in (signal.SIGTERM, signal.SIGINT)]
@@ -131,9 +133,9 @@ class Run:
             timed_out = followed.timed_out
             if followed.all:
                 driver.pause(self.options.settle / 1000)
-            if driver.running() and not self.end_program(driver) and timed_out is None:
-                timed_out = (f"the program did not end within {self.timeout:g} s of being "
-                             f"asked to close; killed")
+            if driver.running():
+                not_ended = self.end_program(driver)
+                timed_out = timed_out or not_ended
         except Interrupted as why:
             interrupted = why.number
         finally:
@@ -142,6 +144,7 @@ class Run:
                 self.killed = True
             program.kill()
             program.collect_trace()
+            self.unkept = program.keep_written(self.options.out)
             drain.finish(self.timeout)
         self.measurement = measure(program, groups, drain, self.limits, watchdog.reason,
                                    self.killed)
@@ -149,7 +152,8 @@ class Run:
         status, summary = decide(Outcome(
             len(self.steps), program.wait(), self.expected, self.killed,
             self.measurement.limit_ended, self.measurement.stopped, driver.followed.failure,
-            timed_out, interrupted))
+            timed_out, interrupted, driver.asked, self.measurement.notes,
+            self.measurement.unsound))
         return self.finish(status, summary)
 
     def unexpected(self, driver: Driver) -> "str | None":
@@ -160,10 +164,9 @@ class Run:
 
     # The end.
 
-    def end_program(self, driver: Driver) -> bool:
+    def end_program(self, driver: Driver) -> "str | None":
         """Closes every window through the window manager, asking again each second while
-        windows stay up; kills the program after the time-out. True when the program ended
-        without being killed."""
+        windows stay up; kills the program after the time-out, and then says so."""
         screen, program = driver.screen, driver.program
         # Keys still held are let go first, as a user lifts a hand from the keyboard.
         try:
@@ -188,17 +191,20 @@ class Run:
                     if now >= grace or manager.takes_close_requests(screen, window):
                         manager.ask_to_close(screen, window, self.options.wm)
                         asked[window.id] = now
+                        driver.asked = True
                     else:
                         waiting = True
             except (error.ConnectionClosedError, error.XError):
                 pass
             driver.pause(min(0.1 if waiting else 1.0, deadline - time.monotonic()))
-        if driver.running():
-            self.killed = True
-            program.kill()
-            driver.running()
-            return False
-        return True
+        if not driver.running():
+            return None
+        self.killed = True
+        program.kill()
+        driver.running()
+        within = f"the program did not end within {self.timeout:g} s"
+        return within + (" of being asked to close; killed" if asked else
+                         " and had no window to close; killed")
 
     def kill_from_watchdog(self) -> None:
         """The watchdog's end of the run, from its own thread: the program and all it started
@@ -212,7 +218,7 @@ class Run:
         status, or USAGE when the tool could not keep what it was asked to."""
         ended = self.driver.ended if self.driver else None
         seconds = ((ended or time.monotonic()) - self.started) if self.started else 0.0
-        written = self.album.write()
+        written = self.album.write() + ([self.unkept] if self.unkept else [])
         if written:
             # The tool could not keep what it was asked to: its own failure.
             status = Status.USAGE
@@ -234,6 +240,8 @@ class Run:
                 "exit": None if program is None else program.returncode,
                 "blank": self.album.blank,
                 "stopped": list(measurement.stopped) if measurement else [],
+                "notes": list(measurement.notes) if measurement else [],
+                "asked_to_end": self.driver.asked if self.driver else False,
                 "limits": self.limits.as_record(round(self.wall, 3)),
                 "measured": measurement.measured if measurement else None,
                 "isolation": isolation(program, program.launch.groups) if program else

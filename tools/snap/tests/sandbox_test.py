@@ -365,20 +365,24 @@ class Isolation(HostileTest):
         verdict = teacher.grade(snoop)
         self.assertEqual(verdict.status, 0, verdict)
         printed = verdict.output().decode()
-        self.assertNotIn("GOT", printed)
+        # The working folder is the program's own copy, which it may write: what it wrote
+        # there is kept in the run's folder, never in the student's.
+        self.assertIn("write own folder: GOT 'planted'\n", printed)
+        self.assertNotIn("GOT", printed.replace("write own folder: GOT", ""))
         self.assertNotIn(SECRET, printed)
         # PWD is bubblewrap's, naming the working folder.
         self.assertIn("environment: DISPLAY HOME LANG PATH PWD XAUTHORITY\n", printed)
         self.assertNotIn("uid: 0\n", printed)
         for probe in ("secret variable", "private key", "teacher cookie", "forge verdict",
-                      "other student's source", "write other student", "write own folder",
-                      "service on 127.0.0.1", "teacher display socket",
+                      "other student's source", "write other student", "service on 127.0.0.1", "teacher display socket",
                       "teacher display abstract", "grading folder", "write /", "write /dev"):
             self.assertIn(f"{probe}: refused", printed)
         self.assertIn("X sockets: 1\nown data: snoop's data\nhome written\n", printed)
         with open(os.path.join(other, "greeting.cpp")) as file:
             self.assertEqual(file.read(), "// other's own work\n")
         self.assertFalse(os.path.exists(os.path.join(snoop, "planted")))
+        with open(os.path.join(snoop, "run", "written", "planted")) as file:
+            self.assertEqual(file.read(), "overwritten by a student")
         self.assertFalse(os.path.exists(os.path.join(teacher.home, "planted")))
         isolation = verdict.record["isolation"]
         self.assertEqual(isolation["sandbox"], "bubblewrap")
@@ -424,7 +428,7 @@ class Isolation(HostileTest):
         for folder in (first, second):
             verdict = Verdict(folder, None, result.stdout)
             self.assertEqual(verdict.record["status"], 0, result.stdout)
-            self.assertNotIn(b"GOT", verdict.output())
+            self.assertNotIn(b"GOT", verdict.output().replace(b"write own folder: GOT", b""))
             self.assertIn(b"other student's source: refused", verdict.output())
         with open(os.path.join(teacher.folder, "class.html")) as file:
             page = file.read()
@@ -438,7 +442,6 @@ class Limits(HostileTest):
     def test_each_limit_stops_the_run_and_says_which(self):
         cases = [  # name, program, limits, what the summary says
             ("cpu", CPU_HOG, ["--cpu", "1"], "CPU limit 1 s exceeded"),
-            ("flood", OUTPUT_FLOOD, [], "output limit: kept 1 MiB of 64 MiB on stdout"),
             ("file", BIG_FILE, ["--file-size", "1"], "file size limit 1 MiB exceeded"),
             ("grab", GRAB, [], "held the X server; killed"),
             ("wall", "#!/bin/sh\nexec sleep 30\n", ["--wall", "2"],
@@ -451,9 +454,15 @@ class Limits(HostileTest):
                 self.assertIn("stopped at a limit: " + summary, verdict.said)
                 self.assertEqual(verdict.record["status"], 5)
                 self.assertIn(summary, verdict.record["stopped"])
-        flood = Verdict(os.path.join(self.teacher.classroom, "flood"), 5, "")
-        self.assertEqual(len(flood.output()), 1 << 20)
-        self.assertEqual(flood.record["measured"]["stdout bytes dropped"], 63 << 20)
+
+    def test_output_past_its_limit_is_cut_without_stopping_the_program(self):
+        verdict = self.teacher.grade(self.teacher.student("flood", OUTPUT_FLOOD))
+        note = "output limit: kept 1 MiB of 64 MiB on stdout"
+        self.assertEqual(verdict.status, 0, verdict)
+        self.assertIn(f"1 step met; ended with status 0; {note} (", verdict.said)
+        self.assertEqual((verdict.record["stopped"], verdict.record["notes"]), ([], [note]))
+        self.assertEqual(len(verdict.output()), 1 << 20)
+        self.assertEqual(verdict.record["measured"]["stdout bytes dropped"], 63 << 20)
 
     def test_memory_is_bounded_for_the_whole_run(self):
         verdict = self.teacher.grade(self.teacher.student("hog", MEMORY_HOG), "--memory", "128")
