@@ -1,9 +1,11 @@
-"""The drawing log that QUILLBY_TRACE makes, checked against expected calls, one a line:
+"""Drawing calls, as the drawing log that QUILLBY_TRACE makes writes them and as the tool
+writes what reached the X server (drawn.py), checked against expected calls, one a line:
 
     OPERATION [COLOUR] [text TEXT] [in TITLE] [inside REGION]
 
 such as `ellipse red inside left half`; a REGION is `left half`, `right half`, `top half`,
-`bottom half` or a box `X1 Y1 X2 Y2` in centimetres from the window's corner."""
+`bottom half` or a box `X1 Y1 X2 Y2` in centimetres from the window's corner. Only what
+reached the server earns a test; the program's own log is feedback."""
 
 import json
 import shlex
@@ -96,7 +98,8 @@ class Expectation:
         return None
 
     def matches(self, call: Call) -> bool:
-        if call.get("operation") != self.operation:
+        if call.get("operation") != self.operation and not (
+                self.operation == "erase" and erases(call)):
             return False
         if self.colour is not None and call.get("colour") != self.colour:
             return False
@@ -112,6 +115,12 @@ class Expectation:
             return False
         return (extent[0] >= region[0] - SLACK and extent[1] >= region[1] - SLACK and
                 extent[2] <= region[2] + SLACK and extent[3] <= region[3] + SLACK)
+
+
+def erases(call: Call) -> bool:
+    """Whether the call is what Erase draws: a white rectangle without a border."""
+    return (call.get("operation") == "rectangle" and call.get("colour") == "white" and
+            call.get("border") is False)
 
 
 def extent_of(call: Call) -> "Box | None":
@@ -183,8 +192,18 @@ def read_log(path: str, limit: int = 100_000) -> "list[Call] | None":
     return calls
 
 
-def check(expectation: "Expectation", calls: "Sequence[Call] | None") -> "str | None":
-    """None when some call meets the expectation, else why not, naming what was drawn."""
+def check(expectation: "Expectation", calls: "Sequence[Call] | None",
+          claimed: "Sequence[Call] | None" = None) -> "str | None":
+    """None when some call that reached the server meets the expectation, else why not,
+    naming what was drawn, and saying so when the program's own log (claimed) lists one."""
+    missing = _check(expectation, calls)
+    if missing and claimed and any(expectation.matches(call) for call in claimed):
+        missing += ("; the program's own drawing log lists one, which earns nothing: it "
+                    "never reached the window")
+    return missing
+
+
+def _check(expectation: "Expectation", calls: "Sequence[Call] | None") -> "str | None":
     if calls is None:
         return f"no {expectation}: there is no drawing log (the program did not run)"
     if any(expectation.matches(call) for call in calls):

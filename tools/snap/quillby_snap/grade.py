@@ -139,8 +139,10 @@ class Grader:
     def execute(self, student: str, run: str) -> dict[str, Any]:
         """Runs the program with the steps, in a process of its own that the typed options
         are handed to; the run's snap.json, or a verdict of the tool's failure."""
-        trace = os.path.join(run, "drawing.jsonl") if self.expectations else None
-        options = dataclasses.replace(self.options.run, out=run, trace=trace,
+        # What reached the server earns the drawing tests; the program's own log is feedback.
+        trace, drawn = ((os.path.join(run, "drawing.jsonl"), os.path.join(run, "drawn.jsonl"))
+                        if self.expectations else (None, None))
+        options = dataclasses.replace(self.options.run, out=run, trace=trace, drawn=drawn,
                                       script=os.path.abspath(self.options.steps))
         order = {"options": options.as_record(),
                  "steps": [[step.word, step.arguments, step.origin] for step in self.steps],
@@ -226,12 +228,16 @@ class Grader:
                             summary = f"step {number} ({step}) not met: {test['output']}"
             tests.append(test)
         ended = status not in (Status.TIMED_OUT, Status.CRASHED, Status.USAGE, Status.LIMIT)
-        tests.append({"name": "ends when asked", "passed": ended,
-                      "output": "" if ended else summary})
+        asked = why is None and verdict.get("asked_to_end") is True
+        tests.append({"name": "ends when asked", "passed": ended and asked,
+                      "output": "" if ended and asked else summary if not ended else
+                      "nobody asked: the program ended by itself before it was asked to"})
         if self.expectations:
-            calls = drawing.read_log(os.path.join(run, "drawing.jsonl")) if why is None else None
+            calls = drawing.read_log(os.path.join(run, "drawn.jsonl")) if why is None else None
+            claimed = drawing.read_log(os.path.join(run, "drawing.jsonl")) if calls is not None \
+                else None
             for expectation in self.expectations:
-                missing = drawing.check(expectation, calls)
+                missing = drawing.check(expectation, calls, claimed)
                 tests.append({"name": f"draws {expectation.described(True)}",
                               "passed": missing is None,
                               "output": missing or ""})

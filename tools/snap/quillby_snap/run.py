@@ -23,6 +23,7 @@ from .measure import Measurement, isolation, measure
 from .options import RunOptions
 from .pictures import Album
 from .program import Program, ProgramError
+from .recorder import Recorder, RecordError
 from .sandbox import SandboxError
 from .screen import Screen
 from .status import Status
@@ -71,8 +72,9 @@ class Run:
         self.measurement: "Measurement | None" = None
         # Whether the tool ended the program; the watchdog's thread sets it too.
         self.killed = False
-        # Why what the program wrote could not be kept, if it could not.
-        self.unkept: "str | None" = None
+        # What reached the server, when asked for; what of the run could not be kept.
+        self.recorder: "Recorder | None" = None
+        self.unkept: list[str] = []
 
     def __call__(self) -> int:
         previous = [signal.signal(number, interrupt) for number in (signal.SIGTERM, signal.SIGINT)]
@@ -87,8 +89,11 @@ class Run:
                     if self.options.wm and \
                             not manager.wait_for_window_manager(screen, self.timeout):
                         raise StartError("the window manager did not start")
+                    self.start_recording(virtual)
                     return self.execute(virtual, screen, groups)
                 finally:
+                    if self.recorder is not None:
+                        self.recorder.close()
                     try:
                         screen.close()
                     except (error.ConnectionClosedError, error.XError, OSError):
@@ -144,7 +149,10 @@ class Run:
                 self.killed = True
             program.kill()
             program.collect_trace()
-            self.unkept = program.keep_written(self.options.out)
+            self.unkept += [why for why in [program.keep_written(self.options.out)] if why]
+            if self.recorder is not None and self.options.drawn:
+                self.unkept += [why for why in [self.recorder.keep(self.options.drawn,
+                                                                   self.timeout)] if why]
             drain.finish(self.timeout)
         self.measurement = measure(program, groups, drain, self.limits, watchdog.reason,
                                    self.killed)
@@ -155,6 +163,15 @@ class Run:
             timed_out, interrupted, driver.asked, self.measurement.notes,
             self.measurement.unsound))
         return self.finish(status, summary)
+
+    def start_recording(self, virtual: VirtualScreen) -> None:
+        """Records what the program asks of the server, when what it drew is to be written;
+        the run goes on without it, which then says why."""
+        if self.options.drawn:
+            try:
+                self.recorder = Recorder(virtual.name, virtual.authority, self.timeout)
+            except RecordError as problem:
+                self.unkept.append(f"cannot record what the program drew: {problem}")
 
     def unexpected(self, driver: Driver) -> "str | None":
         """Why the program's end is wrong, while it may still run; None while it runs."""
@@ -218,7 +235,7 @@ class Run:
         status, or USAGE when the tool could not keep what it was asked to."""
         ended = self.driver.ended if self.driver else None
         seconds = ((ended or time.monotonic()) - self.started) if self.started else 0.0
-        written = self.album.write() + ([self.unkept] if self.unkept else [])
+        written = self.album.write() + self.unkept
         if written:
             # The tool could not keep what it was asked to: its own failure.
             status = Status.USAGE
