@@ -18,12 +18,12 @@ from . import manager
 from .control_groups import ControlGroups
 from .driver import Driver
 from .launch import Launch
-from .limits import MIB, wall_bound
+from .limits import MIB, size, wall_bound
 from .measure import Measurement, isolation, measure
 from .options import RunOptions
 from .pictures import Album
 from .program import Program, ProgramError
-from .recorder import Recorder, RecordError
+from .recorder import KEPT_BYTES, KEPT_REQUESTS, Recorder, RecordError
 from .sandbox import SandboxError
 from .screen import Screen
 from .status import Status
@@ -160,7 +160,7 @@ class Run:
         status, summary = decide(Outcome(
             len(self.steps), program.wait(), self.expected, self.killed,
             self.measurement.limit_ended, self.measurement.stopped, driver.followed.failure,
-            timed_out, interrupted, driver.asked, self.measurement.notes,
+            timed_out, interrupted, driver.asked, self.measurement.notes + self.drawing_cut(),
             self.measurement.unsound))
         return self.finish(status, summary)
 
@@ -172,6 +172,11 @@ class Run:
                 self.recorder = Recorder(virtual.name, virtual.authority, self.timeout)
             except RecordError as problem:
                 self.unkept.append(f"cannot record what the program drew: {problem}")
+
+    def drawing_cut(self) -> tuple[str, ...]:
+        dropped = self.recorder.dropped if self.recorder else 0
+        return (f"{dropped} requests of the program's drawing were not recorded, past the "
+                f"first {KEPT_REQUESTS} or {size(KEPT_BYTES)}",) if dropped else ()
 
     def unexpected(self, driver: Driver) -> "str | None":
         """Why the program's end is wrong, while it may still run; None while it runs."""
