@@ -83,11 +83,14 @@ def stage(launch: Launch) -> Staged:
 def keep_written(staged: Staged, out: str) -> None:
     """Moves what the supervisor kept of the program's writing (plain files and folders, as
     bounded as it made them) into the run's folder; nothing when it kept nothing."""
-    source = staged.written
+    source, kept = staged.written, os.path.join(out, WRITTEN)
+    # What an earlier run in the same folder kept is not this one's.
+    if os.path.isdir(kept) and not os.path.islink(kept):
+        shutil.rmtree(kept)
     for place, folders, files in os.walk(source):
         if not files:
             continue
-        target = os.path.join(out, WRITTEN, os.path.relpath(place, source))
+        target = os.path.join(kept, os.path.relpath(place, source))
         os.makedirs(target, exist_ok=True)
         for name in files:
             path = os.path.join(place, name)

@@ -125,22 +125,34 @@ class Recorder:
 
     def keep(self, path: str, timeout: float) -> "str | None":
         """Ends the recording and writes what was drawn to the file, as the drawing log's
-        calls; why it could not, if it could not."""
-        recording = self.stop(timeout)
+        calls; why it could not, if it could not. A server that stops answering for the
+        time-out has its connection cut, and the text whose widths it did not give is
+        measured as the toolkit's font would."""
+        watch = threading.Timer(timeout, self._cut)
+        watch.start()
         try:
+            recording = self.stop(timeout)
             screen = self.control.screen()
             drawing = drawn.Drawing(screen.root.id, pixels_per_centimetre(
                 screen.width_in_pixels), self.colours(), self.text_extent,
                 self.control.intern_atom("_NET_WM_NAME"))
             calls = drawing.calls(recording.requests)
-        except (error.XError, error.ConnectionClosedError) as problem:
+        except (error.XError, error.ConnectionClosedError, OSError) as problem:
             return f"cannot read what the program drew: the virtual X server failed ({problem})"
+        finally:
+            watch.cancel()
         try:
             drawn.write(calls, path)
         except OSError as problem:
             return f"cannot write what the program drew to {path}: {problem.strerror or problem}"
         self.dropped = recording.dropped
         return None
+
+    def _cut(self) -> None:
+        try:
+            self.control.display.socket.shutdown(socket.SHUT_RDWR)
+        except OSError:
+            pass
 
     def colours(self) -> dict[int, str]:
         """The pixel of each of the toolkit's colours, by its name."""
@@ -150,7 +162,7 @@ class Recorder:
             for name in names:
                 try:
                     allocated = colormap.alloc_named_color(name)
-                except (error.XError, error.ConnectionClosedError):
+                except (error.XError, error.ConnectionClosedError, OSError):
                     allocated = None
                 if allocated is not None:
                     named.setdefault(allocated.pixel, colour)
@@ -167,7 +179,7 @@ class Recorder:
                 extents = opened.query_text_extents(codes)
             finally:
                 opened.close()
-        except (error.XError, error.ConnectionClosedError):
+        except (error.XError, error.ConnectionClosedError, OSError):
             return None
         return int(extents.overall_width), int(extents.font_ascent + extents.font_descent)
 
