@@ -263,7 +263,9 @@ class Drawing:
             used += 1
         call = self._base("text", first, first.drawn[0])
         call["at"] = self._point(first.request.x + width // 2, first.request.y - height // 2)
-        call["text"] = "".join(chr(code) for code in codes)
+        # A surrogate is no character: JSON in UTF-8 cannot hold it.
+        call["text"] = "".join("\ufffd" if 0xD800 <= code < 0xE000 else chr(code)
+                               for code in codes)
         if first.drawn[1] is not None:
             call["background"] = first.drawn[1]
         return [call], used

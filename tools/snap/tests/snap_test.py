@@ -213,6 +213,33 @@ class Trace(SnapTest):
         ]
         self.assertEqual(calls, [dict(window, **call) for call in expected])
 
+    def test_what_reached_the_server_is_the_log_less_what_was_never_drawn(self):
+        run = self.snap("--trace", "drawing.jsonl", "--drawn", "drawn.jsonl", "wait", "Snap",
+                        "--", os.environ["SNAP_APP"], scenario="drawing",
+                        variables={"QUILLBY_HINTS": "0"})
+        self.expect(run, 0)
+        with open(os.path.join(self.folder, "drawn.jsonl"), encoding="utf-8") as file:
+            calls = [json.loads(line) for line in file]
+        window = {"window": "Snap", "window_size": [8, 4]}
+        # The log's calls, but: Erase as the white rectangle it draws, the byte that is not
+        # UTF-8 as the U+FFFD drawn for it, and neither the rectangle of an unknown colour
+        # nor the picture that did not load, which draw nothing.
+        expected = [
+            {"operation": "rectangle", "from": [0.5, 0.5], "to": [2, 1.5], "colour": "blue",
+             "border": True},
+            {"operation": "ellipse", "from": [0.5, 2], "to": [3.5, 3.5], "colour": "red",
+             "border": False},
+            {"operation": "line", "from": [4, 0.5], "to": [7.5, 0.5], "colour": "green",
+             "thickness": 0.1},
+            {"operation": "polygon", "points": [[4, 1], [5, 2], [4, 2]], "colour": "yellow",
+             "border": True},
+            {"operation": "rectangle", "from": [6, 3], "to": [7, 3.5], "colour": "white",
+             "border": False},
+            {"operation": "text", "at": [6, 3], "text": 'say "hi"\t\ufffdt\u00e9',
+             "colour": "black", "background": "white"},
+        ]
+        self.assertEqual(calls, [dict(window, **call) for call in expected])
+
     def test_a_log_ends_when_it_is_full_and_says_so(self):
         run = self.snap("--trace", "drawing.jsonl", "wait", "Snap", "--",
                         os.environ["SNAP_APP"], scenario="drawing-on")
