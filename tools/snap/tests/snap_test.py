@@ -188,6 +188,18 @@ class Placement(SnapTest):
 
 
 class Trace(SnapTest):
+    # The shapes that the drawing scenario draws first.
+    SHAPES = [
+        {"operation": "rectangle", "from": [0.5, 0.5], "to": [2, 1.5], "colour": "blue",
+         "border": True},
+        {"operation": "ellipse", "from": [0.5, 2], "to": [3.5, 3.5], "colour": "red",
+         "border": False},
+        {"operation": "line", "from": [4, 0.5], "to": [7.5, 0.5], "colour": "green",
+         "thickness": 0.1},
+        {"operation": "polygon", "points": [[4, 1], [5, 2], [4, 2]], "colour": "yellow",
+         "border": True},
+    ]
+
     def test_the_drawing_log_has_every_call_once_as_the_program_made_it(self):
         run = self.snap("--trace", "drawing.jsonl", "wait", "Snap", "--", os.environ["SNAP_APP"],
                         scenario="drawing", variables={"QUILLBY_HINTS": "0"})
@@ -195,15 +207,7 @@ class Trace(SnapTest):
         with open(os.path.join(self.folder, "drawing.jsonl"), encoding="utf-8") as file:
             calls = [json.loads(line) for line in file]
         window = {"window": "Snap", "window_size": [8, 4]}
-        expected = [
-            {"operation": "rectangle", "from": [0.5, 0.5], "to": [2, 1.5], "colour": "blue",
-             "border": True},
-            {"operation": "ellipse", "from": [0.5, 2], "to": [3.5, 3.5], "colour": "red",
-             "border": False},
-            {"operation": "line", "from": [4, 0.5], "to": [7.5, 0.5], "colour": "green",
-             "thickness": 0.1},
-            {"operation": "polygon", "points": [[4, 1], [5, 2], [4, 2]], "colour": "yellow",
-             "border": True},
+        expected = self.SHAPES + [
             {"operation": "erase", "at": [6, 3], "size": [1, 0.5]},
             {"operation": "text", "at": [6, 3], "text": 'say "hi"\tét\u00e9',
              "colour": "black", "background": "white"},
@@ -224,15 +228,7 @@ class Trace(SnapTest):
         # The log's calls, but: Erase as the white rectangle it draws, the byte that is not
         # UTF-8 as the U+FFFD drawn for it, and neither the rectangle of an unknown colour
         # nor the picture that did not load, which draw nothing.
-        expected = [
-            {"operation": "rectangle", "from": [0.5, 0.5], "to": [2, 1.5], "colour": "blue",
-             "border": True},
-            {"operation": "ellipse", "from": [0.5, 2], "to": [3.5, 3.5], "colour": "red",
-             "border": False},
-            {"operation": "line", "from": [4, 0.5], "to": [7.5, 0.5], "colour": "green",
-             "thickness": 0.1},
-            {"operation": "polygon", "points": [[4, 1], [5, 2], [4, 2]], "colour": "yellow",
-             "border": True},
+        expected = self.SHAPES + [
             {"operation": "rectangle", "from": [6, 3], "to": [7, 3.5], "colour": "white",
              "border": False},
             {"operation": "text", "at": [6, 3], "text": 'say "hi"\t\ufffdt\u00e9',
