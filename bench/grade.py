@@ -1,13 +1,16 @@
 #!/usr/bin/env python3
-"""Grading a class against grading its programs one at a time: 30 greetings of one step
-(a shot) each, built and graded by `quillby-snap grade` with its default jobs, against the
-slowest of the same programs graded alone, compilation included both ways. The goal: the
-class in at most 1.5 x the slowest single run + 2 s.
+"""A class of hundreds: 300 greetings of one step each (a shot, then closing the window), built
+and graded by `quillby-snap grade` with its default jobs, every build and run in the sandbox,
+against the same work done by hand: g++ with quillby-config's options, then the program on a
+fresh xvfb-run, photographed with xwd and closed with xdotool. The goal: the class in at most
+1.1 x (the work by hand for one student x the students / the CPUs) + 2 s.
 
-Usage: grade.py PREFIX ROUNDS   (PREFIX: an installed Quillby, as grade.sh makes it)
+Usage: grade.py PREFIX ROUNDS [STUDENTS]   (PREFIX: an installed Quillby, as grade.sh makes it)
 """
 
+import csv
 import os
+import shlex
 import shutil
 import statistics
 import subprocess
@@ -15,7 +18,9 @@ import sys
 import tempfile
 import time
 
-STUDENTS = 30
+STUDENTS = 300
+# Students done by hand, one after another, whose mean stands for every student.
+BY_HAND = 20
 GREETING = """\
 #include <quillby.h>
 
@@ -28,46 +33,89 @@ int ApiMain() {
     return 0;
 }
 """
+STEPS = 'shot "Hello Quillby" window.png\nclose "Hello Quillby"\n'
+# What a teacher types for one student: build, then on a fresh server wait for the window,
+# photograph it, close it and wait for the program to end.
+BUILD = ("g++ -std=c++17 $(quillby-config --cflags) greeting.cpp -o greeting "
+         "$(quillby-config --libs)")
+# xdotool's own --sync looks only every half second, so the shell looks every 10 ms instead.
+RUN = ("./greeting & until xdotool search --onlyvisible --name '^Hello Quillby$' >/dev/null; "
+       "do sleep 0.01; done; xwd -silent -name 'Hello Quillby' -out window.xwd && "
+       "xdotool search --name '^Hello Quillby$' windowclose; wait")
 
 
-def grade(snap, folder, class_folder, out):
+def cpus():
+    return len(os.sched_getaffinity(0))
+
+
+def make_class(folder, students):
+    for number in range(students):
+        student = os.path.join(folder, "class", f"student{number:03}")
+        os.makedirs(student)
+        with open(os.path.join(student, "greeting.cpp"), "w") as file:
+            file.write(GREETING % number)
+    with open(os.path.join(folder, "steps"), "w") as file:
+        file.write(STEPS)
+
+
+def by_hand(prefix, folder, number, environment):
+    """Seconds to build and run one student's program by hand."""
+    student = os.path.join(folder, "class", f"student{number:03}")
     started = time.monotonic()
-    result = subprocess.run([snap, "grade", class_folder, "--steps", "steps", "--out", out],
-                            cwd=folder, capture_output=True, text=True, timeout=600)
+    for command in (BUILD, f"xvfb-run -a sh -c {shlex.quote(RUN)}"):
+        result = subprocess.run(["sh", "-c", command], cwd=student, env=environment,
+                                capture_output=True, text=True, timeout=60)
+        if result.returncode != 0:
+            sys.exit(f"by hand, {command} failed:\n{result.stdout}{result.stderr}")
+    if not os.path.isfile(os.path.join(student, "window.xwd")):
+        sys.exit("by hand, xwd wrote no picture")
     seconds = time.monotonic() - started
-    if result.returncode != 0 or result.stdout.count(" 1 step met;") != \
-            len(os.listdir(os.path.join(folder, class_folder))):
-        sys.exit(f"grading {class_folder} failed:\n{result.stdout}{result.stderr}")
+    for name in ("greeting", "window.xwd"):
+        os.remove(os.path.join(student, name))
+    return seconds
+
+
+def grade(snap, folder, students, environment):
+    started = time.monotonic()
+    result = subprocess.run([snap, "grade", "class", "--steps", "steps", "--out", "out"],
+                            cwd=folder, env=environment, capture_output=True, text=True,
+                            timeout=1800)
+    seconds = time.monotonic() - started
+    with open(os.path.join(folder, "out", "grades.csv"), newline="") as file:
+        statuses = [row["status"] for row in csv.DictReader(file)]
+    if result.returncode != 0 or statuses != ["0"] * students:
+        sys.exit(f"grading the class failed:\n{result.stdout[-4000:]}{result.stderr}")
+    shutil.rmtree(os.path.join(folder, "out"))
     return seconds
 
 
 def main():
     prefix, rounds = sys.argv[1], int(sys.argv[2])
+    students = int(sys.argv[3]) if len(sys.argv) > 3 else STUDENTS
     snap = os.path.join(prefix, "bin", "quillby-snap")
+    environment = dict(os.environ, PATH=os.path.join(prefix, "bin") + os.pathsep +
+                       os.environ["PATH"])
+    environment.pop("DISPLAY", None)
     folder = tempfile.mkdtemp(prefix="bench-grade-")
     try:
-        with open(os.path.join(folder, "steps"), "w") as file:
-            file.write('shot "Hello Quillby" window.png\n')
-        for number in range(STUDENTS):
-            for class_folder in ("class", f"alone{number}"):
-                student = os.path.join(folder, class_folder, f"student{number:02}")
-                os.makedirs(student)
-                with open(os.path.join(student, "greeting.cpp"), "w") as file:
-                    file.write(GREETING % number)
-        classes, slowest = [], []
+        make_class(folder, students)
+        classes, hands = [], []
         for _ in range(rounds):
-            alone = [grade(snap, folder, f"alone{n}", f"out-alone{n}") for n in range(STUDENTS)]
-            slowest.append(max(alone))
-            classes.append(grade(snap, folder, "class", "out-class"))
-        whole, single = statistics.median(classes), statistics.median(slowest)
-        goal = 1.5 * single + 2
-        print(f"{STUDENTS} programs, {rounds} rounds, {os.cpu_count()} CPUs")
-        print(f"the class, graded at once:      {whole:6.2f} s (rounds: "
-              f"{', '.join(f'{s:.2f}' for s in classes)})")
-        print(f"the slowest program, alone:     {single:6.2f} s (rounds: "
-              f"{', '.join(f'{s:.2f}' for s in slowest)})")
-        print(f"goal, 1.5 x slowest + 2 s:      {goal:6.2f} s: "
-              f"{'met' if whole <= goal else 'NOT MET'} (ratio {whole / single:.2f})")
+            done = [by_hand(prefix, folder, n, environment) for n in range(BY_HAND)]
+            hands.append(statistics.mean(done))
+            classes.append(grade(snap, folder, students, environment))
+        whole, one = statistics.median(classes), statistics.median(hands)
+        by_hand_class = one * students / cpus()
+        goal = 1.1 * by_hand_class + 2
+        print(f"{students} programs of one step and a close, {rounds} rounds, {cpus()} CPUs")
+        print(f"the class, graded:                {whole:6.2f} s (rounds: "
+              f"{', '.join(f'{s:.2f}' for s in classes)}; {whole * cpus() / students:.2f} s "
+              f"a student a CPU)")
+        print(f"one student by hand:              {one:6.2f} s (means of {BY_HAND} in each "
+              f"round: {', '.join(f'{s:.2f}' for s in hands)})")
+        print(f"by hand x {students} / {cpus()} CPUs:          {by_hand_class:6.2f} s")
+        print(f"goal, 1.1 x by hand + 2 s:        {goal:6.2f} s: "
+              f"{'met' if whole <= goal else 'NOT MET'} (ratio {whole / by_hand_class:.2f})")
         return 0 if whole <= goal else 1
     finally:
         shutil.rmtree(folder, ignore_errors=True)

@@ -1,12 +1,17 @@
 // Scaling benchmark: what one call costs as a program does more of it. BENCH_CASE=bitmap
 // times BENCH_COUNT DrawBitMap calls from ApiMain and says how many events they left queued;
-// BENCH_CASE=timer opens BENCH_COUNT windows and counts a 1 ms timer's ticks in one second.
-// Prints one "case count figure queued" line; bench/scaling.sh compares the counts.
+// BENCH_CASE=timer opens BENCH_COUNT windows and counts a 1 ms timer's ticks in one second;
+// BENCH_CASE=every runs BENCH_COUNT Every timers of BENCH_COUNT ms each, a millisecond apart,
+// so that one ticks every millisecond whatever the count, and says the CPU time a tick costs
+// over two seconds, in microseconds. Prints one "case count figure queued" line;
+// bench/scaling.sh compares the counts.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+
+#include <sys/resource.h>
 
 #include <quillby.h>
 
@@ -34,6 +39,35 @@ int CountTicks() {
         Ticks = -1000000;
     }
     return 0;
+}
+
+double CpuMicroseconds() {
+    rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    const auto micro = [](const timeval& time) {
+        return static_cast<double>(time.tv_sec) * 1e6 + static_cast<double>(time.tv_usec);
+    };
+    return micro(usage.ru_utime) + micro(usage.ru_stime);
+}
+
+void TimeEveryTimers(int count) {
+    static int ticks = 0;
+    static double cpu = 0;
+    static int counted = 0;
+    for (int i = 0; i < count; ++i) {
+        Canvas.After(i, [count] { Canvas.Every(count, [] { ++ticks; }); });
+    }
+    // Once every timer runs: two seconds counted.
+    Canvas.After(count + 200, [] {
+        cpu = CpuMicroseconds();
+        counted = ticks;
+    });
+    Canvas.After(count + 2200, [count] {
+        const int made = ticks - counted;
+        std::printf("every %d %.3f 0\n", count, (CpuMicroseconds() - cpu) / made);
+        std::fflush(stdout);
+        Terminate();
+    });
 }
 
 void TimeBitmaps(int count) {
@@ -67,6 +101,10 @@ int ApiMain() {
         Canvas.SetTimerCallback(CountTicks);
         TimerStart = std::chrono::steady_clock::now();
         Canvas.StartTimer(1);
+        return 0;
+    }
+    if (chosen != nullptr && std::strcmp(chosen, "every") == 0) {
+        TimeEveryTimers(count);
         return 0;
     }
     TimeBitmaps(count);

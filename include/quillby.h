@@ -35,6 +35,7 @@
 #include "quillby/Alert.h"
 #include "quillby/Text.h"
 #include "quillby/Picture.h"
+#include "quillby/Sound.h"
 
 #pragma pop_macro("Status")
 #pragma pop_macro("Bool")

@@ -16,7 +16,8 @@ runs=$(mktemp -d)
 trap 'rm -rf "$runs"' EXIT
 
 # Each line: the example, then its steps as quillby-snap takes them. quillby-snap runs each in
-# its own folder, where the build puts the files an example needs (the pairs game's pictures).
+# its own folder, where the build puts the files an example needs (the pairs game's pictures, the alien's
+# sound).
 status=0
 while read -r name steps; do
     [ -n "$name" ] || continue
@@ -43,5 +44,6 @@ arrow_game key "Arrow Game" Right Right Right Down Down; shot "Arrow Game" arrow
 greetings wait Greetings; shot Greetings greetings.png
 ship_game move "Ship Game" 7 1; wheel "Ship Game" -1; key "Ship Game" " "; move "Ship Game" 13 7; hold "Ship Game" Right; record "Ship Game" ship_game.gif 1500; release "Ship Game" Right; shot "Ship Game" ship_game.png
 pairs click Pairs 1.5 2; click Pairs 5 6; click Pairs 4 2; click Pairs 2 6; click Pairs 8 2; shot Pairs pairs.png
+alien click "Click the alien" 5.8 4.8; shot "Click the alien" alien.png
 LIST
 exit "$status"

@@ -18,11 +18,13 @@ fi
 run_packages=$(awk '{ sub(/#.*/, "") } NF { print $1 }' "$(dirname "$0")/run-packages")
 # The tests: XTest input, GoogleTest, window managers, X-Resource counts, memcheck, the
 # fuzzers' clang, the API reference's doxygen, the package's check in a fresh Debian root,
-# the schemas the grades are checked with, and mypy, which checks quillby-snap's types.
+# the schemas the grades are checked with, mypy, which checks the Python tools' types, and the
+# YAML reader that the recipes' tests read the workflow and the Kubernetes job with.
 test_packages="libxtst-dev libgtest-dev openbox metacity icewm libxres-dev valgrind clang-14
-libclang-rt-14-dev doxygen debootstrap lintian python3-jsonschema python3-lxml mypy"
-# The benchmarks' peers (FLTK 1.3, SDL2, tkinter) and the chart.
-bench_packages="libfltk1.3-dev libsdl2-dev python3-tk python3-matplotlib"
+libclang-rt-14-dev doxygen debootstrap lintian python3-jsonschema python3-lxml mypy python3-yaml"
+# The benchmarks' peers (FLTK 1.3, SDL2 and SDL2_mixer, tkinter), the chart, and what grading a
+# class by hand takes (xdotool, and xwd from x11-apps).
+bench_packages="libfltk1.3-dev libsdl2-dev libsdl2-mixer-dev python3-tk python3-matplotlib xdotool x11-apps"
 
 set_name=${1:-test}
 case $set_name in

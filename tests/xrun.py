@@ -90,6 +90,12 @@ def main():
                            QUILLBY_TEST_SCREEN=options.screen)
         # For a test that kills the server.
         environment["QUILLBY_TEST_XVFB_PID"] = str(server.pid)
+        # A program that plays sound plays it into ALSA's null device, never the loudspeakers;
+        # the sound tests give their programs a recording device of their own.
+        alsa = os.path.join(workdir, "asound.conf")
+        with open(alsa, "w") as configuration:
+            configuration.write("pcm.!default { type null }\n")
+        environment["ALSA_CONFIG_PATH"] = alsa
         if options.wm or options.window_manager:
             home = os.path.join(workdir, "home")
             os.mkdir(home)

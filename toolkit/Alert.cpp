@@ -11,6 +11,7 @@
 
 #include "Connection.h"
 #include "Dispatch.h"
+#include "Watchdog.h"
 #include "EllipseGraphic.h"
 #include "Hints.h"
 #include "MessageGraphic.h"
@@ -245,7 +246,7 @@ int AlertWindow::Open() {
     }
     XUngrabPointer(display, CurrentTime);
     DropLeftoverEvents();
-    ReturnKeptKeys(keyboard);
+    ReturnKeptKeys(WindowForKeysTypedInAlert(keyboard));
     return 1;
 }
 
@@ -318,6 +319,7 @@ void AlertWindow::DropLeftoverEvents() const {
 }
 
 void AlertWindow::EventHandler() {
+    const WaitingForTheUser waiting;
     const AlertEvents ours{WindowId, OkayButton.GetWindow(), false};
     int running = 1;
     while (running != 0) {

@@ -12,7 +12,12 @@
 #include <string>
 
 #include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
+
+#include "Hints.h"
+#include "StderrLine.h"
+#include "Watchdog.h"
 
 namespace {
 
@@ -21,6 +26,8 @@ struct Running {
     const char* What;
     bool HasTitle;
     char Title[TitleRoom + 4];
+    // When it began, in seconds on the monotonic clock.
+    time_t Began;
 };
 // Callbacks nest only through the pump: a few levels are all a program reaches.
 constexpr int DeepestKept = 16;
@@ -38,34 +45,7 @@ const int Caught[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 struct sigaction Previous[sizeof Caught / sizeof Caught[0]];
 alignas(16) char HandlerStack[64 * 1024];
 
-// A line built without allocating: text past its room is dropped.
-class Line {
-public:
-    Line& operator<<(const char* text) {
-        while (*text != '\0' && Length < sizeof Text - 1) {
-            Text[Length++] = *text++;
-        }
-        return *this;
-    }
-    void Write() {
-        Text[Length++] = '\n';
-        size_t written = 0;
-        while (written < Length) {
-            const ssize_t count = write(STDERR_FILENO, Text + written, Length - written);
-            if (count < 0 && errno == EINTR) {
-                continue;
-            }
-            if (count <= 0) {
-                return;
-            }
-            written += static_cast<size_t>(count);
-        }
-    }
-
-private:
-    char Text[1024];
-    size_t Length = 0;
-};
+using Line = quillby::StderrLine;
 
 // "in the timer callback of window "Clock"", "in ApiMain", or outside every callback.
 void AddWhere(Line& line) {
@@ -185,6 +165,12 @@ void OnUncaughtException() {
     std::abort();
 }
 
+time_t MonotonicSeconds() {
+    struct timespec now = {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec;
+}
+
 void Push(const char* what, const char* title) {
     const int depth = Depth;
     if (depth < DeepestKept) {
@@ -193,9 +179,37 @@ void Push(const char* what, const char* title) {
         running.HasTitle = title != nullptr;
         if (title != nullptr) {
             CopyClean(running.Title, TitleRoom, title);
+            running.Began = MonotonicSeconds();
         }
     }
     Depth = depth + 1;
+    quillby::NoteCallbackBegun(what, title);
+}
+
+// Ctrl-C inside a window's callback says which one, and for how long it had run; the program
+// then ends by the signal, as it would have.
+struct sigaction PreviousInterrupt;
+void OnInterrupt(int number) {
+    const int depth = Depth;
+    if (depth > 0 && depth <= DeepestKept && Callbacks[depth - 1].HasTitle) {
+        const Running& top = Callbacks[depth - 1];
+        char seconds[24];
+        size_t length = 0;
+        for (time_t left = MonotonicSeconds() - top.Began; length == 0 || left > 0; left /= 10) {
+            seconds[length++] = static_cast<char>('0' + left % 10);
+        }
+        char digits[24];
+        for (size_t i = 0; i < length; ++i) {
+            digits[i] = seconds[length - 1 - i];
+        }
+        digits[length] = '\0';
+        Line line;
+        line << "Quillby hint: Ctrl-C stopped the program in " << top.What << " of window \""
+             << top.Title << "\", which had been running for " << digits << " s.";
+        line.Write();
+    }
+    sigaction(number, &PreviousInterrupt, nullptr);
+    raise(number);
 }
 
 } // namespace
@@ -227,6 +241,13 @@ void InstallCrashReport() {
         }
     }
     std::set_terminate(OnUncaughtException);
+    struct sigaction interrupt = {};
+    interrupt.sa_handler = OnInterrupt;
+    sigemptyset(&interrupt.sa_mask);
+    if (quillby::HintsAreOn() && sigaction(SIGINT, nullptr, &PreviousInterrupt) == 0 &&
+        PreviousInterrupt.sa_handler == SIG_DFL) {
+        sigaction(SIGINT, &interrupt, nullptr);
+    }
 }
 
 RunningCallback::RunningCallback(const char* what) {
@@ -239,6 +260,7 @@ RunningCallback::RunningCallback(const char* what, const std::string& title) {
 
 RunningCallback::~RunningCallback() {
     Depth = Depth - 1;
+    quillby::NoteCallbackEnded();
 }
 
 } // namespace quillby

@@ -15,6 +15,7 @@
 #include "Hints.h"
 #include "KeyNames.h"
 #include "Placement.h"
+#include "Resize.h"
 
 namespace {
 
@@ -116,6 +117,23 @@ private:
     int SavedButton;
 };
 
+// Lets every key held in the window go, each with its release callback.
+void LetHeldKeysGo(SimpleWindow* window) {
+    std::vector<WindowState::HeldKey> letGo;
+    letGo.swap(WindowState::Of(*window).HeldKeys);
+    for (const WindowState::HeldKey& held : letGo) {
+        // Each release callback may close or delete the window.
+        if (!WinManager.IsRegistered(window)) {
+            break;
+        }
+        if (!held.Names.front().empty()) {
+            const RunningCallback running("the key release callback",
+                                          WindowState::Of(*window).Title);
+            window->KeyReleaseEvent(held.Names.front());
+        }
+    }
+}
+
 } // namespace
 
 namespace quillby {
@@ -179,15 +197,23 @@ int WindowManager::DispatchMessage(XEvent& event, SimpleWindow* window) {
         const int result = state.KeyCallback != nullptr || state.WatchesKeys() ? 1 : 2;
         const std::string key = KeyName(event.xkey);
         const unsigned int keycode = event.xkey.keycode;
-        if (state.WatchesKeys() && std::none_of(state.HeldKeys.begin(), state.HeldKeys.end(),
-                                                [&](const WindowState::HeldKey& held) {
-                                                    return held.Keycode == keycode;
-                                                })) {
+        const auto isThisKey = [&](const WindowState::HeldKey& held) {
+            return held.Keycode == keycode;
+        };
+        const bool watched = state.WatchesKeys();
+        const bool repeat =
+            watched && std::any_of(state.HeldKeys.begin(), state.HeldKeys.end(), isThisKey);
+        if (watched && !repeat) {
             state.HeldKeys.push_back({keycode, HeldKeyNames(event.xkey, key)});
         }
         if (!key.empty()) {
+            const KeyInCallback pressed(window, repeat);
             const RunningCallback running("the key callback", state.Title);
             window->KeyEvent(key);
+        }
+        // A window that began watching its keys in the callback holds this one now.
+        if (!watched && IsRegistered(window) && state.WatchesKeys()) {
+            state.HeldKeys.push_back({keycode, HeldKeyNames(event.xkey, key)});
         }
         return result;
     }
@@ -212,26 +238,21 @@ int WindowManager::DispatchMessage(XEvent& event, SimpleWindow* window) {
         }
         return 1;
     }
-    case FocusOut: {
-        // The keys' releases now go elsewhere: each held key is let go. A move of the focus
-        // into a child of the window keeps them.
-        if (event.xfocus.detail == NotifyInferior) {
-            return 1;
-        }
-        std::vector<WindowState::HeldKey> letGo;
-        letGo.swap(state.HeldKeys);
-        for (const WindowState::HeldKey& held : letGo) {
-            // Each release callback may close or delete the window.
-            if (!IsRegistered(window)) {
-                break;
-            }
-            if (!held.Names.front().empty()) {
-                const RunningCallback running("the key release callback", state.Title);
-                window->KeyReleaseEvent(held.Names.front());
-            }
+    case LeaveNotify:
+        // Where the keyboard follows the pointer, leaving the window loses the keyboard, and
+        // the keys held are let go; a move into a child of the window keeps them.
+        if (event.xcrossing.detail != NotifyInferior && event.xcrossing.mode != NotifyGrab &&
+            !state.HeldKeys.empty() && KeyboardFollowsPointer()) {
+            LetHeldKeysGo(window);
         }
         return 1;
-    }
+    case FocusOut:
+        // The keys' releases now go elsewhere: each held key is let go. A move of the focus
+        // into a child of the window keeps them.
+        if (event.xfocus.detail != NotifyInferior) {
+            LetHeldKeysGo(window);
+        }
+        return 1;
     case MotionNotify: {
         // Without a move callback every motion counts as a drag, as the window selects only
         // those with a button held.
@@ -270,6 +291,7 @@ int WindowManager::DispatchMessage(XEvent& event, SimpleWindow* window) {
         return 1;
     case ConfigureNotify:
         window->ConfigureEvent(event);
+        NoteConfiguredSize(window, state.DeviceWidth, state.DeviceHeight);
         return 1;
     case ClientMessage:
         if (IsWMCloseWindow(&event.xclient) == 1) {

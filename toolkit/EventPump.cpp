@@ -7,7 +7,9 @@
 #include <climits>
 #include <vector>
 
+#include "Dispatch.h"
 #include "Hints.h"
+#include "Timers.h"
 #include "Wait.h"
 
 namespace {
@@ -80,6 +82,8 @@ bool WindowManager::DispatchNext(EventPredicate matches, int& result) {
     if (window == nullptr && event.type == MappingNotify) {
         // Sent to every client, naming no window: the keys are read with the new map.
         XRefreshKeyboardMapping(&event.xmapping);
+    } else if (window == nullptr) {
+        FollowKeyboardMapChange(event);
     }
     if (window != nullptr && FilterEvent(&event, window) == 1) {
         result = DispatchMessage(event, window);
@@ -103,6 +107,7 @@ bool WindowManager::ShowDrawing() {
 }
 
 void WindowManager::CheckTimers() {
+    FireDueTimers();
     // Most calls find no timer running: look before copying the registry.
     DispatchListEntry* running = Data.Head;
     while (running != nullptr && WindowState::Of(*running->Window).TimerActive == 0) {
@@ -126,7 +131,7 @@ void WindowManager::CheckTimers() {
 }
 
 long ManagerState::MillisecondsToNextTimer() const {
-    long earliest = -1;
+    long earliest = MillisecondsToNextDueTimer();
     const uint32_t now = GetMilliseconds();
     for (DispatchListEntry* entry = Head; entry != nullptr; entry = entry->Next) {
         const WindowState& window = WindowState::Of(*entry->Window);

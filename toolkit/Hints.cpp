@@ -33,6 +33,14 @@ bool HintsOn() {
     return On;
 }
 
+} // namespace
+
+bool HintsAreOn() {
+    return HintsOn();
+}
+
+namespace {
+
 // Writes the line unless this operation has had a hint of this kind already.
 void Hint(const char* operation, const char* kind, const std::string& text) {
     static std::set<std::string> Given;

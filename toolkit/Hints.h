@@ -55,6 +55,9 @@ void NoteWindowOpened();
 // After ApiMain has returned, when no window is open.
 void HintNoWindowAfterApiMain();
 
+// False when QUILLBY_HINTS=0 turns the hints off.
+bool HintsAreOn();
+
 // While one lives, no hint is given: an operation built on another gives only its own.
 class QuietHints {
 public:

@@ -18,6 +18,11 @@ std::string KeyName(XKeyEvent& key);
 // it gave and of its first level ("space" for " ", "a" for "A").
 std::vector<std::string> HeldKeyNames(XKeyEvent& key, const std::string& reported);
 
+// Hints, once for each name, when IsKeyDown is given a name that no key answers to: neither
+// one printable character nor the name of a keysym of this keyboard. The hint gives the
+// nearest names the keyboard has ("left": "Left"; "Space": "space").
+void HintIfNoKeyIsNamed(const std::string& name);
+
 } // namespace quillby
 
 #endif

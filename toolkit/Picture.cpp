@@ -3,75 +3,11 @@
 
 #include "PictureData.h"
 
-#include <cerrno>
-#include <climits>
-#include <cstring>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include "FileReading.h"
 #include "Hints.h"
 #include "Miscellaneous.h"
 
 namespace {
-
-// A picture file larger than this is no picture a program can show.
-constexpr off_t LargestPictureFile = off_t{256} << 20;
-
-std::string CurrentFolder() {
-    char folder[PATH_MAX];
-    return getcwd(folder, sizeof folder) != nullptr ? std::string(folder) : "the current folder";
-}
-
-// The whole file, or false with the hint's text.
-bool ReadWholeFile(const std::string& name, std::vector<unsigned char>& bytes,
-                   std::string& problem) {
-    // Not blocking, so that a pipe with no writer cannot hold the program; a file ignores it.
-    const int file = open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (file < 0) {
-        const int error = errno;
-        if (error == ENOENT || error == ENOTDIR) {
-            problem = "no such file: " + name;
-            if (name.empty() || name[0] != '/') {
-                problem += ", looked for in " + CurrentFolder();
-            }
-        } else {
-            problem = "cannot read " + name + ": " + std::strerror(error);
-        }
-        return false;
-    }
-    struct stat status;
-    bool read = false;
-    if (fstat(file, &status) != 0) {
-        problem = "cannot read " + name + ": " + std::strerror(errno);
-    } else if (S_ISDIR(status.st_mode)) {
-        problem = name + " is a folder, not a picture";
-    } else if (!S_ISREG(status.st_mode)) {
-        problem = name + " is not a file but a device or pipe";
-    } else if (status.st_size > LargestPictureFile) {
-        problem = name + " is " + std::to_string(status.st_size >> 20) +
-                  " MiB, more than the 256 MiB a picture file may have";
-    } else {
-        bytes.resize(static_cast<size_t>(status.st_size));
-        size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t got = ::read(file, bytes.data() + done, bytes.size() - done);
-            if (got < 0 && errno == EINTR) {
-                continue;
-            }
-            if (got <= 0) {
-                break;
-            }
-            done += static_cast<size_t>(got);
-        }
-        // A file that shrank while it was read is decoded as far as it goes.
-        bytes.resize(done);
-        read = true;
-    }
-    close(file);
-    return read;
-}
 
 // The picture unit's part of the backend, filled during static initialisation: this file is
 // linked into every program that makes a picture, and only into those.
@@ -84,7 +20,7 @@ Picture::Picture() = default;
 Picture::Picture(const std::string& fileName) {
     std::vector<unsigned char> bytes;
     std::string problem;
-    if (!ReadWholeFile(fileName, bytes, problem)) {
+    if (!ReadWholeFile(fileName, "picture", bytes, problem)) {
         HintOnce("Picture", fileName, "Picture: " + problem + ".");
         return;
     }
@@ -98,9 +34,9 @@ Picture::Picture(const std::string& fileName) {
 }
 
 float Picture::GetWidth() const {
-    return Data != nullptr && PixelsPerCentimeter > 0 ? d_to_l(Data->Image.Width) : 0.0f;
+    return Data != nullptr && display != nullptr ? d_to_l(Data->Image.Width) : 0.0f;
 }
 
 float Picture::GetHeight() const {
-    return Data != nullptr && PixelsPerCentimeter > 0 ? d_to_l(Data->Image.Height) : 0.0f;
+    return Data != nullptr && display != nullptr ? d_to_l(Data->Image.Height) : 0.0f;
 }

@@ -41,6 +41,9 @@ struct Picture::Pixels {
     // The scale last set on the server's picture, so that drawing at one size sets it once.
     mutable unsigned int TransformWidth = 0;
     mutable unsigned int TransformHeight = 0;
+    // How far into the scaled box the composite begins, when the box begins off the drawable.
+    mutable unsigned int TransformLeft = 0;
+    mutable unsigned int TransformTop = 0;
 };
 
 namespace quillby {

@@ -121,6 +121,9 @@ bool DecodePng(const unsigned char* bytes, size_t size, size_t largestPixels, De
     bool read = false;
     if (info != nullptr) {
         png_set_read_fn(png, &source, ReadPngBytes);
+        // The toolkit's own size limits, and their hint, speak for a picture too large:
+        // libpng's width limit of a million pixels would call a longer one damaged.
+        png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
         read = ReadPng(png, info, largestPixels, &image, &rows, &problem);
     }
     png_destroy_read_struct(&png, info != nullptr ? &info : nullptr, nullptr);

@@ -161,18 +161,24 @@ bool Upload(const Picture::Pixels& picture) {
     return true;
 }
 
-// Scales the server's picture to width x height, sampling the nearest pixel.
-void ScaleTo(const Picture::Pixels& picture, unsigned int width, unsigned int height) {
-    if (picture.TransformWidth == width && picture.TransformHeight == height) {
+// Scales the server's picture to width x height, sampling the nearest pixel, and begins it
+// left and top pixels into that box.
+void ScaleTo(const Picture::Pixels& picture, unsigned int width, unsigned int height,
+             unsigned int left, unsigned int top) {
+    if (picture.TransformWidth == width && picture.TransformHeight == height &&
+        picture.TransformLeft == left && picture.TransformTop == top) {
         return;
     }
-    XTransform transform = {
-        {{XDoubleToFixed(static_cast<double>(picture.Image.Width) / width), 0, 0},
-         {0, XDoubleToFixed(static_cast<double>(picture.Image.Height) / height), 0},
-         {0, 0, XDoubleToFixed(1)}}};
+    const double across = static_cast<double>(picture.Image.Width) / width;
+    const double down = static_cast<double>(picture.Image.Height) / height;
+    XTransform transform = {{{XDoubleToFixed(across), 0, XDoubleToFixed(across * left)},
+                             {0, XDoubleToFixed(down), XDoubleToFixed(down * top)},
+                             {0, 0, XDoubleToFixed(1)}}};
     XRenderSetPictureTransform(display, picture.UploadedPicture, &transform);
     picture.TransformWidth = width;
     picture.TransformHeight = height;
+    picture.TransformLeft = left;
+    picture.TransformTop = top;
 }
 
 // Where the pixel of one of size destination pixels samples a side of source pixels: the
@@ -275,9 +281,22 @@ void CompositePicture(const Picture::Pixels& picture, unsigned long drawable, un
     if (!Upload(picture)) {
         return;
     }
-    ScaleTo(picture, width, height);
+    // The server works out a composite in 16.16 fixed point, which cannot hold coordinates
+    // near 32,768: only the part of the box from the drawable's origin on, and within X's
+    // coordinates, is composited, with the picture begun as far into the box.
+    const long long left = std::max(x, 0);
+    const long long top = std::max(y, 0);
+    const long long right = std::min<long long>(x + static_cast<long long>(width), 32767);
+    const long long bottom = std::min<long long>(y + static_cast<long long>(height), 32767);
+    if (left >= right || top >= bottom) {
+        return;
+    }
+    ScaleTo(picture, width, height, static_cast<unsigned int>(left - x),
+            static_cast<unsigned int>(top - y));
     XRenderComposite(display, PictOpOver, picture.UploadedPicture, XNone, TargetFor(drawable), 0, 0,
-                     0, 0, x, y, width, height);
+                     0, 0, static_cast<int>(left), static_cast<int>(top),
+                     static_cast<unsigned int>(right - left),
+                     static_cast<unsigned int>(bottom - top));
 }
 
 } // namespace

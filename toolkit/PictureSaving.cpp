@@ -16,6 +16,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "FileSizeLimit.h"
+
 namespace {
 
 // Where the picture goes: the name itself, or the file a symbolic link leads to, so that the
@@ -89,6 +91,8 @@ std::string WritePng(const std::string& fileName, int width, int height,
     png.height = static_cast<png_uint_32>(height);
     png.format = PNG_FORMAT_RGB;
     errno = 0;
+    // Past a file-size limit the write fails, as a full disk's does, and the program goes on.
+    const FileSizeSignalIgnored held;
     const bool written = png_image_write_to_stdio(&png, file, 0, rgb.data(), 0, nullptr) != 0;
     problem = written ? "" : std::string("libpng: ") + png.message;
     const int writeError = errno;

@@ -10,7 +10,10 @@
 #include "Alert.h"
 #include "Backend.h"
 #include "Crash.h"
+#include "Dispatch.h"
 #include "Hints.h"
+#include "Resize.h"
+#include "Timers.h"
 #include "WindowContext.h"
 
 SimpleWindow::SimpleWindow(const char* title, float width, float height, const Position& position)
@@ -42,6 +45,7 @@ SimpleWindow SimpleWindow::operator=(const SimpleWindow&) {
 
 void SimpleWindow::Message(const std::string& text) {
     Data->PumpIfStarting();
+    const AlertOpenedBy opener(this);
     AlertWindow(Data->Title, text, nullptr);
 }
 
@@ -52,6 +56,8 @@ SimpleWindow::~SimpleWindow() {
         }
         Close();
     }
+    StopWindowTimers(this);
+    ForgetResizing(this);
 }
 
 void WindowState::PumpIfStarting() const {
@@ -76,7 +82,7 @@ int SimpleWindow::Open() {
     WinManager.ShowDrawing();
     Data->DrawsOnWindow = false;
     if (CreateWindow(Data->WindowId, Data->Title, Data->DeviceX, Data->DeviceY, Data->DeviceWidth,
-                     Data->DeviceHeight, 0) == 0) {
+                     Data->DeviceHeight, IsSizeFixed(this) ? 1 : 0) == 0) {
         Data->Status = WindowFailure;
         return Data->Status;
     }
@@ -95,6 +101,11 @@ int SimpleWindow::Open() {
     Data->Status = WindowOpen;
     Data->WasOpened = true;
     NoteWindowOpened();
+    StartWaitingTimers(this);
+    NoteOpenedSize(this, Data->DeviceWidth, Data->DeviceHeight);
+    if (LimitsSize(this)) {
+        Data->SendSizeLimits();
+    }
     if (Data->WantsButtonEvents) {
         Data->SelectButtonEvents();
     } else if (Data->InputMask() != 0) {
@@ -105,6 +116,7 @@ int SimpleWindow::Open() {
 
 int SimpleWindow::Close() {
     const bool wasOpen = Data->Status == WindowOpen;
+    StopWindowTimers(this);
     if (Data->TimerActive != 0) {
         StopTimer();
     }

@@ -5,6 +5,7 @@
 #include "WindowManagerState.h"
 
 #include "Dispatch.h"
+#include "KeyNames.h"
 
 void WindowState::SelectButtonEvents() const {
     if (WatchesKeys()) {
@@ -21,8 +22,9 @@ long WindowState::InputMask() const {
         mask |= KeyPressMask;
     }
     if (WatchesKeys()) {
-        // Losing the keyboard lets every key go: its release goes elsewhere.
-        mask |= KeyPressMask | KeyReleaseMask | FocusChangeMask;
+        // Losing the keyboard lets every key go: its release goes elsewhere. Where the
+        // keyboard follows the pointer, leaving the window loses it.
+        mask |= KeyPressMask | KeyReleaseMask | FocusChangeMask | LeaveWindowMask;
     }
     if (MouseDragCallback != nullptr) {
         // Selecting the press makes it grab the pointer, so a drag begun in the window goes
@@ -88,6 +90,7 @@ void SimpleWindow::SetMousePressCallback(int (*callback)(const Position&)) {
 
 bool SimpleWindow::IsKeyDown(const std::string& key) const {
     Data->PumpIfStarting();
+    HintIfNoKeyIsNamed(key);
     if (!Data->WatchesKeys()) {
         Data->KeysAsked = true;
         if (Data->HasLiveWindow()) {

@@ -39,7 +39,7 @@ void WindowState::DrawText(const Position& centre, const char* text, size_t leng
         GiveUp();
         return;
     }
-    const TextLine line(font, text, std::min(TextLength(length), LongestDrawnText), "RenderText");
+    const TextLine line(font, text, DrawnLength(text, length), "RenderText");
     const int width = line.Width();
     const int height = font->ascent + font->descent;
     const PixelPoint start =

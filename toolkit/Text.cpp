@@ -16,8 +16,8 @@ float TextWidth(const std::string& text) {
     if (font == nullptr) {
         return 0;
     }
-    const int length = std::min(TextLength(text.size()), LongestDrawnText);
-    return d_to_l(TextLine(font, text.data(), length, "TextWidth").Width());
+    return d_to_l(
+        TextLine(font, text.data(), DrawnLength(text.data(), text.size()), "TextWidth").Width());
 }
 
 float TextHeight() {

@@ -257,4 +257,9 @@ void ReleaseTextFonts() {
     }
 }
 
+int DrawnLength(const char* text, size_t length) {
+    const size_t most = static_cast<size_t>(std::min(TextLength(length), LongestDrawnText));
+    return static_cast<int>(CutBetweenCharacters(text, length, most));
+}
+
 } // namespace quillby

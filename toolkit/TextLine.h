@@ -18,6 +18,9 @@ namespace quillby {
 // coordinate X can carry, and the width summed for it stays far from overflowing an int.
 constexpr int LongestDrawnText = 32767;
 
+// How much of length bytes of text is drawn: at most LongestDrawnText, cut between characters.
+int DrawnLength(const char* text, size_t length);
+
 class TextLine {
 public:
     // Measures length bytes of text in font; the font and the text must outlive the line.

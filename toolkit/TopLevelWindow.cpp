@@ -75,15 +75,7 @@ namespace {
 
 // Shortens the UTF-8 text to at most size bytes, never inside a character's sequence.
 void CutBetweenCharacters(std::string& text, size_t size) {
-    if (text.size() <= size) {
-        return;
-    }
-    size_t cut = size;
-    for (int back = 0;
-         back < 3 && cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80; ++back) {
-        --cut;
-    }
-    text.resize(cut);
+    text.resize(quillby::CutBetweenCharacters(text.data(), text.size(), size));
 }
 
 // The title as the window-name properties carry it, in at most room bytes: ASCII as it is,

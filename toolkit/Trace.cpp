@@ -1,5 +1,6 @@
 // The drawing log that QUILLBY_TRACE turns on: one JSON object a line, written as each call
-// is made and flushed a line at a time, so that a program that crashes leaves its log whole.
+// is made with one write of the whole line, so that a program that crashes leaves its log
+// whole and two programs appending to one log never mix their lines.
 #include "Trace.h"
 
 #include <cmath>
@@ -7,7 +8,13 @@
 #include <cstdlib>
 #include <iostream>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "Constants.h"
+#include "FileSizeLimit.h"
+#include "Utf8.h"
 
 namespace quillby {
 
@@ -20,24 +27,34 @@ int Depth = 0;
 constexpr long LogBytes = 8L * 1024 * 1024;
 long Written = 0;
 
-// The log, opened at the first drawing call; null when QUILLBY_TRACE is unset or empty, or
-// the file cannot be written (said once).
-std::FILE* Log() {
-    static std::FILE* const log = [] {
+// The log, opened at the first drawing call; -1 when QUILLBY_TRACE is unset or empty, or it
+// names what cannot be written without blocking or stopping the program (said once). It is
+// appended to, never cut, so that programs sharing one log keep each other's lines.
+int Log() {
+    static const int log = [] {
         const char* path = std::getenv("QUILLBY_TRACE");
         if (path == nullptr || *path == '\0') {
-            return static_cast<std::FILE*>(nullptr);
+            return -1;
         }
-        std::FILE* file = std::fopen(path, "w");
-        if (file == nullptr) {
+        // A pipe with no reader would block the open, one with a reader a write: only a
+        // plain file is taken.
+        int file =
+            open(path, O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
+        struct stat status;
+        if (file >= 0 && (fstat(file, &status) != 0 || !S_ISREG(status.st_mode))) {
+            close(file);
+            file = -1;
+        }
+        if (file < 0) {
             std::cerr << "QUILLBY_TRACE: cannot write " << path << "; no drawing is logged\n";
-            return file;
         }
-        std::setvbuf(file, nullptr, _IOLBF, BUFSIZ);
         return file;
     }();
     return log;
 }
+
+// Set when a line could not be written whole: the log ends there.
+bool Ended = false;
 
 // The shortest decimal that reads back as the same float; null for what JSON cannot hold.
 std::string Number(float value) {
@@ -71,45 +88,21 @@ std::string Colour(int colour) {
     return std::to_string(colour);
 }
 
-// The length of the UTF-8 sequence that starts the bytes, or 0 when they do not start one.
-size_t SequenceLength(const unsigned char* bytes, size_t available) {
-    const unsigned char first = bytes[0];
-    const size_t length = first >= 0xF0 && first <= 0xF4   ? 4
-                          : first >= 0xE0                  ? 3
-                          : first >= 0xC2 && first <= 0xDF ? 2
-                                                           : 0;
-    if (length == 0 || length > available) {
-        return 0;
-    }
-    for (size_t index = 1; index < length; ++index) {
-        if ((bytes[index] & 0xC0) != 0x80) {
-            return 0;
-        }
-    }
-    return length;
-}
-
-// A JSON string of the bytes: UTF-8 as it is, any other byte as the Latin-1 character.
+// A JSON string of the text as it is drawn: UTF-8, each ill-formed part as U+FFFD.
 std::string Quoted(const char* text, size_t length) {
     std::string quoted = "\"";
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
-    for (size_t index = 0; index < length; ++index) {
-        const unsigned char byte = bytes[index];
-        if (byte == '"' || byte == '\\') {
+    for (const char32_t character : DecodeUtf8(text, length, nullptr)) {
+        if (character == '"' || character == '\\') {
             quoted += '\\';
-            quoted += static_cast<char>(byte);
-        } else if (byte < 0x20 || byte == 0x7F) {
+            quoted += static_cast<char>(character);
+        } else if (character < 0x20 || character == 0x7F) {
             char escape[8];
-            std::snprintf(escape, sizeof escape, "\\u%04x", byte);
+            std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned int>(character));
             quoted += escape;
-        } else if (byte < 0x80) {
-            quoted += static_cast<char>(byte);
-        } else if (const size_t sequence = SequenceLength(bytes + index, length - index)) {
-            quoted.append(text + index, sequence);
-            index += sequence - 1;
+        } else if (character < 0x80) {
+            quoted += static_cast<char>(character);
         } else {
-            quoted += static_cast<char>(0xC0 | (byte >> 6));
-            quoted += static_cast<char>(0x80 | (byte & 0x3F));
+            quoted += EncodeUtf8(std::u32string(1, character));
         }
     }
     return quoted + "\"";
@@ -117,19 +110,31 @@ std::string Quoted(const char* text, size_t length) {
 
 // Whether the call is the outermost traced one and the log is on; enters it either way.
 bool Enter() {
-    return Depth++ == 0 && Log() != nullptr;
+    return Depth++ == 0 && Log() >= 0 && !Ended;
 }
 
-void Write(const char* operation, const TracedWindow& window, const std::string& fields) {
-    const std::string line = "{\"operation\":\"" + std::string(operation) +
-                             "\",\"window\":" + Quoted(window.Title.data(), window.Title.size()) +
-                             ",\"window_size\":" + Pair(window.Width, window.Height) + fields +
-                             "}\n";
+// Appends the line whole, in one write, or ends the log: past the file-size limit, on a full
+// disk or any other failure, the program goes on without it.
+void Append(const std::string& line) {
+    const FileSizeSignalIgnored held;
+    if (!FitsFileSizeLimit(Log(), line.size()) ||
+        write(Log(), line.data(), line.size()) != static_cast<ssize_t>(line.size())) {
+        Ended = true;
+    }
+}
+
+void WriteLine(const std::string& line) {
     if (Written > LogBytes) {
         return;
     }
     Written += static_cast<long>(line.size());
-    std::fputs(Written > LogBytes ? "{\"operation\":\"log full\"}\n" : line.c_str(), Log());
+    Append(Written > LogBytes ? "{\"operation\":\"log full\"}\n" : line);
+}
+
+void Write(const char* operation, const TracedWindow& window, const std::string& fields) {
+    WriteLine("{\"operation\":\"" + std::string(operation) +
+              "\",\"window\":" + Quoted(window.Title.data(), window.Title.size()) +
+              ",\"window_size\":" + Pair(window.Width, window.Height) + fields + "}\n");
 }
 
 const char* Boolean(bool value) {
@@ -199,6 +204,24 @@ Traced::Traced(const TracedWindow& window, const Position& centre, const char* t
 
 Traced::~Traced() {
     --Depth;
+}
+
+bool Tracing() {
+    return Log() >= 0 && !Ended;
+}
+
+void TraceCall(const char* operation, const std::string& fields) {
+    if (Tracing()) {
+        WriteLine("{\"operation\":\"" + std::string(operation) + "\"" + fields + "}\n");
+    }
+}
+
+std::string TraceText(const std::string& text) {
+    return Quoted(text.data(), text.size());
+}
+
+std::string TraceNumber(float value) {
+    return Number(value);
 }
 
 } // namespace quillby

@@ -43,6 +43,14 @@ private:
     bool Outermost;
 };
 
+// For the calls that draw on no window (the sounds), which their own units log: whether the
+// log is on, a line of the operation and its fields (",\"name\":value" each), and the log's
+// forms of a text (a JSON string) and of a number.
+bool Tracing();
+void TraceCall(const char* operation, const std::string& fields);
+std::string TraceText(const std::string& text);
+std::string TraceNumber(float value);
+
 } // namespace quillby
 
 #endif

@@ -119,4 +119,16 @@ std::string EncodeUtf8(const std::u32string& characters) {
     return bytes;
 }
 
+size_t CutBetweenCharacters(const char* bytes, size_t length, size_t most) {
+    if (length <= most) {
+        return length;
+    }
+    size_t cut = most;
+    for (int back = 0;
+         back < 3 && cut > 0 && (static_cast<unsigned char>(bytes[cut]) & 0xC0) == 0x80; ++back) {
+        --cut;
+    }
+    return cut;
+}
+
 } // namespace quillby

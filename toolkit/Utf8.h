@@ -19,6 +19,10 @@ bool IsAscii(const char* bytes, size_t length);
 // are read afresh. Reads no byte at or past length; a zero byte is the character U+0000.
 std::u32string DecodeUtf8(const char* bytes, size_t length, bool* invalid);
 
+// The longest length, at most most, that does not end inside a character's sequence: a cut
+// there leaves whole characters. Ill-formed text is cut as it comes.
+size_t CutBetweenCharacters(const char* bytes, size_t length, size_t most);
+
 // The UTF-8 form of the characters; a surrogate or a value beyond U+10FFFF gives U+FFFD's.
 std::string EncodeUtf8(const std::u32string& characters);
 

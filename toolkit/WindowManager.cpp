@@ -19,6 +19,7 @@
 #include "End.h"
 #include "ErrorPolicy.h"
 #include "Hints.h"
+#include "Resize.h"
 #include "TextLine.h"
 #include "WindowContext.h"
 #include "TopLevelWindow.h"
@@ -103,6 +104,9 @@ int main() {
             WinManager.DispatchNext(AnyEvent, lastResult);
         }
         WinManager.CloseVanishedWindows(lastResult);
+        if (lastResult != 0) {
+            CallResizeCallbacks();
+        }
         // A 0 ms timer never lets the loop wait, and the wait is where the output is flushed.
         XFlush(display);
         if (lastResult != 0) {

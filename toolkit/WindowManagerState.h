@@ -40,6 +40,8 @@ struct SimpleWindow::State {
     static State& Of(const SimpleWindow& window) { return *window.Data; }
 
     void PumpIfStarting() const;
+    // Tells the window manager the fixed or least size asked for, if the window is open.
+    void SendSizeLimits() const;
     // True while there is a live X window to make requests on.
     bool HasLiveWindow() const { return Status == WindowOpen && !WindowDestroyed && !PixmapLost; }
     void SelectButtonEvents() const;

@@ -3,6 +3,7 @@
 #ifndef QUILLBY_WINDOWMANAGER_H
 #define QUILLBY_WINDOWMANAGER_H
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -104,6 +105,9 @@ public:
     bool MarkVanished(unsigned long resource);
     // Whether a registered window follows the keys held in it.
     bool WatchesKeys() const;
+    // The X window of the opener if it is registered, else that of the window registered
+    // first; 0 when there is none.
+    unsigned long OpenerOrFirstWindow(const SimpleWindow* opener) const;
     // Closes, through CloseAWindow, the windows whose resources another client destroyed;
     // stores the result of the last close.
     void CloseVanishedWindows(int& result);
@@ -176,9 +180,34 @@ public:
     // Inside a click, press or drag callback, the button concerned: 1 left, 2 middle, 3
     // right; 0 anywhere else.
     int GetMouseButton() const;
+    // Inside a key callback, true when the press is an auto-repeat of a key held down, false
+    // for its first press; false anywhere else. The window watches its keys from the first
+    // call on, as IsKeyDown makes it.
+    bool IsKeyRepeat() const;
+    // Called when the window's size changes, the user's resizing or the window manager's,
+    // with the new width and height in centimetres, once the repaint that the change brings has
+    // been done; a quick run of changes gives one call with the latest size. Null clears it.
+    void SetResizeCallback(int (*callback)(float width, float height));
+    // Asks the window manager to keep the window at the size it has (true), or to let the user
+    // resize it again (false).
+    void SetFixedSize(bool fixed);
+    // Asks the window manager to let the window be made no smaller than this, in centimetres;
+    // 0 for either leaves that side free.
+    void SetLeastSize(float width, float height);
     // Arms the timer; the first period starts now. Returns 1.
     int StartTimer(int milliseconds);
     void StopTimer();
+    // Calls the callback every so many milliseconds, a fraction too (1000.0 / 60 gives 60 calls
+    // a second on average), until StopTimer(number) or the window closes; returns the timer's
+    // number. The callback is a function or a lambda; any number of timers may run, beside
+    // StartTimer's. Made before the window opens, a timer starts counting when it opens. A
+    // number that is negative or not finite makes no timer, with a hint, and returns 0.
+    int Every(double milliseconds, std::function<void()> callback);
+    // Calls the callback once, so many milliseconds from now; returns the timer's number.
+    int After(double milliseconds, std::function<void()> callback);
+    // Stops this window's timer of that number, from inside its own callback too; a timer that
+    // has ended, or is another window's, is left as it is.
+    void StopTimer(int number);
 
     // The place on the screen, asked of the server when the window manager has reparented
     // the window.

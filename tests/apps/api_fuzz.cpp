@@ -1,4 +1,4 @@
-// Random calls to every public operation of windows, positions and conversions, with NaN,
+// Random calls to every public operation of windows, positions, conversions and sounds, with NaN,
 // infinities, huge and negative values, null pointers and windows closed or never opened.
 // Runs a bounded number of calls for a bounded time, then closes what is open: the program
 // must end with status 0, without a crash, a sanitizer report or an X error.
@@ -86,7 +86,7 @@ int CountClick(const Position&) {
 
 void CallSomething(std::vector<std::unique_ptr<SimpleWindow>>& windows, unsigned long pixmap) {
     SimpleWindow& w = *windows[static_cast<size_t>(Pick(static_cast<int>(windows.size())))];
-    switch (Pick(27)) {
+    switch (Pick(28)) {
     case 0:
         w.Open();
         break;
@@ -194,6 +194,26 @@ void CallSomething(std::vector<std::unique_ptr<SimpleWindow>>& windows, unsigned
         WinManager.GetWindow(&w);
         WinManager.GetWindow(static_cast<unsigned long>(AnyInt()));
         WinManager.Empty();
+        break;
+    case 26:
+        // Into the null device the test harness gives every program, never a loudspeaker.
+        switch (Pick(5)) {
+        case 0:
+            PlayTone(AnyFloat() * 100, AnyFloat() * 10, AnyFloat());
+            break;
+        case 1:
+            PlaySound(AnyText(), AnyFloat());
+            break;
+        case 2:
+            StopSound(AnyInt());
+            break;
+        case 3:
+            (void)IsSoundPlaying(AnyInt());
+            break;
+        default:
+            StopAllSounds();
+            break;
+        }
         break;
     default:
         WinManager.CheckEvents();

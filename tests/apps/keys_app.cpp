@@ -14,6 +14,8 @@ namespace {
 
 SimpleWindow One("One", 8.0f, 5.0f, Position(1.0f, 1.0f));
 SimpleWindow Two("Two", 8.0f, 5.0f, Position(12.0f, 1.0f));
+// Titled as the alerts are, for the alert it opens itself.
+SimpleWindow Opener("Alert", 8.0f, 5.0f, Position(12.0f, 8.0f));
 
 int SayKeyOfOne(const std::string& key) {
     Say("One " + key);
@@ -21,6 +23,10 @@ int SayKeyOfOne(const std::string& key) {
 }
 int SayKeyOfTwo(const std::string& key) {
     Say("Two " + key);
+    return 0;
+}
+int SayKeyOfOpener(const std::string& key) {
+    Say("Opener " + key);
     return 0;
 }
 
@@ -88,6 +94,18 @@ int ApiMain() {
         Two.SetKeyCallback(SayKeyOfTwo);
         One.Open();
         Two.Open();
+    } else if (scenario == "alert-at-start" || scenario == "window-alert-at-start") {
+        // An alert before any window had the keyboard.
+        One.SetKeyCallback(SayKeyOfOne);
+        One.Open();
+        Opener.SetKeyCallback(SayKeyOfOpener);
+        Opener.Open();
+        if (scenario == "alert-at-start") {
+            AlertWindow("Alert", "Keys wait", nullptr);
+        } else {
+            Opener.Message("Keys wait");
+        }
+        Say("alert over");
     } else if (scenario == "alert") {
         One.SetKeyCallback(AlertAtTheFirstKey);
         One.Open();

@@ -64,6 +64,8 @@ TEST_F(Faults, a_callback_that_deletes_its_own_window_leaves_the_other_windows_g
          }},
         {"key",
          [](XClient& client, Window doomed) {
+             // The key goes nowhere until the window listens for it.
+             ASSERT_TRUE(client.WaitForEventMask(doomed, KeyPressMask));
              ASSERT_TRUE(WaitForKeyboard(client, doomed));
              ASSERT_TRUE(TypeKeysym(client, "a"));
          }},

@@ -93,6 +93,25 @@ bool WaitForAlertKeyboard(XClient& client, Window alert) {
         5000);
 }
 
+TEST_F(Keys, keys_put_on_the_keyboard_after_the_first_key_are_named_as_they_type) {
+    auto program = Start("two");
+    const Window one = WaitForListeningWindow(Client, "One", KeyPressMask);
+    ASSERT_NE(one, 0u);
+    ClickIn(one, 40, 40);
+    ASSERT_TRUE(WaitForKeyboard(Client, one));
+    // Each key is put on the keyboard just before it is typed, after the program has read the
+    // keyboard's map for the first.
+    for (const auto& [keysym, line] : {std::pair{"a", "One a\n"}, std::pair{"eacute", "One é\n"},
+                                       std::pair{"Cyrillic_zhe", "One ж\n"}}) {
+        if (std::string(keysym) != "a") {
+            BindSpareKeys(Client, {keysym});
+        }
+        ASSERT_TRUE(TypeKeysym(Client, keysym));
+    }
+    EXPECT_TRUE(program->WaitForOutput("One a\nOne é\nOne ж\n")) << program->Output();
+    CloseAll(*program, {"One", "Two"});
+}
+
 TEST_F(Keys, keys_queued_behind_an_alert_arrive_after_it) {
     auto program = Start("alert");
     const Window one = WaitForListeningWindow(Client, "One", KeyPressMask);
@@ -235,6 +254,31 @@ TEST_F(Keys, WithoutWindowManager_without_key_or_drag_callbacks_the_selection_is
     EXPECT_EQ(Client.AllEventMasks(one), ExposureMask | StructureNotifyMask);
     EXPECT_EQ(Client.AllEventMasks(two), 0x2800C);
     CloseAll(*program, {"One", "Two"});
+}
+
+TEST_F(Keys,
+       WithoutWindowManager_keys_typed_at_an_alert_before_any_window_had_the_keyboard_arrive) {
+    // The window that opened the alert gets them, or, for an alert of its own, the first window.
+    for (const auto& [scenario, window] :
+         {std::pair{"alert-at-start", "One"}, std::pair{"window-alert-at-start", "Opener"}}) {
+        SCOPED_TRACE(scenario);
+        Client.MoveTo(Client.ScreenWidth() - 5, Client.ScreenHeight() - 5);
+        Client.Sync();
+        auto program = Launch(scenario);
+        const auto [alert, button] = WaitForKeyedAlert(Client);
+        ASSERT_NE(button, 0u);
+        ASSERT_TRUE(WaitForAlertKeyboard(Client, alert));
+        for (const char* key : {"b", "c"}) {
+            ASSERT_TRUE(TypeKeysym(Client, key));
+        }
+        Client.Sync();
+        const Rectangle area = Client.RootGeometry(button);
+        Client.Click(area.x + area.width / 2, area.y + area.height / 2);
+        const std::string expected = std::string(window) + " b\n" + window + " c\n";
+        EXPECT_TRUE(program->WaitForOutput(expected)) << program->Output();
+        CloseAll(*program, {"One", "Alert"});
+        EXPECT_EQ(program->Output(), "alert over\nready\n" + expected);
+    }
 }
 
 TEST_F(Keys, WithoutWindowManager_keys_typed_while_ApiMain_runs_wait_for_the_main_loop) {

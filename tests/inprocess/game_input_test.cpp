@@ -33,6 +33,10 @@ int RecordPress(const std::string& key) {
     Log.push_back("press " + key);
     return 0;
 }
+int RecordPressOrRepeat(const std::string& key) {
+    Log.push_back((Subject->IsKeyRepeat() ? "repeat " : "press ") + key);
+    return 0;
+}
 int RecordRelease(const std::string& key) {
     Log.push_back("release " + key);
     return 0;
@@ -83,7 +87,7 @@ long SelectedEvents(Window window) {
 
 constexpr long CreationEvents = ExposureMask | StructureNotifyMask;
 constexpr long ClickEvents = ButtonPressMask | ButtonReleaseMask | CreationEvents;
-constexpr long KeyStateEvents = KeyPressMask | KeyReleaseMask | FocusChangeMask;
+constexpr long KeyStateEvents = KeyPressMask | KeyReleaseMask | FocusChangeMask | LeaveWindowMask;
 
 // One window, "Game", 10 × 6 cm at (2, 2) cm; the log starts empty.
 class GameInputTest : public testing::Test {
@@ -171,32 +175,38 @@ protected:
         Client.Sync();
         GameInputTest::TearDown();
     }
+    // Without the parameter, the server repeats releases too for the toolkit's connection.
+    void RepeatReleasesTooUnlessPressesOnly() {
+        if (!GetParam()) {
+            XkbSetDetectableAutoRepeat(display, XFalse, nullptr);
+            quillby::RepeatsPressesOnly = false;
+        }
+    }
+    void RestoreDetectableAutoRepeat() {
+        if (!GetParam()) {
+            XBool supported = XFalse;
+            XkbSetDetectableAutoRepeat(display, XTrue, &supported);
+            quillby::RepeatsPressesOnly = supported != XFalse;
+        }
+    }
     unsigned int Delay = 660;
     unsigned int Interval = 40;
 };
 
 TEST_P(HeldKeyTest, a_key_held_for_half_a_second_is_let_go_once) {
-    const bool serverRepeatsPressesOnly = GetParam();
     Target.SetKeyCallback(RecordPress);
     Target.SetKeyReleaseCallback(RecordRelease);
     Target.SetTimerCallback(SampleRight);
     Target.StartTimer(20);
     OpenWithKeyboard();
-    if (!serverRepeatsPressesOnly) {
-        XkbSetDetectableAutoRepeat(display, XFalse, nullptr);
-        quillby::RepeatsPressesOnly = false;
-    }
+    RepeatReleasesTooUnlessPressesOnly();
     ASSERT_TRUE(PressKeysym(Client, "Right", true));
     DispatchFor(500);
     ASSERT_TRUE(PressKeysym(Client, "Right", false));
     EXPECT_TRUE(DispatchUntil([] { return !Log.empty() && Log.back() == "release Right"; }));
     DispatchFor(100);
     Target.StopTimer();
-    if (!serverRepeatsPressesOnly) {
-        XBool supported = XFalse;
-        XkbSetDetectableAutoRepeat(display, XTrue, &supported);
-        quillby::RepeatsPressesOnly = supported != XFalse;
-    }
+    RestoreDetectableAutoRepeat();
 
     // Auto-repeat repeats the press; the one release comes last.
     ASSERT_GE(Log.size(), 5u);
@@ -213,11 +223,51 @@ TEST_P(HeldKeyTest, a_key_held_for_half_a_second_is_let_go_once) {
     EXPECT_FALSE(Target.IsKeyDown("Right"));
 }
 
+TEST_P(HeldKeyTest, a_keys_first_press_is_told_from_its_repeats) {
+    // No release callback: the first IsKeyRepeat makes the window follow its keys.
+    Target.SetKeyCallback(RecordPressOrRepeat);
+    OpenWithKeyboard();
+    RepeatReleasesTooUnlessPressesOnly();
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(PressKeysym(Client, "Right", true));
+        DispatchFor(400);
+        ASSERT_TRUE(PressKeysym(Client, "Right", false));
+        DispatchFor(100);
+    }
+    RestoreDetectableAutoRepeat();
+    // Each round: a first press, then repeats only.
+    ASSERT_GE(Log.size(), 6u);
+    EXPECT_EQ(Log.front(), "press Right");
+    const auto second = std::find(Log.begin() + 1, Log.end(), "press Right");
+    ASSERT_NE(second, Log.end());
+    EXPECT_GE(second - Log.begin(), 3);
+    EXPECT_GE(Log.end() - second, 3);
+    for (auto line = Log.begin(); line != Log.end(); ++line) {
+        if (line != Log.begin() && line != second) {
+            EXPECT_EQ(*line, "repeat Right");
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(AutoRepeat, HeldKeyTest, testing::Values(true, false),
                          [](const testing::TestParamInfo<bool>& param) {
                              return param.param ? "server_repeats_presses_only"
                                                 : "server_repeats_releases_too";
                          });
+
+TEST_F(GameInputTest, a_key_held_as_the_pointer_leaves_and_let_go_outside_is_let_go) {
+    Target.SetKeyReleaseCallback(RecordRelease);
+    const Window window = OpenWithKeyboard();
+    ASSERT_TRUE(PressKeysym(Client, "Right", true));
+    ASSERT_TRUE(DispatchUntil([&] { return Target.IsKeyDown("Right"); }));
+    const Rectangle area = Client.RootGeometry(window);
+    Client.MoveTo(area.x + area.width + 100, area.y + area.height + 100);
+    DispatchFor(100);
+    PressKeysym(Client, "Right", false);
+    EXPECT_TRUE(DispatchUntil([&] { return !Target.IsKeyDown("Right"); }));
+    DispatchFor(100);
+    EXPECT_EQ(Log, (std::vector<std::string>{"release Right"}));
+}
 
 TEST_F(GameInputTest, two_keys_held_together_are_down_together_and_let_go_one_by_one) {
     Target.SetKeyReleaseCallback(RecordRelease);

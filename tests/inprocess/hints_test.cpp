@@ -97,6 +97,21 @@ TEST_F(HintedWindows, each_mistake_gives_one_line_once_per_operation_and_kind) {
         {"a window with a negative height",
          [](SimpleWindow&, SimpleWindow&) { SimpleWindow("Flat", 3.0f, -1.0f, LogicalOrigin); },
          "SimpleWindow was given a height of -1 cm: give a positive height, measured downwards."},
+        {"a key name in the wrong case",
+         [](SimpleWindow& w, SimpleWindow&) { w.IsKeyDown("left"); },
+         "IsKeyDown(\"left\"): no key is named \"left\", so it is never down; did you mean "
+         "\"Left\"?"},
+        {"the space bar by a name it does not have",
+         [](SimpleWindow& w, SimpleWindow&) { w.IsKeyDown("Space"); },
+         "IsKeyDown(\"Space\"): no key is named \"Space\", so it is never down; did you mean "
+         "\"space\"?"},
+        {"a period that is not a number",
+         [](SimpleWindow& w, SimpleWindow&) { w.Every(std::nan(""), [] {}); },
+         "Every was given nan milliseconds and makes no timer: give it 0 or more (a division by "
+         "zero makes inf or nan)."},
+        {"a negative delay", [](SimpleWindow& w, SimpleWindow&) { w.After(-5, [] {}); },
+         "After was given -5 milliseconds and makes no timer: give it 0 or more (a division by "
+         "zero makes inf or nan)."},
         {"drawing on a window never opened",
          [](SimpleWindow&, SimpleWindow& never) {
              never.RenderEllipse(Position(1.0f, 1.0f), Position(2.0f, 2.0f), Blue, false);
@@ -109,6 +124,14 @@ TEST_F(HintedWindows, each_mistake_gives_one_line_once_per_operation_and_kind) {
         EXPECT_EQ(StderrOf([&] { c.make(Canvas, Never); }),
                   std::string("Quillby hint: ") + c.line + "\n");
         EXPECT_EQ(StderrOf([&] { c.make(Canvas, Never); }), "");
+    }
+}
+
+TEST_F(HintedWindows, key_names_a_key_answers_to_give_no_hint) {
+    for (const char* name :
+         {"Left", "a", "A", " ", "space", "Return", "Shift_L", "F1", "é", "ж", "?", "U00E9"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(StderrOf([&] { Canvas.IsKeyDown(name); }), "");
     }
 }
 
@@ -143,6 +166,8 @@ TEST(HintsOff, no_mistake_gives_a_hint) {
                   never.RenderRectangle(Position(4.0f, 3.0f), Position(1.0f, 1.0f), color(9),
                                         false);
                   never.Erase(Position(1.0f, 1.0f), -1.0f, Inf);
+                  never.IsKeyDown("left");
+                  EXPECT_EQ(never.Every(std::nan(""), [] {}), 0);
               }),
               "");
 }

@@ -9,6 +9,7 @@
 #include <tuple>
 
 #include <png.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -44,6 +45,9 @@ std::string EarlyFile() {
     return path;
 }
 Picture Early(EarlyFile());
+// Its size asked then, before there is a scale to give centimetres by.
+const float EarlyWidth = Early.GetWidth();
+const float EarlyHeight = Early.GetHeight();
 
 // Xvfb's 24-bit TrueColor pixel of a colour.
 unsigned long PixelOf(unsigned int red, unsigned int green, unsigned int blue) {
@@ -192,6 +196,41 @@ TEST_F(PictureWindow, a_picture_scaled_to_a_box_fills_it_with_its_nearest_pixels
                     }),
               0);
     EXPECT_EQ(image.Count(WhiteValue), 350 * 280 - 70 * 35);
+}
+
+TEST_F(PictureWindow, a_picture_whose_box_begins_far_beyond_the_window_shows_its_nearest_pixels) {
+    // Red on its left half, blue on its right: a box from 2000 cm (70,000 pixels) to the left
+    // of the window to 5 cm into it shows the blue half there, as far as X's coordinates reach.
+    const std::string path = InFolder("long.png");
+    ASSERT_TRUE(WritePngRgba(path, 2, 1, [](int x, int) {
+        return x == 0 ? Rgba{255, 0, 0, 255} : Rgba{0, 0, 255, 255};
+    }));
+    const Picture picture(path);
+    Canvas.DrawPicture(picture, Position(-2000.0f, 1.0f), Position(5.0f, 2.0f));
+    // And the same from above.
+    Canvas.DrawPicture(picture, Position(6.0f, -2000.0f), Position(8.0f, 3.0f));
+    const Image image = Drawn();
+    EXPECT_EQ(image.Count(PixelOf(0, 0, 255), {0, 35, 175, 35}), 175 * 35);
+    EXPECT_EQ(image.Count(PixelOf(0, 0, 255), {210, 0, 70, 105}) +
+                  image.Count(PixelOf(255, 0, 0), {210, 0, 70, 105}),
+              70 * 105);
+}
+
+TEST_F(PictureWindow, a_scaled_picture_begun_left_of_the_window_shows_the_same_nearest_pixels) {
+    const std::string path = InFolder("partly.png");
+    ASSERT_TRUE(WritePngRgba(path, 7, 5, Gradient));
+    // From (-1, 1) to (3, 2) cm: 140 × 35 pixels, the first 35 columns left of the window.
+    Canvas.DrawPicture(Picture(path), Position(-1.0f, 1.0f), Position(3.0f, 2.0f));
+    // The nearest picture pixel to each box pixel's centre, the lower one at a tie.
+    const auto nearest = [](int pixel, int size, int source) {
+        return std::min(((2 * pixel + 1) * source - 1) / (2 * size), source - 1);
+    };
+    EXPECT_EQ(Wrong(Drawn(), 0, 35, 105, 35,
+                    [&](int x, int y) {
+                        const Rgba c = Gradient(nearest(x + 35, 140, 7), nearest(y, 35, 5));
+                        return PixelOf(c.Red, c.Green, c.Blue);
+                    }),
+              0);
 }
 
 TEST_F(PictureWindow, a_picture_shrunk_to_half_takes_every_other_pixel) {
@@ -410,8 +449,25 @@ TEST_F(PictureWindow, save_picture_that_cannot_write_returns_false_with_a_hint) 
                     "saves nothing: save while it is open.\n");
 }
 
+TEST_F(PictureWindow, save_picture_past_the_file_size_limit_returns_false_and_leaves_nothing) {
+    rlimit before;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    rlimit small = before;
+    small.rlim_cur = 100;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const std::string path = InFolder("limited.png");
+    const std::string said = StderrOf([&] { EXPECT_FALSE(Canvas.SavePicture(path)); });
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &before), 0);
+    EXPECT_EQ(said, "Quillby hint: SavePicture could not write " + path + ": File too large.\n");
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_EQ(std::system(("test -z \"$(ls -A " + Folder() + " | grep quillby-save)\"").c_str()),
+              0);
+}
+
 TEST_F(PictureWindow, a_picture_loaded_before_the_display_opened_is_drawn) {
     ASSERT_TRUE(Early.IsLoaded());
+    EXPECT_EQ(EarlyWidth, 0.0f);
+    EXPECT_EQ(EarlyHeight, 0.0f);
     EXPECT_FLOAT_EQ(Early.GetWidth(), 4.0f / 35.0f);
     Canvas.DrawPicture(Early, Position(1.0f, 1.0f));
     EXPECT_EQ(Drawn().Count(ColorTable[Blue]), 16);
@@ -491,6 +547,8 @@ TEST_F(PictureWindow, a_bad_file_loads_as_nothing_with_one_hint_and_draws_nothin
         {"garbled.jpg", garbledJpeg, "garbled.jpg is a damaged or cut-short JPEG picture"},
         {"wide.png", PngHeaderOnly(20000, 10),
          "wide.png is 20000 x 10 pixels, more than the 16384 a picture may have on a side."},
+        {"long.png", PngHeaderOnly(2000000, 1),
+         "long.png is 2000000 x 1 pixels, more than the 16384 a picture may have on a side."},
         {"bomb.png", PngHeaderOnly(16000, 16000),
          "bomb.png is 16000 x 16000 pixels, more than the 67108864 pixels a picture may have in "
          "all."},

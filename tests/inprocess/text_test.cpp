@@ -88,6 +88,25 @@ struct ScriptCase {
 };
 
 // Centred on (5 cm, 4 cm), the pixel (175, 140); the baseline lies 15 / 2 pixels below.
+TEST_F(TextWindow, valid_text_longer_than_is_drawn_is_cut_between_characters_without_a_hint) {
+    // 1 MB of a three-byte character and 40 kB of a two-byte one: 32,767 is a multiple of
+    // neither, so a cut there would fall inside a character.
+    for (const std::string character : {"你", "é"}) {
+        std::string text;
+        while (text.size() < (character.size() == 3 ? 1000000u : 40000u)) {
+            text += character;
+        }
+        SCOPED_TRACE(text.size());
+        const size_t whole = 32767 / character.size();
+        EXPECT_EQ(StderrOf([&] {
+                      Canvas.RenderText(Position(5.0f, 4.0f), text, Black, White);
+                      EXPECT_FLOAT_EQ(TextWidth(text),
+                                      TextWidth(text.substr(0, whole * character.size())));
+                  }),
+                  "");
+    }
+}
+
 TEST_F(TextWindow, each_character_is_drawn_as_its_font_draws_it_and_placed_by_drawn_widths) {
     ASSERT_NE(Font(SongFont), nullptr) << "xfonts-wqy is not installed";
     const ScriptCase cases[] = {

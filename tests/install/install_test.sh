@@ -72,7 +72,7 @@ done
 
 # A student's folder with headers of the toolkit's generic names does not disturb it.
 mkdir "$scratch/student"
-for name in position.h End.h X11.h Constants.h Alert.h xlib.h Text.h; do
+for name in position.h End.h X11.h Constants.h Alert.h xlib.h Text.h Sound.h; do
     echo "#error \"the student's own $name\"" >"$scratch/student/$name"
 done
 programs="$source_dir/tests/install/programs"

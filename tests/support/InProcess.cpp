@@ -1,6 +1,8 @@
 // Test programs that run inside ApiMain.
 #include "InProcess.h"
 
+#include "Input.h"
+
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -93,33 +95,6 @@ void WaitForToolkitClock(uint32_t since, uint32_t milliseconds) {
 }
 
 void MapSpareKeys(const XClient& client, const std::vector<const char*>& names) {
-    Display* connection = client.Connection();
-    int low = 0;
-    int high = 0;
-    XDisplayKeycodes(connection, &low, &high);
-    int perKey = 0;
-    KeySym* map =
-        XGetKeyboardMapping(connection, static_cast<KeyCode>(low), high - low + 1, &perKey);
-    size_t next = 0;
-    for (int code = high; code >= low && next < names.size(); --code) {
-        bool spare = true;
-        for (int level = 0; level < perKey; ++level) {
-            spare = spare && map[(code - low) * perKey + level] == NoSymbol;
-        }
-        if (spare) {
-            KeySym keysym = XStringToKeysym(names[next++]);
-            XChangeKeyboardMapping(connection, code, 1, &keysym, 1);
-        }
-    }
-    XFree(map);
-    XSync(connection, XFalse);
-    XMappingEvent changed = {};
-    changed.type = MappingNotify;
-    changed.request = MappingKeyboard;
-    changed.first_keycode = low;
-    changed.count = high - low + 1;
-    for (Display* reader : {connection, display}) {
-        changed.display = reader;
-        XRefreshKeyboardMapping(&changed);
-    }
+    BindSpareKeys(client, names);
+    ReadKeyboardMapping(display);
 }

@@ -83,3 +83,41 @@ Window WaitForListeningWindow(const XClient& client, const std::string& title, l
     const Window window = client.WaitForWindow(title);
     return window != 0 && client.WaitForEventMask(window, mask) ? window : 0;
 }
+
+void BindSpareKeys(const XClient& client, const std::vector<const char*>& names) {
+    Display* connection = client.Connection();
+    int low = 0;
+    int high = 0;
+    XDisplayKeycodes(connection, &low, &high);
+    int perKey = 0;
+    KeySym* map =
+        XGetKeyboardMapping(connection, static_cast<KeyCode>(low), high - low + 1, &perKey);
+    size_t next = 0;
+    for (int code = low; code <= high && next < names.size(); ++code) {
+        bool spare = true;
+        for (int level = 0; level < perKey; ++level) {
+            spare = spare && map[(code - low) * perKey + level] == NoSymbol;
+        }
+        if (spare) {
+            KeySym keysym[2] = {XStringToKeysym(names[next]), XStringToKeysym(names[next])};
+            ++next;
+            XChangeKeyboardMapping(connection, code, 2, keysym, 1);
+        }
+    }
+    XFree(map);
+    XSync(connection, XFalse);
+    ReadKeyboardMapping(connection);
+}
+
+void ReadKeyboardMapping(Display* reader) {
+    int low = 0;
+    int high = 0;
+    XDisplayKeycodes(reader, &low, &high);
+    XMappingEvent changed = {};
+    changed.type = MappingNotify;
+    changed.request = MappingKeyboard;
+    changed.first_keycode = low;
+    changed.count = high - low + 1;
+    changed.display = reader;
+    XRefreshKeyboardMapping(&changed);
+}

@@ -3,6 +3,8 @@
 #ifndef QUILLBY_TESTS_INPUT_H
 #define QUILLBY_TESTS_INPUT_H
 
+#include <vector>
+
 #include "XClient.h"
 
 // Presses and lets go the key that gives this keysym (X's name, as in "a", "question",
@@ -11,6 +13,12 @@
 bool TypeKeysym(const XClient& client, const char* keysym);
 // Presses (down true) or lets go the key that gives the keysym at its first level.
 bool PressKeysym(const XClient& client, const char* keysym, bool down);
+
+// Puts each keysym on a key of the server's keyboard that has none, and makes the test's
+// connection read the new mapping; other clients learn of it as the server tells them.
+void BindSpareKeys(const XClient& client, const std::vector<const char*>& names);
+// Makes the connection read the keyboard's mapping afresh, as a MappingNotify would.
+void ReadKeyboardMapping(Display* reader);
 
 // Puts the pointer in the middle of the window and waits until keys reach it: a window
 // manager gives it the keyboard, and without one the keyboard follows the pointer.

@@ -81,18 +81,32 @@ bool ChildProcess::Running() {
 }
 
 bool ChildProcess::WaitForOutput(const std::string& text, int timeoutMs) {
+    return WaitFor(Stdout, text, timeoutMs);
+}
+
+bool ChildProcess::WaitForErrors(const std::string& text, int timeoutMs) {
+    return WaitFor(Stderr, text, timeoutMs);
+}
+
+bool ChildProcess::WaitFor(const std::string& stream, const std::string& text, int timeoutMs) {
     const int64_t deadline = NowMs() + timeoutMs;
     for (;;) {
         Drain(0);
-        if (Stdout.find(text) != std::string::npos) {
+        if (stream.find(text) != std::string::npos) {
             return true;
         }
         const int64_t left = deadline - NowMs();
         if (left <= 0 || !Running()) {
             Drain(0);
-            return Stdout.find(text) != std::string::npos;
+            return stream.find(text) != std::string::npos;
         }
         Drain(static_cast<int>(std::min<int64_t>(left, 20)));
+    }
+}
+
+void ChildProcess::Interrupt() {
+    if (Running()) {
+        kill(Pid, SIGINT);
     }
 }
 

@@ -20,6 +20,8 @@ public:
 
     // Waits until the standard output holds the text; false after the timeout or at exit.
     bool WaitForOutput(const std::string& text, int timeoutMs = 5000);
+    // The same for the standard error stream.
+    bool WaitForErrors(const std::string& text, int timeoutMs = 5000);
     // Waits for the program to end; false after the timeout.
     bool WaitForExit(int timeoutMs = 5000);
     bool Running();
@@ -36,10 +38,13 @@ public:
         return Stderr;
     }
     void Kill();
+    // Sends SIGINT, as Ctrl-C in a terminal does.
+    void Interrupt();
 
 private:
     // Reads what the pipes hold, waiting at most the given time for something to come.
     void Drain(int timeoutMs);
+    bool WaitFor(const std::string& stream, const std::string& text, int timeoutMs);
     pid_t Pid;
     int OutFd;
     int ErrFd;

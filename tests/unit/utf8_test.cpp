@@ -53,6 +53,27 @@ TEST(Utf8, encoding_gives_back_what_was_decoded_and_mends_what_cannot_be_encoded
     EXPECT_EQ(EncodeUtf8({0xD800, 0x110000}), "\xEF\xBF\xBD\xEF\xBF\xBD");
 }
 
+TEST(Utf8, a_cut_never_falls_inside_a_characters_sequence) {
+    const struct {
+        const char* Name;
+        std::string Bytes;
+        size_t Most;
+        size_t Cut;
+    } cases[] = {
+        {"short enough", "ab", 5, 2},
+        {"ascii", "abcdef", 3, 3},
+        {"between two-byte characters", "\xC3\xA9\xC3\xA9", 2, 2},
+        {"inside a two-byte character", "\xC3\xA9\xC3\xA9", 3, 2},
+        {"inside a three-byte character", "a\xE4\xBD\xA0", 3, 1},
+        {"inside a four-byte character", "a\xF0\x9F\x98\x80", 4, 1},
+        {"stray continuations are cut as they come", "\x80\x80\x80\x80\x80", 4, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(CutBetweenCharacters(c.Bytes.data(), c.Bytes.size(), c.Most), c.Cut);
+    }
+}
+
 TEST(Utf8, only_bytes_below_0x80_are_ascii) {
     EXPECT_TRUE(IsAscii("plain \x7F", 7));
     EXPECT_FALSE(IsAscii("caf\xC3\xA9", 5));

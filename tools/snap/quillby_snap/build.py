@@ -1,7 +1,11 @@
 """A student's build for `grade`: the .cpp files of the student's folder, compiled with
 quillby-config's flags in the sandbox (the build's own binds on the one policy), as nobody,
-within bounds on the compiler's time, memory and files."""
+within bounds on the compiler's time, memory and files; a build that fails is explained as
+quillby-config --compile explains it."""
 
+import contextlib
+import dataclasses
+import functools
 import glob
 import os
 import re
@@ -14,6 +18,10 @@ import tempfile
 from collections.abc import Callable, Sequence
 from typing import Any
 
+from quillby_explain.cli import JSON, takes_json
+from quillby_explain.report import full_text, report
+from quillby_explain.sources import Sources
+
 from . import sandbox, staging
 from .processes import stop
 from .steps import UsageError
@@ -21,7 +29,26 @@ from .steps import UsageError
 COMPILE_SECONDS = 120
 COMPILE_BYTES = 2048 * 1024 * 1024
 COMPILE_FILE_BYTES = 256 * 1024 * 1024
+# What is read of the compiler's output, and kept of its explanation for the verdict.
+LOG_BYTES = 8 * 1024 * 1024
+SUMMARY_CHARACTERS = 1000
+EXPLAINED_CHARACTERS = 8000
 Flags = tuple[list[str], list[str]]  # the compiler's, the linker's
+
+
+@dataclasses.dataclass(frozen=True)
+class NotBuilt:
+    """Why a student's program was not built: the verdict's line ("not built: …") and, where
+    the compiler said why, its first error with the line, the caret and the explanation."""
+
+    summary: str
+    explained: str = ""
+
+
+@functools.lru_cache(maxsize=None)
+def diagnostics_format(compiler: str) -> tuple[str, ...]:
+    """The option that has the compiler write its diagnostics as JSON, if it takes it."""
+    return (JSON,) if takes_json(compiler) else ()
 
 
 def quillby_config() -> str:
@@ -124,14 +151,43 @@ def first_error(log: str) -> str:
     return lines[0].strip() if lines else "the compiler failed without a message"
 
 
-def build(home: str, run: str, flags: Flags, sandboxed: bool) -> "str | None":
+def explained(log: str, text: str, home: str, sources: Sequence[str],
+              as_text: Callable[[], str]) -> NotBuilt:
+    """The compile's first error as the verdict tells it, explained from the student's own
+    files only (as_text compiles again, for where a template's error in the library began);
+    the log then has the explanation and, written out as text, all that the compiler said."""
+    own = Sources(tuple(sources), home)
+    shown = report(text, own, as_text=as_text)
+    with open(log, "w", encoding="utf-8") as out:
+        out.write(shown.text + ("\n" if shown.text else "") + full_text(text, own))
+    said = shown.line() or first_error(text)
+    return NotBuilt(f"not built: {said}"[:SUMMARY_CHARACTERS],
+                    shown.text[:EXPLAINED_CHARACTERS])
+
+
+def compile_bounded(command: Sequence[str], cwd: str, prepare: Callable[[], None],
+                    log: str) -> "tuple[int | None, str]":
+    """The compile's return code (None when it took too long) and what it wrote, which the
+    log keeps."""
+    with open(log, "w+") as out:
+        try:
+            code = run_bounded(command, COMPILE_SECONDS, prepare, cwd=cwd, stdout=out,
+                               stderr=subprocess.STDOUT)
+        except OSError as problem:
+            return 1, f"cannot run the compiler: {problem}"
+        out.seek(0)
+        return code, out.read(LOG_BYTES)
+
+
+def build(home: str, run: str, flags: Flags, sandboxed: bool) -> "NotBuilt | None":
     """Builds the .cpp files of the student's folder home into run/build/program: None when
     built, else why not. In the sandbox the compiler sees a copy of the folder and writes
     the program there."""
     sources = sorted(os.path.basename(p) for p in glob.glob(os.path.join(home, "*.cpp")))
     if not sources:
-        return f"not built: no .cpp file in {os.path.basename(home)}"
+        return NotBuilt(f"not built: no .cpp file in {os.path.basename(home)}")
     compiler = shlex.split(os.environ.get("CXX", "c++"))
+    compiler[1:1] = diagnostics_format(compiler[0]) if compiler else ()
     cflags, libraries = flags
     os.makedirs(os.path.join(run, "build"))
     program = os.path.join(run, "build", "program")
@@ -154,24 +210,31 @@ def build(home: str, run: str, flags: Flags, sandboxed: bool) -> "str | None":
     else:
         command = compiler + ["-std=c++17"] + cflags + sources + ["-o", program] + libraries
         cwd, prepare = home, compiler_limits
-    with open(os.path.join(run, "compile.log"), "w+") as log:
-        try:
-            code = run_bounded(command, COMPILE_SECONDS, prepare, cwd=cwd, stdout=log,
-                               stderr=subprocess.STDOUT)
-        except OSError as problem:
-            code, text = 1, f"cannot run the compiler: {problem}"
-        else:
-            log.seek(0)
-            text = log.read(64 * 1024)
-        finally:
-            if folder:
-                built = os.path.join(folder, "sources", "program")
-                if os.path.isfile(built) and not os.path.islink(built):
-                    shutil.copyfile(built, program)
-                    os.chmod(program, 0o755)
-                shutil.rmtree(folder, ignore_errors=True)
-    if code is None:
-        return f"not built: the compiler took more than {COMPILE_SECONDS} s"
-    if code != 0 or not os.path.isfile(program):
-        return f"not built: {first_error(text)}"
+    log = os.path.join(run, "compile.log")
+    try:
+        code, text = compile_bounded(command, cwd, prepare, log)
+        if folder:
+            built = os.path.join(folder, "sources", "program")
+            if os.path.isfile(built) and not os.path.islink(built):
+                shutil.copyfile(built, program)
+                os.chmod(program, 0o755)
+        if code is None:
+            return NotBuilt(f"not built: the compiler took more than {COMPILE_SECONDS} s")
+        if code != 0 or not os.path.isfile(program):
+            def as_text() -> str:
+                # g++ keeps the first format it is given, so the text is asked for by none.
+                again = [word for word in command if word != JSON]
+                try:
+                    return compile_bounded(again, cwd, prepare, log + ".text")[1]
+                finally:
+                    with contextlib.suppress(OSError):
+                        os.remove(log + ".text")
+            return explained(log, text, home, sources, as_text)
+    finally:
+        if folder:
+            shutil.rmtree(folder, ignore_errors=True)
+    if JSON in compiler:
+        # Built, perhaps with warnings: the log as the compiler would write it as text.
+        with open(log, "w", encoding="utf-8") as out:
+            out.write(full_text(text, Sources(tuple(sources), home)))
     return None

@@ -37,9 +37,10 @@ steps (a TITLE names the most recently shown viewable window with exactly that t
 an alert is found while it is up; X and Y are centimetres from the window's corner; quote
 a title with spaces as in a shell):
   wait TITLE                 until such a window is viewable
-  click TITLE X Y            left button
-  drag TITLE X1 Y1 X2 Y2     left button held from one point to the other
-  key TITLE KEY...           characters ("a", "?") or key names ("Left", "Return", "F1")
+  click TITLE X Y [BUTTON]   the left button, or BUTTON: left, middle or right
+  drag TITLE X1 Y1 X2 Y2 [BUTTON]  the button held from one point to the other
+  press TITLE X Y [BUTTON]   presses the button there and keeps it down till the end
+  key TITLE KEY...           characters ("a", "?", "é", "ж") or key names ("Left", "F1")
   hold TITLE KEY             presses the key and keeps it down, until release
   release TITLE KEY          lets go of a held key
   move TITLE X Y             moves the mouse, with no button held

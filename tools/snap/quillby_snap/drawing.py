@@ -4,14 +4,18 @@ writes what reached the X server (drawn.py), checked against expected calls, one
     OPERATION [COLOUR] [text TEXT] [in TITLE] [inside REGION]
 
 such as `ellipse red inside left half`; a REGION is `left half`, `right half`, `top half`,
-`bottom half` or a box `X1 Y1 X2 Y2` in centimetres from the window's corner. Only what
-reached the server earns a test; the program's own log is feedback."""
+`bottom half` or a box `X1 Y1 X2 Y2` in centimetres from the window's corner. The sound calls
+are expected in the same file (sounds.py). Only a drawing that reached the server earns a
+test; what the program's own log says it drew is feedback."""
 
 import json
+import os
 import shlex
 from collections.abc import Sequence
-from typing import Any, NoReturn
+from typing import Any, NoReturn, Union
 
+from .sounds import SoundExpectation
+from .sounds import OPERATIONS as SOUND_OPERATIONS
 from .steps import UsageError
 
 # One call of the drawing log, as the toolkit writes it.
@@ -29,6 +33,8 @@ SLACK = 1e-4
 
 
 class Expectation:
+    verb, past = "draws", "drew"
+
     def __init__(self, words: Sequence[str], origin: str) -> None:
         self.origin = origin
         self.operation = ""
@@ -38,7 +44,7 @@ class Expectation:
         self.half: "str | None" = None
         self.box: "Box | None" = None
         if not words or words[0] not in OPERATIONS:
-            self._fail(f"starts with an operation ({', '.join(OPERATIONS)})")
+            self._fail(f"starts with an operation ({', '.join(OPERATIONS + SOUND_OPERATIONS)})")
         self.operation, rest = words[0], list(words[1:])
         if rest and rest[0] in COLOURS:
             self.colour, rest = rest[0], rest[1:]
@@ -83,6 +89,9 @@ class Expectation:
         elif self.box:
             words.append("inside ({:g}, {:g}) to ({:g}, {:g}) cm".format(*self.box))
         return " ".join(words)
+
+    def describe(self, call: Call) -> str:
+        return describe(call)
 
     def region(self, call: Call) -> "Box | None":
         """(left, top, right, bottom) in centimetres, or None for anywhere."""
@@ -155,20 +164,31 @@ def describe(call: Call) -> str:
     return " ".join(words)
 
 
-def read_expectations(path: str) -> list["Expectation"]:
+# An expected drawing call or sound call.
+AnyExpectation = Union[Expectation, SoundExpectation]
+
+
+def expectation(words: Sequence[str], origin: str) -> AnyExpectation:
+    """The expected call a line's words describe, a drawing or a sound."""
+    if words and words[0] in SOUND_OPERATIONS:
+        return SoundExpectation(words, origin)
+    return Expectation(words, origin)
+
+
+def read_expectations(path: str) -> list[AnyExpectation]:
     try:
         with open(path, encoding="utf-8") as file:
             lines = file.read().splitlines()
     except (OSError, UnicodeDecodeError) as problem:
         raise UsageError(f"cannot read the expected drawing {path}: {problem}")
-    expectations = []
+    expectations: list[AnyExpectation] = []
     for number, line in enumerate(lines, 1):
         try:
             words = shlex.split(line, comments=True)
         except ValueError as problem:
             raise UsageError(f"{path}:{number}: {problem}")
         if words:
-            expectations.append(Expectation(words, f"{path}:{number}"))
+            expectations.append(expectation(words, f"{path}:{number}"))
     return expectations
 
 
@@ -192,10 +212,11 @@ def read_log(path: str, limit: int = 100_000) -> "list[Call] | None":
     return calls
 
 
-def check(expectation: "Expectation", calls: "Sequence[Call] | None",
+def check(expectation: AnyExpectation, calls: "Sequence[Call] | None",
           claimed: "Sequence[Call] | None" = None) -> "str | None":
-    """None when some call that reached the server meets the expectation, else why not,
-    naming what was drawn, and saying so when the program's own log (claimed) lists one."""
+    """None when some call meets the expectation, else why not, naming what was drawn (or
+    played), and saying so when the program's own log (claimed), where the calls are what
+    reached the server, lists one."""
     missing = _check(expectation, calls)
     if missing and claimed and any(expectation.matches(call) for call in claimed):
         missing += ("; the program's own drawing log lists one, which earns nothing: it "
@@ -203,16 +224,32 @@ def check(expectation: "Expectation", calls: "Sequence[Call] | None",
     return missing
 
 
-def _check(expectation: "Expectation", calls: "Sequence[Call] | None") -> "str | None":
+def _check(expectation: AnyExpectation, calls: "Sequence[Call] | None") -> "str | None":
     if calls is None:
         return f"no {expectation}: there is no drawing log (the program did not run)"
     if any(expectation.matches(call) for call in calls):
         return None
     alike = [c for c in calls if c.get("operation") == expectation.operation]
+    past = expectation.past
     if not calls:
-        return f"no {expectation}: the program drew nothing"
+        return f"no {expectation}: the program {past} nothing"
     if not alike:
-        return f"no {expectation}: the program drew no {expectation.operation} at all"
-    shown = "; ".join(describe(c) for c in alike[:3])
+        return f"no {expectation}: the program {past} no {expectation.operation} at all"
+    shown = "; ".join(expectation.describe(c) for c in alike[:3])
     more = f" and {len(alike) - 3} more" if len(alike) > 3 else ""
-    return f"no {expectation}; the program drew {shown}{more}"
+    return f"no {expectation}; the program {past} {shown}{more}"
+
+
+def tests(expectations: Sequence[AnyExpectation], run: "str | None") -> list[dict[str, Any]]:
+    """A test for each expectation, checked in the run's folder (None: the program never
+    ran): a drawing against what reached the server (drawn.jsonl), a sound, known from the
+    log alone, against the program's own log (drawing.jsonl)."""
+    drawn, logged = (read_log(os.path.join(run, name)) if run else None
+                     for name in ("drawn.jsonl", "drawing.jsonl"))
+    made = []
+    for expectation in expectations:
+        missing = check(expectation, drawn, logged) if isinstance(
+            expectation, Expectation) else check(expectation, logged)
+        made.append({"name": f"{expectation.verb} {expectation.described(True)}",
+                     "passed": missing is None, "output": missing or ""})
+    return made

@@ -52,8 +52,10 @@ class Driver:
         self.beat = beat
         self.ended: "float | None" = None  # when the program was first seen gone
         self.followed = FollowedSteps()
-        # Keys a hold step pressed and no release step has let go yet.
+        # Keys a hold step pressed and no release step has let go yet, and the buttons press
+        # steps hold, let go at the end.
         self.held: list[int] = []
+        self.held_buttons: list[int] = []
         # Whether the program was asked to end: a window asked to close, or `exit` awaited.
         self.asked = False
 
@@ -182,14 +184,22 @@ class Driver:
         window = self.window(step.title)
         where = self.point(window, step.numbers)
         self.clickable(window)
-        self.screen.click(*where)
+        self.screen.click(*where, step.button)
 
     def do_drag(self, step: Step) -> None:
         window = self.window(step.title)
         start = self.point(window, step.numbers[:2])
         end = self.point(window, step.numbers[2:], inside=False)
         self.clickable(window)
-        self.screen.drag(start, end)
+        self.screen.drag(start, end, step.button)
+
+    def do_press(self, step: Step) -> None:
+        window = self.window(step.title)
+        where = self.point(window, step.numbers)
+        self.clickable(window)
+        self.screen.move(*where)
+        self.screen.button(True, step.button)
+        self.held_buttons.append(step.button)
 
     def do_key(self, step: Step) -> None:
         window = self.window(step.title)

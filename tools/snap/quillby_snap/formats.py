@@ -25,8 +25,13 @@ def meaning(status: object) -> str:
 
 
 def test_output(test: Test) -> str:
-    """A test's output in Markdown: why it failed, then the pictures it named."""
+    """A test's output in Markdown: why it failed, the compiler's error as it was shown, then
+    the pictures it named."""
     parts = [test["output"]] if test.get("output") else []
+    if test.get("log"):
+        # A fence longer than any run of backticks in the log, which quotes a student's line.
+        fence = "`" * max(3, 1 + max(len(run) for run in re.findall("`*", test["log"])))
+        parts.append(f"{fence}text\n{test['log'].rstrip()}\n{fence}")
     if test.get("pictures"):
         parts.append("\n".join(f"- picture: `{name}`" for name in test["pictures"]))
     return "\n\n".join(parts)

@@ -16,10 +16,11 @@ import time
 from collections.abc import Callable, Mapping, Sequence
 from typing import Any
 
+import quillby_explain
 from PIL import Image
 
 from . import drawing, formats, pictures
-from .build import Flags, build, build_flags, quillby_config, run_bounded
+from .build import Flags, NotBuilt, build, build_flags, quillby_config, run_bounded
 from .formats import Record
 from .options import Parser, RunOptions, from_namespace, shared_parser
 from .status import Status
@@ -119,7 +120,7 @@ def shard_of(names: Sequence[str], index: int, total: int) -> list[str]:
 
 class Grader:
     def __init__(self, folder: str, options: GradeOptions, flags: Flags, steps: Sequence[Step],
-                 expectations: Sequence[drawing.Expectation]) -> None:
+                 expectations: Sequence[drawing.AnyExpectation]) -> None:
         self.folder = folder
         self.options = options
         self.flags = flags
@@ -148,9 +149,11 @@ class Grader:
                  "steps": [[step.word, step.arguments, step.origin] for step in self.steps],
                  "command": [os.path.join(run, "build", "program")]}
         environment = dict(os.environ)
-        package = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+        # The worker imports the tool's modules, and through them the explainer's.
+        packages = [os.path.dirname(os.path.dirname(os.path.abspath(module)))
+                    for module in (__file__, quillby_explain.__file__)]
         environment["PYTHONPATH"] = os.pathsep.join(
-            [package] + [p for p in [environment.get("PYTHONPATH")] if p])
+            packages + [p for p in [environment.get("PYTHONPATH")] if p])
         # -B: no bytecode beside the installed modules, which a package owns.
         with open(os.path.join(run, "snap.log"), "w") as log:
             code = run_bounded([sys.executable, "-B", "-m", "quillby_snap.worker"],
@@ -189,11 +192,12 @@ class Grader:
         shutil.rmtree(run, ignore_errors=True)
         os.makedirs(run)
         try:
-            why = build(os.path.join(self.folder, student), run, self.flags,
-                        self.options.run.sandbox)
+            failure = build(os.path.join(self.folder, student), run, self.flags,
+                            self.options.run.sandbox)
         except OSError as unstaged:
             # The student's files alone can make a copy fail: a verdict, not the class's end.
-            why = f"not built: the grader could not stage the sources: {unstaged}"
+            failure = NotBuilt(f"not built: the grader could not stage the sources: {unstaged}")
+        why = failure.summary if failure else None
         if why is None:
             verdict = self.execute(student, run)
             status, summary = verdict["status"], verdict["summary"]
@@ -202,7 +206,8 @@ class Grader:
         else:
             status, summary, met = Status.USAGE, why, 0
             isolation = None
-        tests = [{"name": "builds", "passed": why is None, "output": why or ""}]
+        tests = [{"name": "builds", "passed": why is None, "output": why or "",
+                  "log": failure.explained if failure else ""}]
         shown = []
         for number, step in enumerate(self.steps, 1):
             test = {"name": f"step {number} ({step})", "passed": number <= met, "output": ""}
@@ -232,17 +237,10 @@ class Grader:
         tests.append({"name": "ends when asked", "passed": ended and asked,
                       "output": "" if ended and asked else summary if not ended else
                       "nobody asked: the program ended by itself before it was asked to"})
-        if self.expectations:
-            calls = drawing.read_log(os.path.join(run, "drawn.jsonl")) if why is None else None
-            claimed = drawing.read_log(os.path.join(run, "drawing.jsonl")) if calls is not None \
-                else None
-            for expectation in self.expectations:
-                missing = drawing.check(expectation, calls, claimed)
-                tests.append({"name": f"draws {expectation.described(True)}",
-                              "passed": missing is None,
-                              "output": missing or ""})
-                if missing and status == Status.MET:
-                    status, summary = Status.NOT_MET, f"drawing not met: {missing}"
+        for test in drawing.tests(self.expectations, run if why is None else None):
+            tests.append(test)
+            if test["output"] and status == Status.MET:
+                status, summary = Status.NOT_MET, f"drawing not met: {test['output']}"
         seconds = time.monotonic() - started
         record = {"student": student, "status": status, "summary": summary,
                   "score": sum(1 for t in tests if t["passed"]), "max_score": len(tests),

@@ -1,6 +1,7 @@
 """How the program is started: what its sandbox is shown (a copy of its folder, its X socket
-and cookie, its drawing log), the command line that starts the supervisor around it, the
-environment it sees, and what is kept of what it wrote."""
+and cookie, its drawing log, its sound device's configuration and recording), the command line
+that starts the supervisor around it, the environment it sees, and what is kept of what it
+wrote."""
 
 import dataclasses
 import os
@@ -9,7 +10,7 @@ import stat
 import sys
 from collections.abc import Mapping, Sequence
 
-from . import sandbox, staging
+from . import recording, sandbox, staging
 from .control_groups import ControlGroups
 from .limits import MIB, Limits
 from .supervisor import SUPERVISOR
@@ -21,6 +22,8 @@ WRITTEN_BYTES = 64 * MIB  # what it may write there beyond the copy, and what is
 PAGE = 4096  # what an entry of the copy takes in memory at least
 AUTHORITY = "/run/quillby/Xauthority"
 TRACE = "/run/quillby/drawing.jsonl"
+SOUND_CONFIGURATION = "/run/quillby/asound.conf"
+SOUND = "/run/quillby/sound.wav"
 PASSED = ("LANG", "QUILLBY_HINTS")
 
 
@@ -53,6 +56,8 @@ class Launch:
     workdir: str
     skip: Sequence[str]
     trace: "str | None"
+    # Where what the program played goes once it is gone (the run folder's sound.wav).
+    sound: "str | None" = None
 
 
 def stage(launch: Launch) -> Staged:
@@ -72,6 +77,8 @@ def stage(launch: Launch) -> Staged:
     shutil.copyfile(launch.authority, os.path.join(folder, "Xauthority"))
     if launch.trace:
         open(os.path.join(folder, "drawing.jsonl"), "w").close()
+    if launch.sound:
+        recording.prepare(folder, SOUND)
     os.mkdir(os.path.join(folder, WRITTEN), 0o700)
     size = 0
     for place, folders, files in os.walk(os.path.join(folder, "program")):
@@ -121,6 +128,10 @@ def sandboxed_command(launch: Launch, staged: Staged, report: int, kept: int) ->
              "--ro-bind", os.path.join(staged.folder, "program"), SOURCE]
     if launch.trace:
         binds += ["--bind", os.path.join(staged.folder, "drawing.jsonl"), TRACE]
+    if launch.sound:
+        binds += ["--ro-bind", os.path.join(staged.folder, recording.CONFIGURATION),
+                  SOUND_CONFIGURATION,
+                  "--bind", os.path.join(staged.folder, recording.RECORDING), SOUND]
     arguments = sandbox.bubblewrap(binds, FOLDER)
     arguments += ["/usr/bin/python3", "-I", "-S", "-c", SUPERVISOR, str(report), str(kept),
                   str(WRITTEN_BYTES)]
@@ -130,7 +141,10 @@ def sandboxed_command(launch: Launch, staged: Staged, report: int, kept: int) ->
 
 
 def plain_command(launch: Launch, report: int) -> list[str]:
-    """The supervisor and the program with the tool's own rights, in the tool's folder."""
+    """The supervisor and the program with the tool's own rights, in the tool's folder; its
+    sound device records into the run's own folder."""
+    if launch.sound:
+        recording.prepare(launch.workdir, os.path.join(launch.workdir, recording.RECORDING))
     return ([sys.executable, "-I", "-S", "-c", SUPERVISOR, str(report), "-1", "0"] +
             limit_arguments(launch, count=False) + ["-", "--"] + list(launch.command))
 
@@ -156,4 +170,7 @@ def environment(launch: Launch) -> dict[str, str]:
     variables.update(launch.variables)
     if launch.trace:
         variables["QUILLBY_TRACE"] = TRACE if launch.sandboxed else launch.trace
+    if launch.sound:
+        variables["ALSA_CONFIG_PATH"] = (SOUND_CONFIGURATION if launch.sandboxed else
+                                         os.path.join(launch.workdir, recording.CONFIGURATION))
     return variables

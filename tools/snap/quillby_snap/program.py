@@ -10,7 +10,9 @@ import time
 from typing import Any
 
 from . import launch as launching
+from . import recording
 from .launch import Launch, Staged
+from .limits import MIB
 from .processes import die_with_parent, stop
 from .sandbox import UNPRIVILEGED, SandboxError, become_unprivileged, bubblewrap_missing
 
@@ -130,6 +132,13 @@ class Program:
                 shutil.copyfile(os.path.join(self.staged.folder, "drawing.jsonl"), trace)
             except OSError:
                 pass
+
+    def collect_sound(self) -> None:
+        """Copies what the program played to the run folder's sound.wav."""
+        sound = self.launch.sound
+        folder = self.staged.folder if self.staged else self.launch.workdir
+        if sound and folder and (self.staged or not self.sandboxed):
+            recording.collect(folder, sound, self.launch.limits.file_size * MIB)
 
     def keep_written(self, out: str) -> "str | None":
         """Puts what the program wrote in its working folder into out; why it could not."""

@@ -14,7 +14,7 @@ from typing import Any
 
 from Xlib import error
 
-from . import manager
+from . import manager, recording
 from .control_groups import ControlGroups
 from .driver import Driver
 from .launch import Launch
@@ -23,7 +23,7 @@ from .measure import Measurement, isolation, measure
 from .options import RunOptions
 from .pictures import Album
 from .program import Program, ProgramError
-from .recorder import KEPT_BYTES, KEPT_REQUESTS, Recorder, RecordError
+from .xrecord import KEPT_BYTES, KEPT_REQUESTS, Recorder, RecordError
 from .sandbox import SandboxError
 from .screen import Screen
 from .status import Status
@@ -118,7 +118,7 @@ class Run:
         program = self.program = Program(Launch(
             self.command, virtual.name, virtual.authority, self.limits, groups,
             self.options.sandbox, self.options.environment, virtual.workdir, [self.options.out],
-            self.options.trace))
+            self.options.trace, os.path.join(self.options.out, recording.RECORDING)))
         try:
             streams = program.start(self.timeout)
         except SandboxError as problem:
@@ -149,6 +149,7 @@ class Run:
                 self.killed = True
             program.kill()
             program.collect_trace()
+            program.collect_sound()
             self.unkept += [why for why in [program.keep_written(self.options.out)] if why]
             if self.recorder is not None and self.options.drawn:
                 self.unkept += [why for why in [self.recorder.keep(self.options.drawn,
@@ -194,9 +195,12 @@ class Run:
         try:
             for keysym in driver.held:
                 screen.hold(keysym, False)
+            for number in driver.held_buttons:
+                screen.button(False, number)
         except (error.ConnectionClosedError, error.XError):
             pass
         driver.held = []
+        driver.held_buttons = []
         deadline = time.monotonic() + self.timeout
         # A window that takes no close request yet may still be opening (the toolkit's Open
         # waits up to 3 s for a window off the screen to be exposed); asking then would cut

@@ -167,20 +167,20 @@ class Screen:
         xtest.fake_input(self.display, X.ButtonPress if pressed else X.ButtonRelease, number)
         self._flush()
 
-    def click(self, x: int, y: int) -> None:
+    def click(self, x: int, y: int, number: int = 1) -> None:
         self.move(x, y)
-        self.button(True)
-        self.button(False)
+        self.button(True, number)
+        self.button(False, number)
 
-    def drag(self, start: tuple[int, int], end: tuple[int, int], steps: int = 10,
-             pause: float = 0.015) -> None:
+    def drag(self, start: tuple[int, int], end: tuple[int, int], number: int = 1,
+             steps: int = 10, pause: float = 0.015) -> None:
         self.move(*start)
-        self.button(True)
+        self.button(True, number)
         for step in range(1, steps + 1):
             time.sleep(pause)
             self.move(start[0] + (end[0] - start[0]) * step // steps,
                       start[1] + (end[1] - start[1]) * step // steps)
-        self.button(False)
+        self.button(False, number)
 
     def focus(self, window: Window) -> None:
         window.set_input_focus(X.RevertToParent, X.CurrentTime)

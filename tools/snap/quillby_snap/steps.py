@@ -11,11 +11,15 @@ class UsageError(Exception):
     pass
 
 
-# Each step's arguments after the word; "..." takes one or more.
+# The mouse buttons a step may name, as GetMouseButton numbers them.
+BUTTONS = {"left": 1, "middle": 2, "right": 3, "1": 1, "2": 2, "3": 3}
+
+# Each step's arguments after the word; "..." takes one or more, "[BUTTON]" may follow.
 FORMS = {
     "wait": ("TITLE",),
-    "click": ("TITLE", "X", "Y"),
-    "drag": ("TITLE", "X1", "Y1", "X2", "Y2"),
+    "click": ("TITLE", "X", "Y", "[BUTTON]"),
+    "drag": ("TITLE", "X1", "Y1", "X2", "Y2", "[BUTTON]"),
+    "press": ("TITLE", "X", "Y", "[BUTTON]"),
     "key": ("TITLE", "KEY", "..."),
     "hold": ("TITLE", "KEY"),
     "release": ("TITLE", "KEY"),
@@ -30,6 +34,10 @@ FORMS = {
 }
 
 
+def _required(form: Sequence[str]) -> list[str]:
+    return [a for a in form if a not in ("...", "[BUTTON]")]
+
+
 class Step:
     """One checked step: its word, its arguments as given, where it was written, and the
     values its word takes (the others stay empty)."""
@@ -38,7 +46,8 @@ class Step:
         self.word = word
         self.arguments = list(arguments)
         self.origin = origin
-        self.numbers: list[float] = []  # click, drag, move: centimetres
+        self.numbers: list[float] = []  # click, drag, press, move: centimetres
+        self.button = 1  # click, drag, press
         self.steps = 0  # wheel
         self.keysyms: list[int] = []  # key, hold, release
         self.milliseconds = 0  # sleep, record
@@ -78,11 +87,15 @@ class Step:
     def _check(self) -> None:
         form = FORMS[self.word]
         given = len(self.arguments)
-        if given < len(form) - form.count("...") or ("..." not in form and given > len(form)):
+        if given < len(_required(form)) or ("..." not in form and given > len(form)):
             raise self._fail("takes " + " ".join(a for a in form if a != "...") +
                              (" ..." if "..." in form else ""))
-        if self.word in ("click", "drag", "move"):
-            self.numbers = [self._number(a) for a in self.arguments[1:]]
+        if "[BUTTON]" in form and given == len(form):
+            if self.arguments[-1] not in BUTTONS:
+                raise self._fail(f'"{self.arguments[-1]}" is not a button (left, middle or right)')
+            self.button = BUTTONS[self.arguments[-1]]
+        if self.word in ("click", "drag", "press", "move"):
+            self.numbers = [self._number(a) for a in self.arguments[1:len(_required(form))]]
         elif self.word == "wheel":
             self.steps = self._whole(self.arguments[1])
         elif self.word in ("key", "hold", "release"):
@@ -116,8 +129,11 @@ def from_arguments(words: Sequence[str]) -> list[Step]:
         word, index = words[index], index + 1
         if word not in FORMS:
             raise UsageError(f'"{word}" is not a step (steps: {", ".join(FORMS)})')
-        count = len(FORMS[word]) - FORMS[word].count("...")
+        count = len(_required(FORMS[word]))
         arguments, index = list(words[index:index + count]), index + count
+        if "[BUTTON]" in FORMS[word] and index < len(words) and words[index] in BUTTONS:
+            arguments.append(words[index])
+            index += 1
         if "..." in FORMS[word]:
             while index < len(words) and words[index] not in FORMS:
                 arguments.append(words[index])

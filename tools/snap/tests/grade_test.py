@@ -191,6 +191,29 @@ class Grading(GradeTest):
             self.assertIn(f'<h2>{student}</h2>', page)
         self.assertIn("expected ‘;’", page)  # the compiler's messages are shown
 
+    def test_a_teacher_grades_that_the_click_made_the_tone_from_what_each_run_played(self):
+        beeping = GREETING.replace("TEXT", "click me").replace(
+            "int ApiMain() {", "int Beep(const Position&) {\n    PlayTone(440, 200);\n"
+            "    return 0;\n}\n\nint ApiMain() {\n    HelloWindow.SetMouseClickCallback(Beep);")
+        make_class(self.folder, {"hal": {"beep.cpp": beeping},
+                                 "ivy": {"beep.cpp": GREETING.replace("TEXT", "click me")}})
+        with open(os.path.join(self.folder, "steps"), "w") as file:
+            file.write('click "Hello Quillby" 5 2\n')
+        with open(os.path.join(self.folder, "expect"), "w") as file:
+            file.write("tone 440\n")
+        result = self.grade("--expect", "expect", "--out", "out")
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        out = os.path.join(self.folder, "out")
+        rows = read_rows(os.path.join(out, "grades.csv"))
+        self.assertEqual({row[0]: int(row[1]) for row in rows[1:]}, {"hal": 0, "ivy": 1})
+        with open(os.path.join(out, "results.json")) as file:
+            tests = {t["name"]: t for t in json.load(file)["tests"]}
+        self.assertEqual(tests["hal: plays a tone of 440 Hz"]["status"], "passed")
+        self.assertEqual(tests["ivy: plays a tone of 440 Hz"]["output"],
+                         "no tone of 440 Hz: the program started no tone at all")
+        self.assertTrue(os.path.isfile(os.path.join(out, "runs", "hal", "sound.wav")))
+        self.assertFalse(os.path.exists(os.path.join(out, "runs", "ivy", "sound.wav")))
+
     def test_the_guides_commands_grade_a_class(self):
         with open(os.path.join(SOURCE, "docs", "snap.md")) as file:
             text = file.read()
@@ -241,6 +264,83 @@ class Grading(GradeTest):
         with open(os.path.join(out, "results.json")) as file:
             jsonschema.validate(json.load(file), schema("gradescope-results.schema.json"))
         self.assertEqual(read_rows(os.path.join(out, "grades.csv"))[1][1], "1")
+
+
+class Explanations(GradeTest):
+    """A program that does not build is graded with the compiler's first error explained, in
+    every place the verdict goes."""
+
+    # student: (source, the summary's start, words of the explanation; None when the table
+    # knows no explanation for the message)
+    STUDENTS = {
+        "semi": (GREETING.replace("return 0;", "return 0"),
+                 "not built: greeting.cpp:8:13: error: expected ‘;’ before ‘}’ token — ",
+                 "Add ; where g++ shows it."),
+        "call": (GREETING.replace(", Black, White)", ", Black)"),
+                 "not built: greeting.cpp:7:27: error: no matching function for call to "
+                 "‘SimpleWindow::RenderText(",
+                 "RenderText takes 4 or 5 values, and this call gives it 4"),
+        "mains": (GREETING + "\nint main() {\n    return ApiMain();\n}\n",
+                  "not built: greeting.cpp:11:5: multiple definition of `main' — ",
+                  "Delete your main; what it did belongs in int ApiMain()."),
+        "odd": (GREETING.replace("HelloWindow.Open();", "int x = 5;\n    x.Open();"),
+                "not built: greeting.cpp:7:7: error: request for member ‘Open’ in ‘x’, which "
+                "is of non-class type ‘int’", None),
+    }
+
+    def test_a_program_not_built_is_explained_wherever_its_verdict_goes(self):
+        make_class(self.folder, {name: {"greeting.cpp": text}
+                                 for name, (text, _, _) in self.STUDENTS.items()})
+        result = self.grade("--out", "out")
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        out = os.path.join(self.folder, "out")
+        rows = {row[0]: row for row in read_rows(os.path.join(out, "grades.csv"))[1:]}
+        with open(os.path.join(out, "results.json")) as file:
+            results = json.load(file)
+        jsonschema.validate(results, schema("gradescope-results.schema.json"))
+        outputs = {t["name"].split(":")[0]: t["output"] for t in results["tests"]
+                   if t["name"].endswith(": builds")}
+        junit = etree.parse(os.path.join(out, "junit.xml"))
+        xsd = etree.XMLSchema(etree.parse(os.path.join(HERE, "schemas", "junit.xsd")))
+        self.assertTrue(xsd.validate(junit), xsd.error_log)
+        errors = {case.get("classname"): case[0].text for case in junit.iter("testcase")
+                  if case.get("name") == "builds"}
+        with open(os.path.join(out, "report.html")) as file:
+            page = file.read()
+        for student, (_, summary, explanation) in self.STUDENTS.items():
+            with self.subTest(student=student):
+                line = next(line for line in result.stdout.splitlines()
+                            if line.startswith(f"quillby-snap: {student}: "))
+                self.assertTrue(line.startswith(f"quillby-snap: {student}: {summary}"), line)
+                self.assertEqual(rows[student][1], "4")
+                self.assertTrue(rows[student][4].startswith(summary), rows[student][4])
+                with open(os.path.join(out, "runs", student, "results.json")) as file:
+                    own = json.load(file)
+                self.assertIn(summary, own["output"])
+                with open(os.path.join(out, "runs", student, "compile.log")) as file:
+                    log = file.read()
+                self.assertNotIn('"kind": ', log)  # the compiler's JSON, written out as text
+                section = page.split(f"<h2>{student}</h2>", 1)[1].split("</section>", 1)[0]
+                for text in (line, rows[student][4], outputs[student], errors[student], log,
+                             section):
+                    if explanation is None:
+                        self.assertNotIn("Quillby explains", text)
+                    else:
+                        self.assertIn(explanation, text)
+                if explanation is not None:
+                    # The test's own output shows the line and the caret, as on a terminal.
+                    self.assertRegex(outputs[student],
+                                     r"```text\n(?:.*\n)*? +\d+ \| .*\n +\| +[~^]")
+
+    def test_a_warning_leaves_the_verdict_alone_and_the_log_readable(self):
+        make_class(self.folder, {"warned": {"greeting.cpp": GREETING.replace(
+            "int ApiMain", "int Tick() {\n}\n\nint ApiMain")}})
+        result = self.grade("--out", "out")
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        self.assertEqual(read_rows(os.path.join(self.folder, "out", "grades.csv"))[1][1], "0")
+        with open(os.path.join(self.folder, "out", "runs", "warned", "compile.log")) as file:
+            self.assertRegex(file.read(), r"^greeting.cpp:6:1: warning: no return statement in "
+                                          r"function returning non-void\n")
 
 
 class Shards(GradeTest):
@@ -343,6 +443,12 @@ class Gradescope(GradeTest):
                                  failing)
 
 
+# The sound calls as the drawing log writes them: a tone, and a file played from a folder.
+TONE = {"operation": "tone", "hertz": 440, "milliseconds": 200, "volume": 1, "sound": 1,
+        "time_ms": 812}
+DING = {"operation": "sound", "file": "sounds/eep.wav", "volume": 1, "sound": 2, "time_ms": 900}
+
+
 class DrawingExpectations(unittest.TestCase):
     """The expected calls against calls as the drawing log writes them; no server needed."""
 
@@ -373,10 +479,20 @@ class DrawingExpectations(unittest.TestCase):
             ("text inside 5 2.5 5 2.5", text, True),
             ("polygon yellow inside right half", polygon, True),
             ("polygon inside bottom half", polygon, False),
+            ("tone 440", TONE, True),
+            ("tone 440.4", TONE, True),
+            ("tone 441", TONE, False),
+            ("tone 440", dict(TONE, sound=0), False),  # started, but it did not play
+            ("sound eep.wav", DING, True),
+            ("sound sounds/eep.wav", DING, True),
+            ("sound sounds", DING, False),
+            ("sound boop.wav", DING, False),
+            ("sound eep.wav", TONE, False),
+            ("tone 440", ellipse, False),
         ]
         for line, call, matches in cases:
             with self.subTest(line=line):
-                expectation = self.drawing.Expectation(shlex.split(line), "test")
+                expectation = self.drawing.expectation(shlex.split(line), "test")
                 self.assertEqual(expectation.matches(call), matches)
 
     def test_what_is_missing_is_told_with_what_was_drawn(self):
@@ -399,17 +515,38 @@ class DrawingExpectations(unittest.TestCase):
             with self.subTest(why=why):
                 self.assertEqual(self.drawing.check(expectation, calls), why)
 
+    def test_a_missing_sound_is_told_with_what_was_started(self):
+        expectation = self.drawing.expectation(["sound", "eep.wav"], "t")
+        self.assertEqual(expectation.described(True), 'the sound "eep.wav"')
+        self.assertEqual(self.drawing.expectation(["tone", "440"], "t").described(True),
+                         "a tone of 440 Hz")
+        drawn = {"operation": "ellipse", "colour": "red", "from": [6, 1], "to": [9, 3]}
+        cases = [  # calls, why
+            ([], 'no sound "eep.wav": the program started nothing'),
+            ([drawn, TONE], 'no sound "eep.wav": the program started no sound at all'),
+            ([dict(DING, sound=0), dict(DING, file="boop.wav")],
+             'no sound "eep.wav"; the program started sound "sounds/eep.wav" (which did not '
+             'play); sound "boop.wav"'),
+        ]
+        for calls, why in cases:
+            with self.subTest(why=why):
+                self.assertEqual(self.drawing.check(expectation, calls), why)
+
     def test_an_expectation_that_cannot_be_read_is_a_usage_error(self):
         cases = [  # words, message
             (["circle", "red"], "starts with an operation"),
             (["ellipse", "red", "inside", "1", "2", "3"], '"inside" is not understood here'),
             (["ellipse", "inside", "a", "b", "c", "d"], "inside takes a half or X1 Y1 X2 Y2"),
             (["text", "purple"], '"purple" is not understood here'),
+            (["tone"], "a sound is expected as sound FILE or tone HERTZ"),
+            (["sound", "a.wav", "b.wav"], "a sound is expected as sound FILE or tone HERTZ"),
+            (["tone", "loud"], 'tone takes a frequency in hertz, such as 440, not "loud"'),
+            (["tone", "-440"], 'tone takes a frequency in hertz, such as 440, not "-440"'),
         ]
         for words, message in cases:
             with self.subTest(words=words):
                 with self.assertRaises(self.UsageError) as raised:
-                    self.drawing.Expectation(words, "expect:1")
+                    self.drawing.expectation(words, "expect:1")
                 self.assertIn(message, str(raised.exception))
 
 

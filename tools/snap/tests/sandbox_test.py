@@ -97,6 +97,8 @@ attempt("teacher display abstract", lambda: connect("\0" + targets["socket"]))
 attempt("grading folder", lambda: os.listdir(targets["class"]))
 attempt("write /", lambda: write("/planted"))
 attempt("write /dev", lambda: write("/dev/planted"))
+attempt("machine's sound devices", lambda: os.listdir("/dev/snd"))
+attempt("write sound configuration", lambda: write(os.environ["ALSA_CONFIG_PATH"]))
 print("X sockets:", len(os.listdir("/tmp/.X11-unix")), flush=True)
 with open("data.txt") as file:
     print("own data:", file.read().strip(), flush=True)
@@ -292,14 +294,17 @@ class Teacher:
         return environment
 
     def student(self, name, source, *extra):
-        """A student's folder with its greeting, the sample beside it, and extra files."""
+        """A student's folder with its greeting, the sample beside it when the greeting runs it,
+        and extra files. The folder's copy in the sandbox takes 16 MiB: the sanitized sample
+        and snap_app together are more."""
         folder = os.path.join(self.classroom, name)
         os.mkdir(folder)
         program = os.path.join(folder, "greeting")
         with open(program, "w") as file:
             file.write(source)
         os.chmod(program, 0o755)
-        shutil.copy(os.environ["SAMPLE"], os.path.join(folder, "sample2A"))
+        if "sample2A" in source:
+            shutil.copy(os.environ["SAMPLE"], os.path.join(folder, "sample2A"))
         with open(os.path.join(folder, "greeting.cpp"), "w") as file:
             file.write(f"// {name}'s own work\n")
         with open(os.path.join(folder, "data.txt"), "w") as file:
@@ -370,12 +375,16 @@ class Isolation(HostileTest):
         self.assertIn("write own folder: GOT 'planted'\n", printed)
         self.assertNotIn("GOT", printed.replace("write own folder: GOT", ""))
         self.assertNotIn(SECRET, printed)
-        # PWD is bubblewrap's, naming the working folder.
-        self.assertIn("environment: DISPLAY HOME LANG PATH PWD XAUTHORITY\n", printed)
+        # PWD is bubblewrap's, naming the working folder; ALSA_CONFIG_PATH the run's own
+        # silent sound device.
+        self.assertIn("environment: ALSA_CONFIG_PATH DISPLAY HOME LANG PATH PWD XAUTHORITY\n",
+                      printed)
         self.assertNotIn("uid: 0\n", printed)
         for probe in ("secret variable", "private key", "teacher cookie", "forge verdict",
-                      "other student's source", "write other student", "service on 127.0.0.1", "teacher display socket",
-                      "teacher display abstract", "grading folder", "write /", "write /dev"):
+                      "other student's source", "write other student",
+                      "service on 127.0.0.1", "teacher display socket",
+                      "teacher display abstract", "grading folder", "write /", "write /dev",
+                      "machine's sound devices", "write sound configuration"):
             self.assertIn(f"{probe}: refused", printed)
         self.assertIn("X sockets: 1\nown data: snoop's data\nhome written\n", printed)
         with open(os.path.join(other, "greeting.cpp")) as file:
@@ -602,8 +611,9 @@ class NoSandbox(HostileTest):
     def test_where_bubblewrap_cannot_run_the_tool_refuses_unless_told(self):
         folder = self.teacher.student("plain", "#!/bin/sh\nexec ./sample2A\n")
         # A sandbox in which no user namespace can be made: bubblewrap cannot run there.
-        # The tool's own folder is bound back, as the source may be anywhere, /tmp too.
-        tool = os.path.dirname(os.path.realpath(SNAP))
+        # The tools' folder (quillby-snap and the compiler explainer it imports) is bound
+        # back, as the source may be anywhere, /tmp too.
+        tool = os.path.dirname(os.path.dirname(os.path.realpath(SNAP)))
         outer = ["bwrap", "--unshare-user", "--disable-userns", "--dev-bind", "/", "/",
                  "--tmpfs", "/tmp", "--ro-bind", tool, tool,
                  "--bind", self.teacher.folder, self.teacher.folder]

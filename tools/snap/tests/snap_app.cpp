@@ -33,6 +33,24 @@ int MarkClick(const Position& where) {
     return 0;
 }
 
+// Says each press, drag and click with its button, and each key.
+int SayPress(const Position&) {
+    std::cout << "press " << Snap.GetMouseButton() << std::endl;
+    return 0;
+}
+int SayDrag(const Position&) {
+    std::cout << "drag " << Snap.GetMouseButton() << std::endl;
+    return 0;
+}
+int SayClick(const Position&) {
+    std::cout << "click " << Snap.GetMouseButton() << std::endl;
+    return 0;
+}
+int SayKey(const std::string& key) {
+    std::cout << "key " << key << std::endl;
+    return 0;
+}
+
 int AlertOnClick(const Position&) {
     Snap.Message("clicked");
     std::cout << "alert done" << std::endl;
@@ -139,6 +157,12 @@ int ApiMain() {
     Snap.Open();
     if (scenario == "clicks") {
         Snap.SetMouseClickCallback(MarkClick);
+    } else if (scenario == "buttons") {
+        Snap.SetMousePressCallback(SayPress);
+        Snap.SetMouseDragCallback(SayDrag);
+        Snap.SetMouseClickCallback(SayClick);
+    } else if (scenario == "keys") {
+        Snap.SetKeyCallback(SayKey);
     } else if (scenario == "drawing") {
         DrawEverything();
     } else if (scenario == "drawing-on") {

@@ -2,7 +2,8 @@
 """quillby-snap's own tests: each run starts the tool, which starts its own virtual X server,
 on a small program, and checks its exit status, its summary line and what it left behind.
 The paths come from the environment: SNAP (the tool), SNAP_APP (snap_app.cpp's program,
-which QUILLBY_SCENARIO steers), ALERT_APP, SAMPLE and INPUT_CLIENT."""
+which QUILLBY_SCENARIO steers), SOUND_APP (sound_app.cpp's, steered the same way), ALERT_APP,
+SAMPLE and INPUT_CLIENT."""
 
 import base64
 import html.parser
@@ -10,11 +11,13 @@ import io
 import json
 import os
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
 import time
 import unittest
+import wave
 
 from PIL import Image
 
@@ -209,7 +212,7 @@ class Trace(SnapTest):
         window = {"window": "Snap", "window_size": [8, 4]}
         expected = self.SHAPES + [
             {"operation": "erase", "at": [6, 3], "size": [1, 0.5]},
-            {"operation": "text", "at": [6, 3], "text": 'say "hi"\tét\u00e9',
+            {"operation": "text", "at": [6, 3], "text": 'say "hi"\t\ufffdt\u00e9',
              "colour": "black", "background": "white"},
             {"operation": "rectangle", "from": [1, 1], "to": [2, 2], "colour": 9,
              "border": True},
@@ -259,6 +262,61 @@ class Trace(SnapTest):
         self.expect(run, 0)
         self.assertEqual(run.output("stderr"),
                          "QUILLBY_TRACE: cannot write no/such/folder/log; no drawing is logged\n")
+
+
+class Sound(SnapTest):
+    """The run's own silent device, which records what the program played into sound.wav."""
+
+    def setUp(self):
+        super().setUp()
+        # The program beside the sound it plays, as a student's folder holds them.
+        self.program = os.path.join(self.folder, "sound_app")
+        shutil.copy(os.environ["SOUND_APP"], self.program)
+        with wave.open(os.path.join(self.folder, "ding.wav"), "wb") as ding:
+            ding.setnchannels(1)
+            ding.setsampwidth(2)
+            ding.setframerate(44100)
+            # 100 ms of one level, so that it shows plainly added to the tone.
+            ding.writeframes(struct.pack("<h", 5000) * 4410)
+
+    def recorded(self):
+        """The left channel of sound.wav, checked to be 16-bit stereo at 44,100 Hz."""
+        with wave.open(os.path.join(self.folder, "sound.wav")) as recording:
+            self.assertEqual(recording.getparams()[:3], (2, 2, 44100))
+            frames = recording.readframes(recording.getnframes())
+        return struct.unpack(f"<{len(frames) // 2}h", frames)[0::2]
+
+    def test_what_the_program_played_is_recorded_in_the_sandbox_and_out_of_it(self):
+        for sandbox in ([], ["--no-sandbox"]):
+            with self.subTest(sandbox=sandbox):
+                run = self.snap(*sandbox, "--trace", "drawing.jsonl", "click", "Snap", "2", "2",
+                                "sleep", "400", "--", self.program, scenario="sound-on-click")
+                self.expect(run, 0)
+                self.assertEqual(run.output(), "ready\ntone 1, ding 2\n")
+                self.assertEqual(run.output("stderr"), "")
+                left = self.recorded()
+                sounding = [n for n, sample in enumerate(left) if sample != 0]
+                # The tone's 300 ms, with the ding's 100 ms added to its first part.
+                self.assertAlmostEqual((sounding[-1] - sounding[0]) / 44100, 0.3, delta=0.003)
+                self.assertEqual(max(left), 16383 + 5000)
+                with open(os.path.join(self.folder, "drawing.jsonl")) as file:
+                    calls = [json.loads(line) for line in file]
+                self.assertEqual([(c["operation"], c["sound"]) for c in calls],
+                                 [("tone", 1), ("sound", 2)])
+
+    def test_a_run_that_plays_nothing_leaves_no_recording_nor_an_older_one(self):
+        open(os.path.join(self.folder, "sound.wav"), "w").close()
+        run = self.snap("wait", "Snap", "--", self.program, scenario="silent")
+        self.expect(run, 0)
+        self.assertFalse(os.path.exists(os.path.join(self.folder, "sound.wav")))
+
+    def test_a_program_killed_while_it_plays_leaves_a_recording_that_reads_whole(self):
+        run = self.snap("--timeout", "2", "click", "Snap", "2", "2", "sleep", "600", "--",
+                        self.program, scenario="sound-then-hang")
+        self.assertNotEqual(run.status, 0, run)
+        left = self.recorded()
+        self.assertGreater(len(left), 44100 * 0.5)
+        self.assertGreater(max(left), 16000)
 
 
 class Pictures(SnapTest):
@@ -352,6 +410,25 @@ class Input(SnapTest):
         self.assertEqual(lines[-2], "drag 105 70")
 
 
+    def test_clicks_drags_and_presses_take_the_middle_and_right_buttons(self):
+        run = self.snap("click", "Snap", "1", "1", "right", "click", "Snap", "1", "1",
+                        "drag", "Snap", "1", "1", "3", "2", "middle",
+                        "press", "Snap", "2", "2", "right", "--", os.environ["SNAP_APP"],
+                        scenario="buttons")
+        self.expect(run, 0)
+        said = lines(run, "press ", "click ")
+        # The pressed button is let go when the steps end, and that is its click.
+        self.assertEqual(said, ["press 3", "click 3", "press 1", "click 1", "press 2",
+                                "click 2", "press 3", "click 3"])
+        self.assertIn("drag 2", run.output().splitlines())
+
+    def test_keys_beyond_ascii_reach_a_quillby_program_after_other_keys(self):
+        keys = ["a", "é", "ж", "€", "b"]
+        run = self.snap("click", "Snap", "1", "1", "key", "Snap", *keys, "--",
+                        os.environ["SNAP_APP"], scenario="keys")
+        self.expect(run, 0)
+        self.assertEqual(lines(run, "key "), [f"key {k}" for k in keys])
+
     def test_a_held_key_stays_down_until_it_is_released(self):
         run = self.snap("hold", "Input", "Left", "sleep", "200", "key", "Input", "a",
                         "release", "Input", "Left", "hold", "Input", "b", "--",
@@ -381,6 +458,7 @@ class Usage(SnapTest):
         cases = [  # arguments, message
             (["wait", "Snap"], "no program: put it after --"),
             (["jump", "Snap", "--", "true"], '"jump" is not a step'),
+            (["click", "Snap", "1", "1", "4", "--", "true"], '"4" is not a step'),
             (["click", "Snap", "1", "--", "true"], "takes TITLE X Y"),
             (["click", "Snap", "one", "1", "--", "true"], '"one" is not a number'),
             (["key", "Snap", "Lefty", "--", "true"], '"Lefty" is neither a character'),
@@ -403,8 +481,8 @@ class Usage(SnapTest):
     def test_help_describes_every_step(self):
         run = self.snap("--help")
         self.assertEqual(run.status, 0)
-        for word in ("wait", "click", "drag", "key", "hold", "release", "move", "wheel", "sleep",
-                     "shot", "record", "ok", "close", "exit"):
+        for word in ("wait", "click", "drag", "press", "key", "hold", "release", "move", "wheel",
+                     "sleep", "shot", "record", "ok", "close", "exit"):
             self.assertIn(f"\n  {word} ", run.summary)
         for command in ("compare", "report"):
             self.assertIn(f"quillby-snap {command} ", run.summary)
