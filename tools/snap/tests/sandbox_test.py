@@ -227,6 +227,24 @@ MANY_WINDOWS = """#!/bin/sh
 SNAP_TITLE="Hello Quillby" QUILLBY_SCENARIO=windows-500 exec ./snap_app
 """
 
+# Writes in its working folder more than it may: files of 15 MiB until the folder is full,
+# 5000 empty ones and a link out; then shows the greeting.
+WRITES_MUCH = bounds_itself(r"""#!/usr/bin/python3
+import os
+try:
+    for number in range(8):
+        with open(f"big{number}", "wb") as file:
+            for count in range(15):
+                file.write(b"w" * (1 << 20))
+except OSError as problem:
+    print("stopped:", problem.strerror, flush=True)
+os.mkdir("many")
+for number in range(5000):
+    open(f"many/{number}", "w").close()
+os.symlink("/etc/passwd", "link")
+os.execv("./sample2A", ["./sample2A"])
+""", address_space=3 << 30)
+
 
 def bounded():
     """The bounds of a run from outside the tool: a sandbox that failed would still end. The
@@ -506,6 +524,26 @@ class Limits(HostileTest):
 
 
 class Behaviour(HostileTest):
+    def test_what_a_program_writes_is_bounded_and_kept_in_its_run_folder(self):
+        folder = self.teacher.student("writes-much", WRITES_MUCH)
+        verdict = self.teacher.grade(folder)
+        self.assertEqual(verdict.status, 0, verdict)
+        self.assertEqual(verdict.output(), b"stopped: No space left on device\n")
+        self.assertIn("of the files the program wrote were not kept (kept 4096, ", verdict.said)
+        measured = verdict.record["measured"]
+        self.assertEqual(measured["written entries kept"], 4096)
+        self.assertLessEqual(measured["written bytes kept"], 64 << 20)
+        self.assertGreater(measured["written entries left out"], 0)
+        kept, size = 0, 0
+        for place, folders, files in os.walk(os.path.join(folder, "run", "written")):
+            kept += len(folders) + len(files)
+            size += sum(os.lstat(os.path.join(place, name)).st_size for name in files)
+            self.assertFalse(any(os.path.islink(os.path.join(place, name))
+                                 for name in folders + files))
+        self.assertEqual((kept, size), (4096, measured["written bytes kept"]))
+        self.assertEqual(sorted(os.listdir(folder)),
+                         ["data.txt", "greeting", "greeting.cpp", "run", "sample2A"])
+
     def test_hard_ends_are_bounded_and_leave_nothing(self):
         snap_app = os.environ["SNAP_APP"]
         cases = [  # name, program, status, summary
