@@ -39,14 +39,21 @@ def copy(source, target, out, room, depth=0):
     # Folders and plain files below the folder source into target, both descriptors: for the
     # copy in (out False) links too, for the copy out only files the program made or changed,
     # and no folder left empty; within room: [entries, bytes, entries left out].
-    # One entry at a time: a folder of a million empty files costs no more than their count.
+    # In the order of their names, of as many as may be kept: a folder of a million empty
+    # files costs no more than their count.
+    listed = []
     with os.scandir(source) as entries:
         for entry in entries:
-            try:
-                copy_entry(entry.name, entry.stat(follow_symlinks=False), source, target, out,
-                           room, depth)
-            except OSError:
+            if len(listed) < ENTRIES:
+                listed.append(entry.name)
+            else:
                 room[2] += 1
+    for name in sorted(listed):
+        try:
+            copy_entry(name, os.stat(name, dir_fd=source, follow_symlinks=False), source,
+                       target, out, room, depth)
+        except OSError:
+            room[2] += 1
 
 def copy_entry(name, status, source, target, out, room, depth):
     mode = status.st_mode

@@ -243,7 +243,7 @@ for number in range(5000):
     open(f"many/{number}", "w").close()
 os.symlink("/etc/passwd", "link")
 os.execv("./sample2A", ["./sample2A"])
-""", address_space=3 << 30)
+""")
 
 
 def bounded():
