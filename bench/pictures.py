@@ -33,19 +33,23 @@ GOAL = 0.8
 TIMEOUT = 30
 
 
-def calls_per_second(program):
+def output_of(program):
+    """What the program prints, run on a virtual X server of its own."""
     folder = tempfile.mkdtemp(prefix="quillby-bench-")
     authority = os.path.join(folder, "Xauthority")
     server, name = xrun.start_xvfb(SCREEN, 20, xrun.MISC_FONTS + ",built-ins",
                                    authority=authority)
     try:
-        output = subprocess.run(
+        return subprocess.run(
             [program], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, check=True,
             timeout=TIMEOUT, env=dict(os.environ, DISPLAY=name, XAUTHORITY=authority)).stdout
     finally:
         xrun.stop(server)
         shutil.rmtree(folder, ignore_errors=True)
-    return float(output.rsplit(maxsplit=1)[1])
+
+
+def calls_per_second(program):
+    return float(output_of(program).rsplit(maxsplit=1)[1])
 
 
 def run(binaries, rounds, path):

@@ -14,14 +14,16 @@ python=/usr/bin/python3
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DQUILLBY_TESTS=OFF >/dev/null
 cmake --build build-bench -j 6 --target bench_show_quillby bench_show_raw bench_show_fltk \
     bench_show_sdl bench_draw_quillby bench_draw_raw bench_draw_fltk bench_animate bench_probe \
-    bench_picture_quillby bench_picture_raw bench_picture_fltk bench_sound_quillby \
-    bench_sound_sdl >/dev/null
+    bench_picture_quillby bench_picture_raw bench_picture_fltk bench_peers_quillby \
+    bench_peers_raw bench_peers_fltk bench_sound_quillby bench_sound_sdl >/dev/null
 "$python" bench/measure.py run build-bench/bench "$rounds" build-bench/results.json
 [ -f bench/baseline.json ] || cp build-bench/results.json bench/baseline.json
 "$python" bench/measure.py report build-bench/results.json bench/baseline.json \
     docs/benchmarks.md docs/benchmarks.png
 "$python" bench/pictures.py run build-bench/bench "$rounds" build-bench/pictures.json
 "$python" bench/pictures.py report build-bench/pictures.json docs/benchmarks.md
+"$python" bench/peers.py run build-bench/bench "$rounds" build-bench/peers.json
+"$python" bench/peers.py report build-bench/peers.json docs/benchmarks.md
 "$python" bench/sounds.py run build-bench/bench "$rounds" build-bench/sounds.json
 "$python" bench/sounds.py report build-bench/sounds.json docs/benchmarks.md
 # quillby-snap's sandbox against the same tool without it, on the greeting.

@@ -20,6 +20,7 @@
 
 #include "quillby/XForward.h"
 #include "quillby/Constants.h"
+#include "quillby/Color.h"
 #include "quillby/Connection.h"
 #include "quillby/GraphicPosition.h"
 #include "quillby/position.h"

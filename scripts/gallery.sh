@@ -43,6 +43,7 @@ paint_drag drag Paint 2 2 10 7; drag Paint 3 7 11 2; shot Paint paint_drag.png
 arrow_game key "Arrow Game" Right Right Right Down Down; shot "Arrow Game" arrow_game.png
 greetings wait Greetings; shot Greetings greetings.png
 ship_game move "Ship Game" 7 1; wheel "Ship Game" -1; key "Ship Game" " "; move "Ship Game" 13 7; hold "Ship Game" Right; record "Ship Game" ship_game.gif 1500; release "Ship Game" Right; shot "Ship Game" ship_game.png
+spinner wait Spinner; record Spinner spinner.gif 2000; click Spinner 6 4.9; shot Spinner spinner.png
 pairs click Pairs 1.5 2; click Pairs 5 6; click Pairs 4 2; click Pairs 2 6; click Pairs 8 2; shot Pairs pairs.png
 alien click "Click the alien" 5.8 4.8; shot "Click the alien" alien.png
 LIST

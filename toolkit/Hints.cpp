@@ -11,6 +11,7 @@
 #include <set>
 #include <sstream>
 
+#include "ColourPixels.h"
 #include "Colours.h"
 #include "Wait.h"
 
@@ -117,8 +118,19 @@ bool HintIfNegative(const char* operation, float width, float height) {
 }
 
 bool HintIfUnknownColor(const char* operation, const color& colour) {
-    if (quillby::KnownColor(colour)) {
+    if (quillby::DrawsColour(colour)) {
         return false;
+    }
+    if (const std::string* name = quillby::UnknownColourName(colour)) {
+        Hint(operation, "unknown colour name",
+             std::string(operation) + " was given NamedColor(\"" + *name +
+                 "\"), a name the X colour database does not have, and draws nothing: use a "
+                 "name such as \"orange\" or \"sky blue\", or Rgb(red, green, blue).");
+        return true;
+    }
+    if (quillby::IsNamedColour(colour)) {
+        // A name not yet looked up: the display is not open, so nothing is drawn anyway.
+        return true;
     }
     Hint(operation, "unknown colour",
          std::string(operation) + " was given color(" + std::to_string(static_cast<int>(colour)) +

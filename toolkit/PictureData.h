@@ -3,6 +3,7 @@
 #ifndef QUILLBY_PICTUREDATA_H
 #define QUILLBY_PICTUREDATA_H
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -18,6 +19,18 @@ struct DecodedImage {
     int Width = 0;
     int Height = 0;
     std::vector<uint32_t> Argb;
+};
+
+// A picture drawn into a box of the drawable through an affine map: each point of the box,
+// from its corner, samples the picture's pixels at Map * (x, y, 1); smooth samples between
+// pixels (for turns that are not right angles), else the nearest.
+struct PictureTurn {
+    int X;
+    int Y;
+    unsigned int Width;
+    unsigned int Height;
+    double Map[2][3];
+    bool Smooth;
 };
 
 } // namespace quillby
@@ -38,12 +51,10 @@ struct Picture::Pixels {
     mutable unsigned long UploadedPixmap = 0;
     mutable unsigned long UploadedPicture = 0;
     mutable bool UploadFailed = false;
-    // The scale last set on the server's picture, so that drawing at one size sets it once.
-    mutable unsigned int TransformWidth = 0;
-    mutable unsigned int TransformHeight = 0;
-    // How far into the scaled box the composite begins, when the box begins off the drawable.
-    mutable unsigned int TransformLeft = 0;
-    mutable unsigned int TransformTop = 0;
+    // The transform (XRender's fixed-point matrix, row by row) and filter last set on the
+    // server's picture, so that drawing the same way again sets neither.
+    mutable std::array<int, 9> Transform{};
+    mutable bool Smooth = false;
 };
 
 namespace quillby {
@@ -60,8 +71,8 @@ bool DecodePicture(const unsigned char* bytes, size_t size, size_t largestPixels
                    DecodedImage& image, std::string& problem);
 
 // Fills the backend's picture part with the drawing through XRender (PictureDrawing.cpp): the
-// composite, which reads the backing copy back when the server cannot blend, and the kept
-// XRender pictures of windows and copies.
+// composite, which reads the backing copy back when the server cannot blend, the same through
+// a turn's map, and the kept XRender pictures of windows and copies.
 void WirePictureDrawing();
 
 } // namespace quillby

@@ -18,6 +18,7 @@
 
 #include "Backend.h"
 #include "Hints.h"
+#include "TrueColour.h"
 #include "WindowContext.h"
 
 namespace {
@@ -156,29 +157,37 @@ bool Upload(const Picture::Pixels& picture) {
     }
     picture.UploadedOn = display;
     picture.UploadedPicture = made;
-    picture.TransformWidth = width;
-    picture.TransformHeight = height;
+    picture.Transform = {XDoubleToFixed(1), 0, 0, 0, XDoubleToFixed(1), 0, 0, 0, XDoubleToFixed(1)};
+    picture.Smooth = false;
     return true;
+}
+
+// Sets the server's picture's transform and filter, unless they are set already.
+void Transform(const Picture::Pixels& picture, const std::array<int, 9>& matrix, bool smooth) {
+    if (picture.Transform != matrix) {
+        XTransform transform = {{{matrix[0], matrix[1], matrix[2]},
+                                 {matrix[3], matrix[4], matrix[5]},
+                                 {matrix[6], matrix[7], matrix[8]}}};
+        XRenderSetPictureTransform(display, picture.UploadedPicture, &transform);
+        picture.Transform = matrix;
+    }
+    if (picture.Smooth != smooth) {
+        XRenderSetPictureFilter(display, picture.UploadedPicture,
+                                smooth ? FilterBilinear : FilterNearest, nullptr, 0);
+        picture.Smooth = smooth;
+    }
 }
 
 // Scales the server's picture to width x height, sampling the nearest pixel, and begins it
 // left and top pixels into that box.
 void ScaleTo(const Picture::Pixels& picture, unsigned int width, unsigned int height,
              unsigned int left, unsigned int top) {
-    if (picture.TransformWidth == width && picture.TransformHeight == height &&
-        picture.TransformLeft == left && picture.TransformTop == top) {
-        return;
-    }
     const double across = static_cast<double>(picture.Image.Width) / width;
     const double down = static_cast<double>(picture.Image.Height) / height;
-    XTransform transform = {{{XDoubleToFixed(across), 0, XDoubleToFixed(across * left)},
-                             {0, XDoubleToFixed(down), XDoubleToFixed(down * top)},
-                             {0, 0, XDoubleToFixed(1)}}};
-    XRenderSetPictureTransform(display, picture.UploadedPicture, &transform);
-    picture.TransformWidth = width;
-    picture.TransformHeight = height;
-    picture.TransformLeft = left;
-    picture.TransformTop = top;
+    Transform(picture,
+              {XDoubleToFixed(across), 0, XDoubleToFixed(across * left), 0, XDoubleToFixed(down),
+               XDoubleToFixed(down * top), 0, 0, XDoubleToFixed(1)},
+              false);
 }
 
 // Where the pixel of one of size destination pixels samples a side of source pixels: the
@@ -187,34 +196,16 @@ int Sample(long long pixel, long long size, long long source) {
     return static_cast<int>(std::min(((2 * pixel + 1) * source - 1) / (2 * size), source - 1));
 }
 
-// A TrueColor channel: where it lies in a pixel and its largest value.
-struct Channel {
-    int Shift = 0;
-    unsigned long Largest = 0;
-    explicit Channel(unsigned long mask) {
-        while (mask != 0 && (mask & 1) == 0) {
-            mask >>= 1;
-            ++Shift;
-        }
-        Largest = mask;
-    }
-    unsigned int Read(unsigned long pixel) const {
-        return Largest == 0
-                   ? 0
-                   : static_cast<unsigned int>(((pixel >> Shift) & Largest) * 255 / Largest);
-    }
-    unsigned long Write(unsigned int value) const {
-        return ((value * Largest + 127) / 255) << Shift;
-    }
-};
-
 // The blend of a premultiplied source over an 8-bit channel, rounded to the nearest.
 unsigned int Over(unsigned int source, unsigned int below, unsigned int alpha) {
     return source + (below * (255 - alpha) + 127) / 255;
 }
 
+// Blends the picture into the box, each pixel of it (from the box's corner) taking the picture's
+// pixel that source gives, when it gives one.
+template <typename Source>
 void BlendInClient(const Picture::Pixels& picture, unsigned long drawable, unsigned long below,
-                   int x, int y, unsigned int width, unsigned int height) {
+                   int x, int y, unsigned int width, unsigned int height, Source source) {
     const Visual* visual = DefaultVisual(display, ScreenNbr);
     if (visual->c_class != TrueColor && visual->c_class != DirectColor) {
         HintOnce("DrawPicture", "no true colour",
@@ -246,9 +237,12 @@ void BlendInClient(const Picture::Pixels& picture, unsigned long drawable, unsig
     const Channel blue(visual->blue_mask);
     const DecodedImage& image = picture.Image;
     for (int row = top; row < bottom; ++row) {
-        const int sourceRow = Sample(row - y, height, image.Height);
         for (int column = left; column < right; ++column) {
-            const int sourceColumn = Sample(column - x, width, image.Width);
+            int sourceColumn = 0;
+            int sourceRow = 0;
+            if (!source(column - x, row - y, sourceColumn, sourceRow)) {
+                continue;
+            }
             const uint32_t pixel = image.Argb[static_cast<size_t>(sourceRow) * image.Width +
                                               static_cast<size_t>(sourceColumn)];
             const unsigned int alpha = pixel >> 24;
@@ -275,7 +269,13 @@ void CompositePicture(const Picture::Pixels& picture, unsigned long drawable, un
         return;
     }
     if (!HasRender()) {
-        BlendInClient(picture, drawable, below, x, y, width, height);
+        const DecodedImage& image = picture.Image;
+        BlendInClient(picture, drawable, below, x, y, width, height,
+                      [&](int column, int row, int& sourceColumn, int& sourceRow) {
+                          sourceColumn = Sample(column, width, image.Width);
+                          sourceRow = Sample(row, height, image.Height);
+                          return true;
+                      });
         return;
     }
     if (!Upload(picture)) {
@@ -299,6 +299,57 @@ void CompositePicture(const Picture::Pixels& picture, unsigned long drawable, un
                      static_cast<unsigned int>(bottom - top));
 }
 
+void CompositeTurnedPicture(const Picture::Pixels& picture, unsigned long drawable,
+                            unsigned long below, const PictureTurn& turn) {
+    if (turn.Width == 0 || turn.Height == 0) {
+        return;
+    }
+    const auto& map = turn.Map;
+    if (!HasRender()) {
+        const DecodedImage& image = picture.Image;
+        BlendInClient(picture, drawable, below, turn.X, turn.Y, turn.Width, turn.Height,
+                      [&](int column, int row, int& sourceColumn, int& sourceRow) {
+                          const double sx =
+                              map[0][0] * (column + 0.5) + map[0][1] * (row + 0.5) + map[0][2];
+                          const double sy =
+                              map[1][0] * (column + 0.5) + map[1][1] * (row + 0.5) + map[1][2];
+                          if (!(sx >= 0 && sy >= 0 && sx < image.Width && sy < image.Height)) {
+                              return false;
+                          }
+                          sourceColumn = static_cast<int>(sx);
+                          sourceRow = static_cast<int>(sy);
+                          return true;
+                      });
+        return;
+    }
+    if (!Upload(picture)) {
+        return;
+    }
+    // As for a scaled picture, only the part of the box from the drawable's origin on is
+    // composited, the map begun as far into the box.
+    const long long left = std::max(turn.X, 0);
+    const long long top = std::max(turn.Y, 0);
+    const long long right = std::min<long long>(turn.X + static_cast<long long>(turn.Width), 32767);
+    const long long bottom =
+        std::min<long long>(turn.Y + static_cast<long long>(turn.Height), 32767);
+    if (left >= right || top >= bottom) {
+        return;
+    }
+    const double inX = static_cast<double>(left - turn.X);
+    const double inY = static_cast<double>(top - turn.Y);
+    Transform(picture,
+              {XDoubleToFixed(map[0][0]), XDoubleToFixed(map[0][1]),
+               XDoubleToFixed(map[0][2] + map[0][0] * inX + map[0][1] * inY),
+               XDoubleToFixed(map[1][0]), XDoubleToFixed(map[1][1]),
+               XDoubleToFixed(map[1][2] + map[1][0] * inX + map[1][1] * inY), 0, 0,
+               XDoubleToFixed(1)},
+              turn.Smooth);
+    XRenderComposite(display, PictOpOver, picture.UploadedPicture, XNone, TargetFor(drawable), 0, 0,
+                     0, 0, static_cast<int>(left), static_cast<int>(top),
+                     static_cast<unsigned int>(right - left),
+                     static_cast<unsigned int>(bottom - top));
+}
+
 } // namespace
 
 Picture::Pixels::~Pixels() {
@@ -311,6 +362,7 @@ namespace quillby {
 
 void WirePictureDrawing() {
     Backend.CompositePicture = CompositePicture;
+    Backend.CompositeTurnedPicture = CompositeTurnedPicture;
     Backend.ForgetPictureTarget = ForgetTarget;
     Backend.IsErrorOnVanishedPictureTarget = IsErrorOnVanishedTarget;
 }

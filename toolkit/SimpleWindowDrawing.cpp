@@ -1,5 +1,5 @@
-// SimpleWindow's shapes, bitmaps and pictures: each primitive draws into the window's backing
-// pixmap, grown first if the drawing reaches beyond it, and marks its box to be shown, then
+// SimpleWindow's lines, erasing, bitmaps and pictures: each primitive draws into the window's
+// backing pixmap, grown first if the drawing reaches beyond it, and marks its box to be shown, then
 // pumps; the box reaches the window with one copy when the toolkit hands control back.
 #include "Private.h"
 
@@ -10,73 +10,14 @@
 #include <cstdlib>
 
 #include "Backend.h"
+#include "ColourPixels.h"
 #include "Hints.h"
 #include "PictureData.h"
+#include "PixelBox.h"
 #include "Placement.h"
 #include "RequestSize.h"
 #include "Trace.h"
 #include "Wire.h"
-
-namespace {
-
-// The pixel box between two corners, converted coordinate by coordinate. Reversed corners
-// give the same box as ordered ones.
-XRectangle BoxBetween(const Position& first, const Position& second) {
-    const int x1 = WireCoordinate(l_to_d(first.GetXDistance()));
-    const int y1 = WireCoordinate(l_to_d(first.GetYDistance()));
-    const int x2 = WireCoordinate(l_to_d(second.GetXDistance()));
-    const int y2 = WireCoordinate(l_to_d(second.GetYDistance()));
-    XRectangle box;
-    box.x = static_cast<short>(std::min(x1, x2));
-    box.y = static_cast<short>(std::min(y1, y2));
-    box.width = WireSize(std::abs(x2 - x1));
-    box.height = WireSize(std::abs(y2 - y1));
-    return box;
-}
-
-// One past the last pixel of a box's outline, which X draws on its far edges too.
-int ReachRight(const XRectangle& box) {
-    return box.x + box.width + 1;
-}
-
-int ReachBottom(const XRectangle& box) {
-    return box.y + box.height + 1;
-}
-
-// The hints every shape drawn from two corners gives; true when its colour can be drawn.
-bool CheckShape(const char* operation, const Position& upperLeft, const Position& lowerRight,
-                const color& fill) {
-    HintIfNotFinite(operation, {upperLeft.GetXDistance(), upperLeft.GetYDistance(),
-                                lowerRight.GetXDistance(), lowerRight.GetYDistance()});
-    HintIfReversed(operation, upperLeft, lowerRight);
-    return !HintIfUnknownColor(operation, fill);
-}
-
-// A shape drawn in the box of two corners, a rectangle or an ellipse: filled in its colour,
-// then outlined, in black with a border and in its own colour without. The shape draws itself
-// filled or as an outline.
-template <typename Shape>
-void DrawInBox(WindowState& window, const char* kind, const char* operation,
-               const Position& upperLeft, const Position& lowerRight, const color& fill,
-               bool border, Shape shape) {
-    const Traced traced(kind, {window.Title, window.LogicalWidth, window.LogicalHeight}, upperLeft,
-                        lowerRight, fill, border);
-    window.HintIfNeverOpened(operation);
-    if (CheckShape(operation, upperLeft, lowerRight, fill) && window.HasLiveWindow()) {
-        const XRectangle box = BoxBetween(upperLeft, lowerRight);
-        window.OnWindowAndCopy(box.x, box.y, ReachRight(box), ReachBottom(box), ColorTable[fill],
-                               ColorTable[White], [&](Drawable drawable, GC context) {
-                                   shape(drawable, context, box, true);
-                                   if (border) {
-                                       XSetForeground(display, context, ColorTable[Black]);
-                                   }
-                                   shape(drawable, context, box, false);
-                               });
-    }
-    window.PumpIfStarting();
-}
-
-} // namespace
 
 void WindowState::HintIfNeverOpened(const char* operation) const {
     if (!WasOpened && Status == WindowClosed) {
@@ -101,73 +42,6 @@ bool WindowState::ShowDamage() {
     return true;
 }
 
-void SimpleWindow::RenderRectangle(const Position& upperLeft, const Position& lowerRight,
-                                   const color& fill, bool border) {
-    DrawInBox(*Data, "rectangle", "RenderRectangle", upperLeft, lowerRight, fill, border,
-              [](Drawable drawable, GC context, const XRectangle& box, bool filled) {
-                  (filled ? XFillRectangle : XDrawRectangle)(display, drawable, context, box.x,
-                                                             box.y, box.width, box.height);
-              });
-}
-
-void SimpleWindow::RenderEllipse(const Position& upperLeft, const Position& lowerRight,
-                                 const color& fill, bool border) {
-    DrawInBox(*Data, "ellipse", "RenderEllipse", upperLeft, lowerRight, fill, border,
-              [](Drawable drawable, GC context, const XRectangle& box, bool filled) {
-                  (filled ? XFillArc : XDrawArc)(display, drawable, context, box.x, box.y,
-                                                 box.width, box.height, 0, FullCircle);
-              });
-}
-
-void WindowState::DrawPolygon(const Position* corners, int count, const color& fill, bool border) {
-    std::vector<XPoint> points;
-    int left = INT_MAX;
-    int top = INT_MAX;
-    int right = 0;
-    int bottom = 0;
-    for (const WirePoint& corner : ClosedPolygon(corners, count)) {
-        points.push_back({corner.X, corner.Y});
-        left = std::min<int>(left, corner.X);
-        top = std::min<int>(top, corner.Y);
-        right = std::max(right, corner.X + 1);
-        bottom = std::max(bottom, corner.Y + 1);
-    }
-    XPoint* list = points.data();
-    const int listed = static_cast<int>(points.size());
-    OnWindowAndCopy(left, top, right, bottom, ColorTable[fill], ColorTable[White],
-                    [&](Drawable drawable, GC context) {
-                        XFillPolygon(display, drawable, context, list, listed, Complex,
-                                     CoordModeOrigin);
-                        if (border) {
-                            XSetForeground(display, context, ColorTable[Black]);
-                        }
-                        XDrawLines(display, drawable, context, list, listed, CoordModeOrigin);
-                    });
-}
-
-void SimpleWindow::RenderPolygon(const Position* points, int count, const color& fill,
-                                 bool border) {
-    const Traced traced({Data->Title, Data->LogicalWidth, Data->LogicalHeight}, points, count, fill,
-                        border);
-    Data->HintIfNeverOpened("RenderPolygon");
-    HintIfNotFinite("RenderPolygon", points, count);
-    const bool known = !HintIfUnknownColor("RenderPolygon", fill);
-    // The corners and the first one again must fit in one request (a filled polygon cannot
-    // be split): 4 bytes each after a 16-byte header.
-    if (known && Data->HasLiveWindow() && points != nullptr && count >= 1 &&
-        !HintIfTooManyCorners("RenderPolygon", static_cast<size_t>(count),
-                              static_cast<size_t>(std::max(MaxRequestUnits() - 4, 2L)) - 1)) {
-        Data->DrawPolygon(points, count, fill, border);
-    }
-    Data->PumpIfStarting();
-}
-
-void SimpleWindow::RenderPolygon(const std::vector<Position>& points, int count, const color& fill,
-                                 bool border) {
-    const int available = static_cast<int>(std::min<size_t>(points.size(), INT_MAX));
-    RenderPolygon(points.data(), std::min(count, available), fill, border);
-}
-
 void SimpleWindow::RenderLine(const Position& start, const Position& end, const color& colour,
                               float thickness) {
     const Traced traced({Data->Title, Data->LogicalWidth, Data->LogicalHeight}, start, end, colour,
@@ -180,14 +54,13 @@ void SimpleWindow::RenderLine(const Position& start, const Position& end, const 
         const int y1 = WireCoordinate(l_to_d(start.GetYDistance()));
         const int x2 = WireCoordinate(l_to_d(end.GetXDistance()));
         const int y2 = WireCoordinate(l_to_d(end.GetYDistance()));
-        const unsigned int width =
-            static_cast<unsigned int>(std::clamp(l_to_d(thickness), 0, 32767));
+        const unsigned int width = LineWidthOf(thickness);
         // Round caps and joins reach half the width beyond the ends; a whole width is safe.
         const int reach = static_cast<int>(width) + 1;
         // Both pixels are the line's colour, so the double dashes make one unbroken line.
         Data->OnWindowAndCopy(
             std::min(x1, x2) - reach, std::min(y1, y2) - reach, std::max(x1, x2) + reach,
-            std::max(y1, y2) + reach, ColorTable[colour], ColorTable[colour],
+            std::max(y1, y2) + reach, ColourPixel(colour), ColourPixel(colour),
             [&](Drawable drawable, GC context) {
                 XSetLineAttributes(display, context, width, LineDoubleDash, CapRound, JoinRound);
                 XDrawLine(display, drawable, context, x1, y1, x2, y2);

@@ -7,23 +7,22 @@
 #include <climits>
 #include <cstring>
 
+#include "Backend.h"
+#include "ColourPixels.h"
 #include "Hints.h"
+#include "PixelBox.h"
 #include "Placement.h"
 #include "TextLine.h"
 #include "Trace.h"
 #include "Wire.h"
 
-namespace {
-
-Position CentreOf(const Position& upperLeft, const Position& lowerRight) {
-    return Position((upperLeft.GetXDistance() + lowerRight.GetXDistance()) / 2,
-                    (upperLeft.GetYDistance() + lowerRight.GetYDistance()) / 2);
-}
-
-} // namespace
-
 void WindowState::DrawText(const Position& centre, const char* text, size_t length,
                            const color& foreground, const color& background) {
+    if (TextSize > 0 || TextBold) {
+        Backend.DrawStyledText(*this, centre, std::string(text, length), foreground, &background,
+                               false, "RenderText");
+        return;
+    }
     const Traced traced({Title, LogicalWidth, LogicalHeight}, centre, text, length, foreground,
                         background);
     HintIfNeverOpened("RenderText");
@@ -52,7 +51,7 @@ void WindowState::DrawText(const Position& centre, const char* text, size_t leng
     const int right = static_cast<int>(
         std::min<long long>(static_cast<long long>(x) + width + line.Overhang(), INT_MAX));
     const int bottom = baseline + line.Bottom() + 1;
-    OnWindowAndCopy(left, top, right, bottom, ColorTable[foreground], ColorTable[background],
+    OnWindowAndCopy(left, top, right, bottom, ColourPixel(foreground), ColourPixel(background),
                     [&](Drawable drawable, GC context) {
                         XSetFont(display, context, font->fid);
                         line.Draw(drawable, context, x, baseline);

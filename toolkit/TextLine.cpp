@@ -191,9 +191,10 @@ void TextLine::Lay(const std::u32string& characters) {
     PixelWidth = static_cast<int>(std::min<long long>(width, INT_MAX));
 }
 
-void TextLine::Draw(unsigned long drawable, GC context, int x, int baseline) const {
+void TextLine::Draw(unsigned long drawable, GC context, int x, int baseline, bool block) const {
     if (Ascii != nullptr) {
-        XDrawImageString(display, drawable, context, x, baseline, Ascii, AsciiLength);
+        (block ? XDrawImageString : XDrawString)(display, drawable, context, x, baseline, Ascii,
+                                                 AsciiLength);
         return;
     }
     if (Runs.empty()) {
@@ -201,11 +202,11 @@ void TextLine::Draw(unsigned long drawable, GC context, int x, int baseline) con
     }
     // A run whose font fills the whole block is drawn as image text, as ASCII is, which the
     // server draws faster; the block is filled first only when some run cannot fill its part.
-    const bool filled = std::any_of(Runs.begin(), Runs.end(), [this](const Run& run) {
+    const bool filled = !block || std::any_of(Runs.begin(), Runs.end(), [this](const Run& run) {
         return run.Font == nullptr || run.Font->ascent != BlockAscent ||
                run.Font->descent != BlockDescent;
     });
-    if (filled) {
+    if (filled && block) {
         XGCValues values;
         XGetGCValues(display, context, GCForeground | GCBackground, &values);
         XSetForeground(display, context, values.background);

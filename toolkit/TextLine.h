@@ -42,9 +42,10 @@ public:
     int Top() const { return Rise; }
 
     // Draws as XDrawImageString does: the glyphs in the context's foreground on the block
-    // filled with its background, the left end of the baseline at (x, baseline). Leaves the
-    // context's font set to the caller's font; ASCII text expects it set already.
-    void Draw(unsigned long drawable, GC context, int x, int baseline) const;
+    // filled with its background, the left end of the baseline at (x, baseline); without the
+    // block, as XDrawString does, when block is false. Leaves the context's font set to the
+    // caller's font; ASCII text expects it set already.
+    void Draw(unsigned long drawable, GC context, int x, int baseline, bool block = true) const;
 
 private:
     // Consecutive characters from one font; a null font is a run of missing characters.

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "ColourPixels.h"
 #include "Constants.h"
 #include "FileSizeLimit.h"
 #include "Utf8.h"
@@ -79,11 +80,25 @@ std::string Point(const Position& position) {
     return Pair(position.GetXDistance(), position.GetYDistance());
 }
 
+std::string Quoted(const char* text, size_t length);
+
+// The eight by name, any other colour as [red, green, blue], a name the database does not have
+// as that name.
 std::string Colour(int colour) {
     static const char* const names[] = {"black", "white",  "red",  "green",
                                         "blue",  "yellow", "cyan", "magenta"};
     if (colour >= Black && colour <= Magenta) {
         return std::string("\"") + names[colour] + "\"";
+    }
+    uint32_t red = 0;
+    uint32_t green = 0;
+    uint32_t blue = 0;
+    if (RgbOf(colour, red, green, blue)) {
+        return "[" + std::to_string(red) + "," + std::to_string(green) + "," +
+               std::to_string(blue) + "]";
+    }
+    if (const std::string* name = UnknownColourName(colour)) {
+        return Quoted(name->data(), name->size());
     }
     return std::to_string(colour);
 }
@@ -199,6 +214,76 @@ Traced::Traced(const TracedWindow& window, const Position& centre, const char* t
         Write("text", window,
               ",\"at\":" + Point(centre) + ",\"text\":" + Quoted(text, length) +
                   ",\"colour\":" + Colour(foreground) + ",\"background\":" + Colour(background));
+    }
+}
+
+Traced::Traced(const char* operation, const TracedWindow& window, const Position& first,
+               const Position& second, const TracedOutline& outline)
+    : Outermost(Enter()) {
+    if (Outermost) {
+        const std::string fill =
+            outline.Fill != nullptr ? ",\"colour\":" + Colour(*outline.Fill) : "";
+        Write(operation, window,
+              ",\"from\":" + Point(first) + ",\"to\":" + Point(second) + fill + ",\"outline\":" +
+                  Colour(outline.Outline) + ",\"thickness\":" + Number(outline.Thickness));
+    }
+}
+
+Traced::Traced(const TracedWindow& window, const Position* points, int count,
+               const TracedOutline& outline)
+    : Outermost(Enter()) {
+    if (Outermost) {
+        std::string list = "[";
+        for (int index = 0; points != nullptr && index < count; ++index) {
+            list += (index == 0 ? "" : ",") + Point(points[index]);
+        }
+        const std::string fill =
+            outline.Fill != nullptr ? ",\"colour\":" + Colour(*outline.Fill) : "";
+        Write("polygon", window,
+              ",\"points\":" + list + "]" + fill + ",\"outline\":" + Colour(outline.Outline) +
+                  ",\"thickness\":" + Number(outline.Thickness));
+    }
+}
+
+Traced::Traced(const TracedWindow& window, int colour) : Outermost(Enter()) {
+    if (Outermost) {
+        Write("clear", window, ",\"colour\":" + Colour(colour));
+    }
+}
+
+Traced::Traced(const TracedWindow& window, const Position& position, const std::string& text,
+               int foreground, int background, const TracedText& look)
+    : Outermost(Enter()) {
+    if (Outermost) {
+        std::string fields = ",\"at\":" + Point(position) +
+                             ",\"text\":" + Quoted(text.data(), text.size()) +
+                             ",\"colour\":" + Colour(foreground) +
+                             ",\"background\":" + (look.Block ? Colour(background) : "null");
+        if (look.Size > 0) {
+            fields += ",\"text_size\":" + Number(look.Size);
+        }
+        if (look.Bold) {
+            fields += ",\"bold\":true";
+        }
+        if (look.AtCorner) {
+            fields += ",\"anchor\":\"corner\"";
+        }
+        Write("text", window, fields);
+    }
+}
+
+Traced::Traced(const TracedWindow& window, const Position& upperLeft, const Position& size,
+               float degrees, bool mirrored, bool upsideDown)
+    : Outermost(Enter()) {
+    if (Outermost) {
+        std::string fields = ",\"at\":" + Point(upperLeft) + ",\"size\":" + Point(size);
+        if (mirrored || upsideDown) {
+            fields += std::string(",\"mirrored\":") + Boolean(mirrored) +
+                      ",\"upside_down\":" + Boolean(upsideDown);
+        } else {
+            fields += ",\"degrees\":" + Number(degrees);
+        }
+        Write("picture", window, fields);
     }
 }
 

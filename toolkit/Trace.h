@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <string>
 
+#include "Constants.h"
 #include "position.h"
 
 namespace quillby {
@@ -17,6 +18,22 @@ struct TracedWindow {
     const std::string& Title;
     float Width;
     float Height;
+};
+
+// A shape's outline of its own, and its fill unless that is null.
+struct TracedOutline {
+    const color* Fill;
+    int Outline;
+    float Thickness;
+};
+
+// How a text is drawn past WindowFont's one line on its block: its size (0: WindowFont),
+// bold, with or without its block, and at its upper-left corner rather than centred.
+struct TracedText {
+    float Size;
+    bool Bold;
+    bool Block;
+    bool AtCorner;
 };
 
 // Logs the call when it is made, unless it is made inside another traced call: an operation
@@ -35,6 +52,21 @@ public:
            const Position& size);
     Traced(const TracedWindow& window, const Position& centre, const char* text, size_t length,
            int foreground, int background);
+    // The same shapes with an outline of their own.
+    Traced(const char* operation, const TracedWindow& window, const Position& first,
+           const Position& second, const TracedOutline& outline);
+    Traced(const TracedWindow& window, const Position* points, int count,
+           const TracedOutline& outline);
+    // "clear".
+    Traced(const TracedWindow& window, int colour);
+    // A text drawn otherwise than WindowFont's one line on its block; background is ignored
+    // when it has no block.
+    Traced(const TracedWindow& window, const Position& position, const std::string& text,
+           int foreground, int background, const TracedText& look);
+    // A picture turned (mirrored and upsideDown false) or flipped (degrees 0), with the place
+    // and size of its upper-left corner as it lies unturned.
+    Traced(const TracedWindow& window, const Position& upperLeft, const Position& size,
+           float degrees, bool mirrored, bool upsideDown);
     ~Traced();
     Traced(const Traced&) = delete;
     Traced& operator=(const Traced&) = delete;

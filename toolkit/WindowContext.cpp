@@ -1,8 +1,9 @@
-// The graphics context and font that windows draw with, kept while the display is open.
+// The graphics context and fonts that windows draw with, kept while the display is open.
 #include "Private.h"
 
 #include "WindowContext.h"
 
+#include "Backend.h"
 #include "Connection.h"
 #include "Graphic.h"
 
@@ -12,6 +13,8 @@ namespace {
 
 GC KeptContext = nullptr;
 XFontStruct* KeptFont = nullptr;
+XFontStruct* KeptBoldFont = nullptr;
+bool BoldFontTried = false;
 
 } // namespace
 
@@ -34,7 +37,23 @@ XFontStruct* WindowTextFont() {
     return KeptFont;
 }
 
+XFontStruct* WindowBoldFont() {
+    if (!BoldFontTried) {
+        BoldFontTried = true;
+        KeptBoldFont = XLoadQueryFont(display, ButtonFont.c_str());
+    }
+    return KeptBoldFont != nullptr ? KeptBoldFont : WindowTextFont();
+}
+
 void ReleaseWindowDrawing() {
+    if (Backend.ReleaseSizedFonts != nullptr) {
+        Backend.ReleaseSizedFonts();
+    }
+    if (KeptBoldFont != nullptr) {
+        XFreeFont(display, KeptBoldFont);
+        KeptBoldFont = nullptr;
+    }
+    BoldFontTried = false;
     if (KeptContext != nullptr) {
         XFreeGC(display, KeptContext);
         KeptContext = nullptr;

@@ -14,7 +14,11 @@ GC WindowContext();
 // WindowFont, loaded at the first call that can load it and then kept while the display is
 // open; null while it cannot be loaded, and then each call reports it again as LoadFont does.
 XFontStruct* WindowTextFont();
-// Frees the kept context and font; the window manager calls it before closing the display.
+// ButtonFont, WindowFont's bold form, kept in the same way; WindowTextFont() when the server
+// lacks it.
+XFontStruct* WindowBoldFont();
+// Frees the kept context and fonts, and the sized text's; the window manager calls it before
+// closing the display.
 void ReleaseWindowDrawing();
 
 } // namespace quillby

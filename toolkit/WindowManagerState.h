@@ -72,10 +72,30 @@ struct SimpleWindow::State {
     void CoverInCopy(int right, int bottom);
     // Makes the backing pixmap cover the whole window and the pixel beyond each far edge.
     void CoverWindowInCopy();
+    // What a shape is filled and outlined with (Shapes.cpp).
+    struct ShapeLook;
+    // The rectangle or ellipse in the box of the two corners.
+    void DrawBoxShape(bool ellipse, const Position& upperLeft, const Position& lowerRight,
+                      const ShapeLook& look);
     // The polygon of the first count corners (at least one), closed back to the first.
-    void DrawPolygon(const Position* corners, int count, const color& fill, bool border);
+    void DrawPolygon(const Position* corners, int count, const ShapeLook& look);
+    // Whether the window is live and the polygon's corners fit in one request (else a hint).
+    bool PolygonFits(const char* operation, const Position* points, int count) const;
+    // The shapes with an outline of their own, filled unless fill is null.
+    void RenderBoxShape(bool ellipse, const Position& upperLeft, const Position& lowerRight,
+                        const color* fill, const color& outline, float thickness);
+    void RenderCorners(const Position* points, int count, const color* fill, const color& outline,
+                       float thickness);
     void DrawText(const Position& centre, const char* text, size_t length, const color& foreground,
                   const color& background);
+    // Text in the window's style, centred on the place or from its corner, on a block of the
+    // background colour unless that is null (TextStyles.cpp).
+    void DrawStyledText(const Position& place, const std::string& text, const color& foreground,
+                        const color* background, bool atCorner, const char* operation);
+    // Draws the loaded picture turned by degrees clockwise and flipped, its centre at the pixel
+    // (PictureTurning.cpp).
+    void DrawPictureTurned(const Picture::Pixels& pixels, int centreX, int centreY, float degrees,
+                           bool mirrored, bool upsideDown);
     // Draws the loaded picture scaled to the box of pixels, on the window and into its copy.
     void DrawPictureBox(const Picture::Pixels& pixels, int x, int y, unsigned int width,
                         unsigned int height);
@@ -144,6 +164,9 @@ struct SimpleWindow::State {
     // Set once the window has been reparented: the stored place is then relative to a frame,
     // or stale, and the place on the screen is asked of the server.
     bool Reparented = false;
+    // The size of later text in centimetres (0: WindowFont), and whether it is bold.
+    float TextSize = 0.0f;
+    bool TextBold = false;
 };
 
 namespace quillby {

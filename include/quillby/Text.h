@@ -15,4 +15,10 @@ float TextWidth(const std::string& text);
 // RenderText puts the baseline half this height below its point, whatever the characters.
 float TextHeight();
 
+// The width and height of the text drawn at a size, in centimetres, as SetTextSize takes it,
+// and bold or not: the widest of its lines, and the height of all its lines ("\n" starts
+// one). Size 0 measures WindowFont's one line, as the forms above do.
+float TextWidth(const std::string& text, float size, bool bold = false);
+float TextHeight(const std::string& text, float size, bool bold = false);
+
 #endif

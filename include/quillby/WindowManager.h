@@ -242,6 +242,28 @@ public:
                     float thickness);
     // Fills the area with white, outline included; pumps twice while ApiMain runs.
     void Erase(const Position& upperLeft, float width, float height);
+    // The same shapes filled in one colour and outlined in another, the outline thickness
+    // centimetres wide, centred on the shape's edge (below one pixel: one pixel). Colours may
+    // be any: the eight, Rgb(...) or NamedColor(...).
+    void RenderRectangle(const Position& upperLeft, const Position& lowerRight, const color& fill,
+                         const color& outline, float thickness);
+    void RenderEllipse(const Position& upperLeft, const Position& lowerRight, const color& fill,
+                       const color& outline, float thickness);
+    void RenderPolygon(const std::vector<Position>& points, int count, const color& fill,
+                       const color& outline, float thickness);
+    void RenderPolygon(const Position* points, int count, const color& fill, const color& outline,
+                       float thickness);
+    // Only the outline, leaving what lies inside as it was.
+    void RenderRectangleOutline(const Position& upperLeft, const Position& lowerRight,
+                                const color& outline, float thickness);
+    void RenderEllipseOutline(const Position& upperLeft, const Position& lowerRight,
+                              const color& outline, float thickness);
+    void RenderPolygonOutline(const std::vector<Position>& points, int count, const color& outline,
+                              float thickness);
+    void RenderPolygonOutline(const Position* points, int count, const color& outline,
+                              float thickness);
+    // Fills the whole window, and all its backing copy holds, with the colour.
+    void Clear(const color& colour = White);
     // Copies size (x: width, y: height) of the pixmap, which must have the window's depth,
     // from its origin to the corner.
     void DrawBitMap(const unsigned long& pixmap, const Position& upperLeft, const Position& size);
@@ -270,6 +292,41 @@ public:
                     const color& background);
     void RenderText(Position centre, const std::string& text, const color& foreground,
                     const color& background);
+
+    // Text with no background block: only the characters are drawn, centred as above.
+    void RenderText(Position centre, const std::string& text, const color& foreground);
+    void RenderText(const Position& upperLeft, const Position& lowerRight, const std::string& text,
+                    const color& foreground);
+    // Text whose block's upper-left corner is at the position, each line starting there; on a
+    // block of the background colour, or with no block.
+    void RenderTextAt(const Position& upperLeft, const std::string& text, const color& foreground,
+                      const color& background);
+    void RenderTextAt(const Position& upperLeft, const std::string& text, const color& foreground);
+    // The size of this window's later text, in centimetres (the font's size: a capital letter
+    // is about seven tenths of it), from DejaVu Sans and, for Chinese, Japanese and Korean, the
+    // CJK fonts installed; "\n" starts a new line. 0, the start, gives WindowFont's 9x15 text
+    // in one line, exactly as ever. A size beyond 20 cm is taken as 20, with a hint.
+    void SetTextSize(float centimetres);
+    // Bold for this window's later text (at size 0, WindowFont's bold form, 9x15bold).
+    void SetTextBold(bool bold);
+    float GetTextSize() const;
+    bool IsTextBold() const;
+
+    // The picture turned about its centre, which lands on the position, by degrees clockwise
+    // as seen on the screen; what it leaves uncovered of its box shows what was there.
+    void DrawPictureRotated(const Picture& picture, const Position& centre, float degrees);
+    // The picture at its natural size, its upper-left corner at the position, mirrored (left
+    // and right swapped) and or upside down (top and bottom swapped).
+    void DrawPictureFlipped(const Picture& picture, const Position& upperLeft, bool mirrored,
+                            bool upsideDown);
+
+    // The screen's size in centimetres, at the toolkit's scale: to place a window in the middle
+    // of the screen, say. 0 before the display is open.
+    float GetScreenWidth() const;
+    float GetScreenHeight() const;
+    // Where the mouse pointer is now, in centimetres from the window's upper-left corner (off
+    // the window too); (0, 0), with a hint, when the window is not open.
+    Position GetMousePosition() const;
 
     virtual int QuitEvent();
     virtual int RefreshEvent();

@@ -33,9 +33,9 @@ cmake --build "$scratch/consumer" >/dev/null
 
 # quillby-config builds a one-file program in one command, as pkg-config's flags would.
 config="$scratch/prefix/bin/quillby-config"
-[ "$("$config" --libs)" = "-L$scratch/prefix/lib -lquillby -Wl,--as-needed -lpng16 -ljpeg -lXrender -Wl,--no-as-needed -lX11-xcb -lX11 -lxcb -lxkbcommon" ]
+[ "$("$config" --libs)" = "-L$scratch/prefix/lib -lquillby -Wl,--as-needed -lpng16 -ljpeg -lXft -lfontconfig -lXrender -Wl,--no-as-needed -lX11-xcb -lX11 -lxcb -lxkbcommon" ]
 [ "$("$config" --cflags)" = "-I$scratch/prefix/include" ]
-[ "$("$config" --cflags --libs)" = "-I$scratch/prefix/include -L$scratch/prefix/lib -lquillby -Wl,--as-needed -lpng16 -ljpeg -lXrender -Wl,--no-as-needed -lX11-xcb -lX11 -lxcb -lxkbcommon" ]
+[ "$("$config" --cflags --libs)" = "-I$scratch/prefix/include -L$scratch/prefix/lib -lquillby -Wl,--as-needed -lpng16 -ljpeg -lXft -lfontconfig -lXrender -Wl,--no-as-needed -lX11-xcb -lX11 -lxcb -lxkbcommon" ]
 refuses() {
     if "$@" 2>/dev/null; then
         echo "accepted: $*" >&2
@@ -56,7 +56,7 @@ echo "pkg-config, find_package and quillby-config builds run"
 # A program that uses no picture links none of the picture libraries, so it starts as fast
 # as one built without them.
 for program in "$scratch/hello-pkg-config" "$scratch/consumer/hello" "$scratch/first/hello"; do
-    if ldd "$program" | grep -E "libpng|libjpeg|libXrender" >&2; then
+    if ldd "$program" | grep -E "libpng|libjpeg|libXrender|libXft|libfontconfig" >&2; then
         echo "$program links the picture libraries without using them" >&2
         exit 1
     fi

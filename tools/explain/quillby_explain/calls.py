@@ -6,7 +6,8 @@ from typing import Dict, Tuple
 
 COLOURS = ("Black", "White", "Red", "Green", "Blue", "Yellow", "Cyan", "Magenta")
 IN_WINDOW = "in cm from the window's upper-left corner"
-COLOUR = "a colour (" + ", ".join(COLOURS) + ")"
+COLOUR = ("a colour (" + ", ".join(COLOURS) +
+          ", or Rgb(red, green, blue), or NamedColor(\"orange\"))")
 
 
 @dataclass(frozen=True)
@@ -49,17 +50,36 @@ CALLS: Tuple[Call, ...] = (
     _window("GetStatus", ("",),
             "It takes nothing, and gives WindowOpen, WindowClosed or WindowFailure"),
     _window("RenderRectangle",
-            ("Position upperLeft, Position lowerRight, color fill, bool border",),
+            ("Position upperLeft, Position lowerRight, color fill, bool border",
+             "Position upperLeft, Position lowerRight, color fill, color outline, "
+             "float thickness"),
             f"The two corners {IN_WINDOW}, {COLOUR}, and true for a black outline or false "
-            "for none"),
+            f"for none, or the outline's colour and its thickness in cm"),
     _window("RenderEllipse",
-            ("Position upperLeft, Position lowerRight, color fill, bool border",),
+            ("Position upperLeft, Position lowerRight, color fill, bool border",
+             "Position upperLeft, Position lowerRight, color fill, color outline, "
+             "float thickness"),
             f"The corners of the box the ellipse fits in, {IN_WINDOW}, {COLOUR}, and true for "
-            "a black outline or false for none"),
+            "a black outline or false for none, or the outline's colour and its thickness in cm"),
     _window("RenderPolygon",
-            ("std::vector<Position> points, int count, color fill, bool border",),
+            ("std::vector<Position> points, int count, color fill, bool border",
+             "std::vector<Position> points, int count, color fill, color outline, "
+             "float thickness"),
             f"The corners {IN_WINDOW}, how many of them to use, {COLOUR}, and true for a "
-            "black outline or false for none"),
+            "black outline or false for none, or the outline's colour and its thickness in cm"),
+    _window("RenderRectangleOutline",
+            ("Position upperLeft, Position lowerRight, color outline, float thickness",),
+            f"The two corners {IN_WINDOW}, the outline's colour, and its thickness in cm"),
+    _window("RenderEllipseOutline",
+            ("Position upperLeft, Position lowerRight, color outline, float thickness",),
+            f"The corners of the box the ellipse fits in, {IN_WINDOW}, the outline's colour, "
+            "and its thickness in cm"),
+    _window("RenderPolygonOutline",
+            ("std::vector<Position> points, int count, color outline, float thickness",),
+            f"The corners {IN_WINDOW}, how many of them to use, the outline's colour, and its "
+            "thickness in cm"),
+    _window("Clear", ("color colour",), f"{COLOUR[0].upper() + COLOUR[1:]} to fill the window "
+                                         "with, or nothing for white"),
     _window("RenderLine", ("Position start, Position end, color colour, float thickness",),
             f"The two ends {IN_WINDOW}, {COLOUR}, and the thickness in cm (0 for the "
             "thinnest)"),
@@ -68,9 +88,31 @@ CALLS: Tuple[Call, ...] = (
     _window("RenderText",
             ("Position upperLeft, Position lowerRight, std::string text, color foreground, "
              "color background",
-             "Position centre, std::string text, color foreground, color background"),
+             "Position centre, std::string text, color foreground, color background",
+             "Position upperLeft, Position lowerRight, std::string text, color foreground",
+             "Position centre, std::string text, color foreground"),
             f"A box (its two corners) or the one point to centre the text on, {IN_WINDOW}, "
-            "the text, and two colours: the letters' and the block's behind them"),
+            "the text, and two colours: the letters' and the block's behind them, or the "
+            "letters' alone for no block"),
+    _window("RenderTextAt",
+            ("Position upperLeft, std::string text, color foreground, color background",
+             "Position upperLeft, std::string text, color foreground"),
+            f"The text's upper-left corner {IN_WINDOW}, the text, and the letters' colour, with "
+            "the block's behind them or without"),
+    _window("SetTextSize", ("float centimetres",),
+            "The size of the window's later text in cm, such as 1 (0 for the fixed font)"),
+    _window("SetTextBold", ("bool bold",), "true for bold text from now on, false for plain"),
+    _window("DrawPictureRotated", ("Picture picture, Position centre, float degrees",),
+            f"A Picture loaded from a file, the place of its centre {IN_WINDOW}, and the turn "
+            "in degrees, clockwise"),
+    _window("DrawPictureFlipped",
+            ("Picture picture, Position upperLeft, bool mirrored, bool upsideDown",),
+            f"A Picture loaded from a file, its upper-left corner {IN_WINDOW}, true to swap its "
+            "left and right, and true to turn it upside down"),
+    _window("GetMousePosition", ("",),
+            f"It takes nothing, and gives where the mouse is, {IN_WINDOW}"),
+    _window("GetScreenWidth", ("",), "It takes nothing, and gives the screen's width in cm"),
+    _window("GetScreenHeight", ("",), "It takes nothing, and gives the screen's height in cm"),
     _window("DrawPicture",
             ("Picture picture, Position upperLeft",
              "Picture picture, Position upperLeft, Position lowerRight"),
@@ -107,8 +149,15 @@ CALLS: Tuple[Call, ...] = (
          "closes, or nullptr"),
     Call("Picture::Picture", ("std::string fileName",),
          "The name of a PNG or JPEG file, such as \"sun.png\""),
-    Call("TextWidth", ("std::string text",), "The text whose width in cm it gives"),
-    Call("TextHeight", ("",), "It takes nothing, and gives the height of a line of text in cm"),
+    Call("TextWidth", ("std::string text", "std::string text, float size, bool bold"),
+         "The text whose width in cm it gives, and the size and bold it is drawn at"),
+    Call("TextHeight", ("", "std::string text, float size, bool bold"),
+         "Nothing, for the height of a line of the fixed font in cm, or the text, and the size "
+         "and bold it is drawn at"),
+    Call("Rgb", ("int red, int green, int blue",),
+         "The amounts of red, green and blue, each from 0 to 255, such as Rgb(255, 128, 0)"),
+    Call("NamedColor", ("std::string name",),
+         "The colour's name, such as \"orange\" or \"sky blue\""),
     Call("Terminate", ("",), "It takes nothing: it closes every window"),
 )
 

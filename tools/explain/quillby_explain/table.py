@@ -98,8 +98,9 @@ ROWS: Tuple[Row, ...] = (
         "Quillby's colours start with a capital letter: write {capitalised}.",
         names=QUILLBY_COLOURS),
     Row("colour_unknown", (r"^‘(?P<name>\w+)’ was not declared in this scope",),
-        "Quillby has eight colours, Black, White, Red, Green, Blue, Yellow, Cyan and Magenta, "
-        "and {name} is not one of them. Use one of those.", names=OTHER_COLOURS),
+        "Quillby names eight colours, Black, White, Red, Green, Blue, Yellow, Cyan and "
+        "Magenta, and {name} is not one of them: write NamedColor(\"{name}\"), or "
+        "Rgb(red, green, blue).", names=OTHER_COLOURS),
     Row("no_such_member",
         (r"^‘(?:class |struct )?(?P<class>[\w:]+)’ has no member named ‘(?P<name>\w+)’; "
          r"did you mean ‘(?P<suggestion>\w+)’\?",),

@@ -214,7 +214,7 @@ int ApiMain() {
     win.RenderRectangle(Position(1.0, 1.0), Position(4.0, 3.0), Red);
     return 0;
 }
-"""), "broken.cpp:7:24", "RenderRectangle takes 4 values, and this call gives it 3 "
+"""), "broken.cpp:7:24", "RenderRectangle takes 4 or 5 values, and this call gives it 3 "
              "(Position, Position, color)"),
         Case("quillby_call_arguments", program("""
 int ApiMain() {

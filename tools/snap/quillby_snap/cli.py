@@ -65,8 +65,8 @@ grade: every sub-folder of CLASS_DIR is a student, whose .cpp files are built wi
   builds and runs without one). Each shot is compared with the reference picture of the same
   name, within N differing pixels (default 0); --expect checks what the program drew, as
   the X server received it, against expected calls, one a line ("ellipse red inside left
-  half"). --jobs defaults to the number
-  of CPUs; --shard K/N grades the K-th of N slices of the sorted names (--shard N takes K from
+  half", "ellipse orange", "text size 1"). --jobs defaults to the number of CPUs; --shard K/N
+  grades the K-th of N slices of the sorted names (--shard N takes K from
   JOB_COMPLETION_INDEX, as a Kubernetes indexed job sets it). One line a student; in --out
   (default grades): results.json (Gradescope), junit.xml, grades.csv, report.html and
   runs/STUDENT. A student's status is the run's exit status; not built is {Status.USAGE}.

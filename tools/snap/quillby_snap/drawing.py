@@ -1,12 +1,15 @@
 """Drawing calls, as the drawing log that QUILLBY_TRACE makes writes them and as the tool
 writes what reached the X server (drawn.py), checked against expected calls, one a line:
 
-    OPERATION [COLOUR] [text TEXT] [in TITLE] [inside REGION]
+    OPERATION [COLOUR] [size N] [bold] [text TEXT] [in TITLE] [inside REGION]
 
-such as `ellipse red inside left half`; a REGION is `left half`, `right half`, `top half`,
-`bottom half` or a box `X1 Y1 X2 Y2` in centimetres from the window's corner. The sound calls
-are expected in the same file (sounds.py). Only a drawing that reached the server earns a
-test; what the program's own log says it drew is feedback."""
+such as `ellipse red inside left half` or `text size 1 text "Score"`; a COLOUR is one of the
+eight, a name of the X colour database (`orange`, `"sky blue"`) or `#rrggbb`, met by a call's
+fill or outline of that colour; `size N` is a text's size in centimetres (0: the window font);
+a REGION is `left half`, `right half`, `top half`, `bottom half` or a box `X1 Y1 X2 Y2` in
+centimetres from the window's corner. The sound calls are expected in the same file
+(sounds.py). Only a drawing that reached the server earns a test; what the program's own log
+says it drew is feedback."""
 
 import json
 import os
@@ -14,6 +17,7 @@ import shlex
 from collections.abc import Sequence
 from typing import Any, NoReturn, Union
 
+from . import colours
 from .sounds import SoundExpectation
 from .sounds import OPERATIONS as SOUND_OPERATIONS
 from .steps import UsageError
@@ -22,8 +26,8 @@ from .steps import UsageError
 Call = dict[str, Any]
 Box = tuple[float, float, float, float]
 
-OPERATIONS = ("rectangle", "ellipse", "line", "polygon", "text", "erase", "bitmap", "picture")
-COLOURS = ("black", "white", "red", "green", "blue", "yellow", "cyan", "magenta")
+OPERATIONS = (
+    "rectangle", "ellipse", "line", "polygon", "text", "erase", "bitmap", "picture", "clear")
 HALVES = {  # the part of the window's width and height, as fractions
     "left": (0, 0, 0.5, 1), "right": (0.5, 0, 1, 1),
     "top": (0, 0, 1, 0.5), "bottom": (0, 0.5, 1, 1),
@@ -43,14 +47,27 @@ class Expectation:
         self.title: "str | None" = None
         self.half: "str | None" = None
         self.box: "Box | None" = None
+        self.size: "float | None" = None
+        self.bold = False
         if not words or words[0] not in OPERATIONS:
             self._fail(f"starts with an operation ({', '.join(OPERATIONS + SOUND_OPERATIONS)})")
         self.operation, rest = words[0], list(words[1:])
-        if rest and rest[0] in COLOURS:
+        if rest and rest[0] not in ("size", "bold", "text", "in", "inside"):
+            if colours.named(rest[0]) is None:
+                self._fail(f'"{rest[0]}" is no colour (one of the eight, a name of the X '
+                           f'colour database such as orange or "sky blue", or #rrggbb)')
             self.colour, rest = rest[0], rest[1:]
         while rest:
             word = rest[0]
-            if word in ("text", "in") and len(rest) >= 2:
+            if word == "size" and len(rest) >= 2:
+                try:
+                    self.size = float(rest[1])
+                except ValueError:
+                    self._fail("size takes a text size in centimetres")
+                rest = rest[2:]
+            elif word == "bold":
+                self.bold, rest = True, rest[1:]
+            elif word in ("text", "in") and len(rest) >= 2:
                 if word == "text":
                     self.text = rest[1]
                 else:
@@ -66,8 +83,8 @@ class Expectation:
                     self._fail("inside takes a half or X1 Y1 X2 Y2 in centimetres")
                 rest = rest[5:]
             else:
-                self._fail(f'"{word}" is not understood here (colour, text TEXT, in TITLE, '
-                           f"inside REGION)")
+                self._fail(f'"{word}" is not understood here (colour, size N, bold, text TEXT, '
+                           f"in TITLE, inside REGION)")
 
     def _fail(self, why: str) -> NoReturn:
         raise UsageError(f"{self.origin}: {why}")
@@ -77,9 +94,11 @@ class Expectation:
 
     def described(self, article: bool) -> str:
         """"red ellipse inside the left half", with "a" before it when asked."""
-        words = [w for w in (self.colour, self.operation) if w]
+        words = [w for w in (self.colour, "bold" if self.bold else None, self.operation) if w]
         if article and self.operation != "text":
             words.insert(0, "an" if words[0][0] in "aeiou" else "a")
+        if self.size is not None:
+            words.append(f"of size {self.size:g} cm")
         if self.text is not None:
             words.append(json.dumps(self.text, ensure_ascii=False))
         if self.title is not None:
@@ -110,7 +129,14 @@ class Expectation:
         if call.get("operation") != self.operation and not (
                 self.operation == "erase" and erases(call)):
             return False
-        if self.colour is not None and call.get("colour") != self.colour:
+        if self.colour is not None and colours.named(self.colour) not in (
+                colours.logged(call.get("colour")), colours.logged(call.get("outline"))):
+            return False
+        size = call.get("text_size", 0)
+        if self.size is not None and (not isinstance(size, (int, float)) or
+                                      abs(size - self.size) > SLACK):
+            return False
+        if self.bold and call.get("bold") is not True:
             return False
         if self.text is not None and call.get("text") != self.text:
             return False
@@ -151,8 +177,8 @@ def extent_of(call: Call) -> "Box | None":
 
 def describe(call: Call) -> str:
     """A call in a student's words: "a red ellipse from (6, 1) to (9, 3) cm"."""
-    colour = call.get("colour")
-    words = [str(colour)] if isinstance(colour, str) else []
+    colour = colours.described(call.get("colour", call.get("outline")))
+    words = [colour] if colour else []
     words.append(str(call.get("operation")))
     if "text" in call:
         words.append(json.dumps(call["text"], ensure_ascii=False))

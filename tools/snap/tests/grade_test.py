@@ -276,10 +276,10 @@ class Explanations(GradeTest):
         "semi": (GREETING.replace("return 0;", "return 0"),
                  "not built: greeting.cpp:8:13: error: expected ‘;’ before ‘}’ token — ",
                  "Add ; where g++ shows it."),
-        "call": (GREETING.replace(", Black, White)", ", Black)"),
+        "call": (GREETING.replace(", Black, White)", ", Black, White, Red)"),
                  "not built: greeting.cpp:7:27: error: no matching function for call to "
                  "‘SimpleWindow::RenderText(",
-                 "RenderText takes 4 or 5 values, and this call gives it 4"),
+                 "RenderText takes 3, 4 or 5 values, and this call gives it 6"),
         "mains": (GREETING + "\nint main() {\n    return ApiMain();\n}\n",
                   "not built: greeting.cpp:11:5: multiple definition of `main' — ",
                   "Delete your main; what it did belongs in int ApiMain()."),
@@ -479,6 +479,19 @@ class DrawingExpectations(unittest.TestCase):
             ("text inside 5 2.5 5 2.5", text, True),
             ("polygon yellow inside right half", polygon, True),
             ("polygon inside bottom half", polygon, False),
+            ("ellipse orange", dict(ellipse, colour=[255, 165, 0]), True),
+            ("ellipse '#ffa500'", dict(ellipse, colour=[255, 165, 0]), True),
+            ("ellipse 'sky blue'", dict(ellipse, colour=[135, 206, 235]), True),
+            ("ellipse SkyBlue", dict(ellipse, colour=[135, 206, 235]), True),
+            ("ellipse red", dict(ellipse, colour=[255, 0, 0]), True),
+            ("ellipse orange", ellipse, False),
+            ("rectangle navy", dict(ellipse, operation="rectangle", outline=[0, 0, 128]), True),
+            ("text size 1", dict(text, text_size=1), True),
+            ("text size 1", text, False),
+            ("text size 0 text hi", text, True),
+            ("text bold size 0.5", dict(text, text_size=0.5, bold=True), True),
+            ("text bold", text, False),
+            ("clear blue", dict(window, operation="clear", colour="blue"), True),
             ("tone 440", TONE, True),
             ("tone 440.4", TONE, True),
             ("tone 441", TONE, False),
@@ -514,6 +527,11 @@ class DrawingExpectations(unittest.TestCase):
         for calls, why in cases:
             with self.subTest(why=why):
                 self.assertEqual(self.drawing.check(expectation, calls), why)
+        orange = self.drawing.Expectation(["ellipse", "orange", "size", "1"], "t")
+        self.assertEqual(orange.described(True), "an orange ellipse of size 1 cm")
+        self.assertEqual(self.drawing.check(orange, [dict(drawn, colour=[1, 2, 3])]),
+                         "no orange ellipse of size 1 cm; the program drew rgb(1, 2, 3) ellipse "
+                         "from (6, 1) to (9, 3) cm")
 
     def test_a_missing_sound_is_told_with_what_was_started(self):
         expectation = self.drawing.expectation(["sound", "eep.wav"], "t")
@@ -537,7 +555,8 @@ class DrawingExpectations(unittest.TestCase):
             (["circle", "red"], "starts with an operation"),
             (["ellipse", "red", "inside", "1", "2", "3"], '"inside" is not understood here'),
             (["ellipse", "inside", "a", "b", "c", "d"], "inside takes a half or X1 Y1 X2 Y2"),
-            (["text", "purple"], '"purple" is not understood here'),
+            (["text", "purplish"], '"purplish" is no colour'),
+            (["text", "size", "big"], "size takes a text size in centimetres"),
             (["tone"], "a sound is expected as sound FILE or tone HERTZ"),
             (["sound", "a.wav", "b.wav"], "a sound is expected as sound FILE or tone HERTZ"),
             (["tone", "loud"], 'tone takes a frequency in hertz, such as 440, not "loud"'),

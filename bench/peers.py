@@ -1,0 +1,94 @@
+#!/usr/bin/env python3
+"""The runner of the benchmarks of drawing as the peers draw; run.sh starts it after the build.
+
+peers.py run BIN ROUNDS RESULTS: times, from a toolkit callback, a rectangle in one of the
+eight and in an Rgb colour, sized text without its block, and a 64 x 64 sprite turned by 30
+degrees; FLTK drawing the same text at the same size; and raw XRender compositing the same
+turned sprite on the window and its copy. ROUNDS times in alternation, each program on a
+virtual X server of its own; the figures go to RESULTS (JSON).
+peers.py report RESULTS DOC: writes the table and its goals between the peers' markers of DOC.
+"""
+
+import json
+import os
+import statistics
+import sys
+import time
+
+import pictures
+
+EIGHT = "RenderRectangle (one of the eight)"
+RGB = "RenderRectangle (Rgb colour)"
+TEXT = "RenderText (0.5 cm, no block)"
+TURNED = "DrawPictureRotated (64 x 64 sprite, 30 degrees)"
+PROGRAMS = ("bench_peers_quillby", "bench_peers_fltk", "bench_peers_raw")
+# Each goal: what it measures, the row and program measured, the row and program it is set
+# against, and the least ratio. "The same rate" allows the rounds' own noise.
+GOALS = (
+    ("an Rgb colour ÷ one of the eight, both from a callback", RGB, "bench_peers_quillby",
+     EIGHT, "bench_peers_quillby", 0.95),
+    ("sized text from a callback ÷ FLTK's same text and size", TEXT, "bench_peers_quillby",
+     TEXT, "bench_peers_fltk", 1.0),
+    ("a turned sprite from a callback ÷ raw XRender's same transform, window and copy", TURNED,
+     "bench_peers_quillby", TURNED, "bench_peers_raw", 0.8),
+)
+
+
+def figures(program):
+    """Each row the program prints, with its calls a second."""
+    rows = {}
+    for line in pictures.output_of(program).splitlines():
+        name, _, value = line.rpartition(" ")
+        if name:
+            rows[name] = float(value)
+    return rows
+
+
+def run(binaries, rounds, path):
+    results = {program: [] for program in PROGRAMS}
+    for number in range(int(rounds)):
+        print(f"peers: round {number + 1} of {rounds}", flush=True)
+        for program in PROGRAMS:
+            executable = os.path.join(binaries, program)
+            if os.path.exists(executable):
+                results[program].append(figures(executable))
+    with open(path, "w") as output:
+        json.dump(results, output, indent=1)
+
+
+def report(path, doc):
+    with open(path) as source:
+        results = json.load(source)
+    with open(doc) as source:
+        text = source.read()
+    start, end = "<!-- peers figures -->", "<!-- end of peers figures -->"
+
+    def values(program, row):
+        return [round_[row] for round_ in results.get(program, []) if row in round_]
+
+    rounds = len(results.get(PROGRAMS[0], []))
+    body = [start, "",
+            f"{time.strftime('%d %B %Y')}; medians of {rounds} rounds, the spread "
+            "(lowest–highest) in brackets.", "",
+            "| thousand calls a second | Quillby, from a callback | FLTK, window only "
+            "| raw XRender, window and copy |", "|---|---|---|---|"]
+    for row in (EIGHT, RGB, TEXT, TURNED):
+        body.append(f"| `{row}` | " + " | ".join(pictures.cell(values(program, row))
+                                                for program in PROGRAMS) + " |")
+    body += ["", "| goal | measured | target | met |", "|---|---|---|---|"]
+    for described, row, program, base_row, base_program, least in GOALS:
+        measured = pictures.ratio(values(program, row), values(base_program, base_row))
+        if measured is not None:
+            body.append(f"| {described} | {measured:.2f} | ≥ {least} | "
+                        f"{'yes' if measured >= least else 'no'} |")
+    body += ["", end]
+    before, found, after = text.partition(start)
+    if not found:
+        raise SystemExit(f"{doc} has no {start} marker")
+    _, _, after = after.partition(end)
+    with open(doc, "w") as output:
+        output.write(before + "\n".join(body) + after)
+
+
+if __name__ == "__main__":
+    {"run": run, "report": report}[sys.argv[1]](*sys.argv[2:])
