@@ -6,6 +6,8 @@ import struct
 from collections.abc import Iterator
 from typing import NamedTuple
 
+from . import render
+
 # Core opcodes.
 CREATE_WINDOW, CONFIGURE_WINDOW, CHANGE_PROPERTY, OPEN_FONT = 1, 12, 18, 45
 CREATE_PIXMAP, CREATE_GC, CHANGE_GC, COPY_GC = 53, 55, 56, 57
@@ -16,9 +18,6 @@ RECORDED = ((CREATE_WINDOW, CREATE_WINDOW), (CONFIGURE_WINDOW, CONFIGURE_WINDOW)
             (CHANGE_PROPERTY, CHANGE_PROPERTY), (OPEN_FONT, OPEN_FONT),
             (CREATE_PIXMAP, CREATE_PIXMAP), (CREATE_GC, COPY_GC), (COPY_AREA, POLY_FILL_ARC),
             (POLY_TEXT_8, IMAGE_TEXT_16))
-# RENDER's CreatePicture, the only one of its requests that tells a picture's drawable, and
-# Composite, which draws one picture onto another.
-CREATE_PICTURE, COMPOSITE = 4, 8
 # The values of a graphics context, in the order of their bits: those a drawing reads.
 GC_FOREGROUND, GC_BACKGROUND, GC_LINE_WIDTH, GC_FONT = 2, 3, 4, 14
 # A shape's box: left, top, width, height in pixels.
@@ -87,20 +86,11 @@ class Text(NamedTuple):
     y: int
     codes: list[int]
     font: "int | None"  # a font the request switched to, else the context's
-
-
-class Picture(NamedTuple):
-    picture: int
-    drawable: int
-
-
-class Composite(NamedTuple):
-    target: int  # a picture
-    box: Box
+    block: bool = False  # image text, on a block of the background colour
 
 
 Request = (Window | Resize | Property | Font | Pixmap | Context | Copy | Shapes | Text |
-           Picture | Composite)
+           render.Request)
 
 
 class Reader:
@@ -155,7 +145,7 @@ class Reader:
 
     def _read(self, body: bytes, opcode: int) -> "Request | None":
         if opcode == self.render:
-            return self._render(body, body[1])
+            return render.read(self._numbers, body, body[1])
         if opcode == CREATE_WINDOW:
             window, parent, _, _, width, height = self._numbers(body, 4, "IIhhHH")
             return Window(window, parent, width, height)
@@ -190,10 +180,10 @@ class Reader:
             target, context, x, y = self._numbers(body, 4, "IIhh")
             count = body[1]
             if opcode == IMAGE_TEXT_8:
-                return Text(target, context, x, y, list(body[16:16 + count]), None)
+                return Text(target, context, x, y, list(body[16:16 + count]), None, True)
             return Text(target, context, x, y,
                         [int.from_bytes(body[16 + 2 * i:18 + 2 * i], "big")
-                         for i in range(count)], None)
+                         for i in range(count)], None, True)
         return None
 
     def _shapes(self, body: bytes, opcode: int) -> Shapes:
@@ -208,16 +198,6 @@ class Reader:
         form = {POLY_SEGMENT: "hhhh", POLY_ARC: "hhHHhh", POLY_FILL_ARC: "hhHHhh"}.get(
             opcode, "hhHH")
         return Shapes(opcode, target, context, [shape[:4] for shape in self._list(body, 12, form)])
-
-    def _render(self, body: bytes, minor: int) -> "Request | None":
-        if minor == CREATE_PICTURE:
-            picture, drawable = self._numbers(body, 4, "II")
-            return Picture(picture, drawable)
-        if minor == COMPOSITE:
-            target = self._numbers(body, 16, "I")[0]
-            x, y, width, height = self._numbers(body, 28, "hhHH")
-            return Composite(target, (x, y, width, height))
-        return None
 
     def _texts(self, body: bytes) -> list[Text]:
         """The runs of a PolyText request: each item a string, or a switch of font. A run

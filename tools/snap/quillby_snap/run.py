@@ -152,8 +152,8 @@ class Run:
             program.collect_sound()
             self.unkept += [why for why in [program.keep_written(self.options.out)] if why]
             if self.recorder is not None and self.options.drawn:
-                self.unkept += [why for why in [self.recorder.keep(self.options.drawn,
-                                                                   self.timeout)] if why]
+                self.unkept += [why for why in [self.recorder.keep(
+                    self.options.drawn, self.timeout, self.options.trace)] if why]
             drain.finish(self.timeout)
         self.measurement = measure(program, groups, drain, self.limits, watchdog.reason,
                                    self.killed)

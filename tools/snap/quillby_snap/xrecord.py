@@ -11,7 +11,8 @@ from typing import NamedTuple
 from Xlib import display, error, xauth
 from Xlib.ext import record
 
-from . import drawn, requests
+from . import colours, drawn, render, requests
+from . import drawing as drawing_log
 from .limits import MIB
 from .units import pixels_per_centimetre
 
@@ -19,11 +20,6 @@ from .units import pixels_per_centimetre
 # would otherwise fill the tool's memory.
 KEPT_REQUESTS = 200_000
 KEPT_BYTES = 32 * MIB
-# The toolkit's eight colours by the names it allocates them with (first and second choice).
-COLOURS = {"black": ("black",), "white": ("white",), "red": ("red1", "red2"),
-           "green": ("green1", "green2"), "blue": ("blue1", "blue2"),
-           "yellow": ("yellow1", "yellow2"), "cyan": ("cyan1", "cyan2"),
-           "magenta": ("magenta1", "magenta2")}
 ENABLE_CONTEXT = 5
 GENERIC_EVENT = 35
 NO_RANGE = {"core_requests": (0, 0), "core_replies": (0, 0), "ext_requests": (0, 0, 0, 0),
@@ -57,18 +53,19 @@ class Recorder:
             self.close()
             raise RecordError("the virtual X server has no RECORD extension")
         self.major = self.control.query_extension("RECORD").major_opcode
-        render = self.control.query_extension("RENDER")
-        self.render = render.major_opcode if render else None
+        extension = self.control.query_extension("RENDER")
+        self.render = extension.major_opcode if extension else None
         ranges = [dict(NO_RANGE, core_requests=span) for span in requests.RECORDED]
         if self.render is not None:
-            ranges.append(dict(NO_RANGE, ext_requests=(
-                self.render, self.render, requests.CREATE_PICTURE, requests.COMPOSITE)))
+            ranges += [dict(NO_RANGE, ext_requests=(self.render, self.render, *minors))
+                       for minors in render.RECORDED]
         self.context = self.control.record_create_context(0, [record.FutureClients], ranges)
         self.control.sync()
         order = "<" if self.control.display.info.image_byte_order == 0 else ">"
         self.readers = {False: requests.Reader(order, self.render),
                         True: requests.Reader("<" if order == ">" else ">", self.render)}
         self.kept: list[requests.Request] = []
+        self.pixels: dict[int, "str | list[int] | None"] = {}
         self.kept_bytes = 0
         self.dropped = 0
         self.begun = threading.Event()
@@ -123,19 +120,21 @@ class Recorder:
         self.thread.join(timeout)
         return Recording(list(self.kept), self.dropped)
 
-    def keep(self, path: str, timeout: float) -> "str | None":
+    def keep(self, path: str, timeout: float, log: "str | None") -> "str | None":
         """Ends the recording and writes what was drawn to the file, as the drawing log's
-        calls; why it could not, if it could not. A server that stops answering for the
-        time-out has its connection cut, and the text whose widths it did not give is
-        measured as the toolkit's font would."""
+        calls, with the program's log (its own account) for text at a size; why it could not,
+        if it could not. A server that stops answering for the time-out has its connection
+        cut, and the text whose widths it did not give is measured as the toolkit's font
+        would."""
+        claimed = (drawing_log.read_log(log) if log else None) or []
         watch = threading.Timer(timeout, self._cut)
         watch.start()
         try:
             recording = self.stop(timeout)
             screen = self.control.screen()
             drawing = drawn.Drawing(screen.root.id, pixels_per_centimetre(
-                screen.width_in_pixels), self.colours(), self.text_extent,
-                self.control.intern_atom("_NET_WM_NAME"))
+                screen.width_in_pixels), self.colour_of, self.text_extent,
+                self.control.intern_atom("_NET_WM_NAME"), claimed)
             calls = drawing.calls(recording.requests)
         except (error.XError, error.ConnectionClosedError, OSError) as problem:
             return f"cannot read what the program drew: the virtual X server failed ({problem})"
@@ -154,19 +153,18 @@ class Recorder:
         except OSError:
             pass
 
-    def colours(self) -> dict[int, str]:
-        """The pixel of each of the toolkit's colours, by its name."""
-        named: dict[int, str] = {}
-        colormap = self.control.screen().default_colormap
-        for colour, names in COLOURS.items():
-            for name in names:
-                try:
-                    allocated = colormap.alloc_named_color(name)
-                except (error.XError, error.ConnectionClosedError, OSError):
-                    allocated = None
-                if allocated is not None:
-                    named.setdefault(allocated.pixel, colour)
-        return named
+    def colour_of(self, pixel: int) -> "str | list[int] | None":
+        """A pixel's colour as the log gives it: one of the toolkit's eight by name, any other
+        as [red, green, blue]; None when the server cannot tell."""
+        if pixel not in self.pixels:
+            try:
+                found = self.control.screen().default_colormap.query_colors([pixel])
+                rgb = [found[0].red >> 8, found[0].green >> 8, found[0].blue >> 8]
+            except (error.XError, error.ConnectionClosedError, OSError, IndexError):
+                rgb = None
+            named = [name for name, value in colours.EIGHT.items() if list(value) == rgb]
+            self.pixels[pixel] = named[0] if named else rgb
+        return self.pixels[pixel]
 
     def text_extent(self, font: str, codes: list[int]) -> "tuple[int, int] | None":
         """The width of the characters in the font of that name, and the font's height

@@ -228,10 +228,12 @@ class Trace(SnapTest):
         with open(os.path.join(self.folder, "drawn.jsonl"), encoding="utf-8") as file:
             calls = [json.loads(line) for line in file]
         window = {"window": "Snap", "window_size": [8, 4]}
-        # The log's calls, but: Erase as the white rectangle it draws, the byte that is not
-        # UTF-8 as the U+FFFD drawn for it, and neither the rectangle of an unknown colour
-        # nor the picture that did not load, which draw nothing.
-        expected = self.SHAPES + [
+        # The log's calls, but: a border as the black outline it draws, Erase as the white
+        # rectangle it draws, the byte that is not UTF-8 as the U+FFFD drawn for it, and
+        # neither the rectangle of an unknown colour nor the picture that did not load, which
+        # draw nothing.
+        expected = [dict(call, outline="black") if call.get("border") else call
+                    for call in self.SHAPES] + [
             {"operation": "rectangle", "from": [6, 3], "to": [7, 3.5], "colour": "white",
              "border": False},
             {"operation": "text", "at": [6, 3], "text": 'say "hi"\t\ufffdt\u00e9',
