@@ -564,7 +564,7 @@ class ThroughGrade(unittest.TestCase):
                              environment)
             self.assertEqual(graded.returncode, 0, graded.stdout + graded.stderr)
             with open(os.path.join(folder, "out", "grades.csv"), newline="") as grades:
-                summaries = {row[0]: row[4] for row in list(csv.reader(grades))[1:]}
+                summaries = {row[0]: row[5] for row in list(csv.reader(grades))[1:]}
         for number, case in enumerate(cases):
             with self.subTest(row=case.row, says=case.says):
                 summary = summaries[f"s{number:02}"]

@@ -1,54 +1,55 @@
-"""A student's build for `grade`: the .cpp files of the student's folder, compiled with
-quillby-config's flags in the sandbox (the build's own binds on the one policy), as nobody,
-within bounds on the compiler's time, memory and files; a build that fails is explained as
-quillby-config --compile explains it."""
+"""A student's build for `grade`: the .cpp files of a bounded copy of the student's folder,
+compiled with quillby-config's flags in the sandbox (the build's own binds on the one policy),
+as nobody, with a cleared environment, within bounds on the compiler's time, memory,
+processes, files and output; the program then has the copy's files beside it. A build that
+fails is explained as quillby-config --compile explains it."""
 
-import contextlib
-import dataclasses
-import functools
 import glob
 import os
-import re
 import resource
 import shlex
 import shutil
 import subprocess
 import sys
-import tempfile
 from collections.abc import Callable, Sequence
-from typing import Any
 
-from quillby_explain.cli import JSON, takes_json
-from quillby_explain.report import full_text, report
+from quillby_explain.cli import JSON
+from quillby_explain.report import full_text
 from quillby_explain.sources import Sources
 
 from . import sandbox, staging
-from .processes import stop
+from .children import Children, run_logged
+from .control_groups import ControlGroups
+from .diagnostics import NotBuilt, diagnostics_format, explained, fewer, write_log
+from .limits import MIB, size
 from .steps import UsageError
 
 COMPILE_SECONDS = 120
-COMPILE_BYTES = 2048 * 1024 * 1024
-COMPILE_FILE_BYTES = 256 * 1024 * 1024
-# What is read of the compiler's output, and kept of its explanation for the verdict.
-LOG_BYTES = 8 * 1024 * 1024
-SUMMARY_CHARACTERS = 1000
-EXPLAINED_CHARACTERS = 8000
+COMPILE_BYTES = 2048 * MIB
+COMPILE_FILE_BYTES = 256 * MIB
+COMPILE_PROCESSES = 32
+# What is read of the compiler's output: g++'s JSON must be whole to be explained.
+LOG_BYTES = 8 * MIB
 Flags = tuple[list[str], list[str]]  # the compiler's, the linker's
 
-
-@dataclasses.dataclass(frozen=True)
-class NotBuilt:
-    """Why a student's program was not built: the verdict's line ("not built: …") and, where
-    the compiler said why, its first error with the line, the caret and the explanation."""
-
-    summary: str
-    explained: str = ""
-
-
-@functools.lru_cache(maxsize=None)
-def diagnostics_format(compiler: str) -> tuple[str, ...]:
-    """The option that has the compiler write its diagnostics as JSON, if it takes it."""
-    return (JSON,) if takes_json(compiler) else ()
+# Runs in the build's sandbox with python3 -I -S -c: caps the processes (counted in the
+# sandbox's own user namespace, so the build's alone) where no control group does, runs the
+# compiler, and writes the program it made in the sandbox's bounded /tmp to the descriptor.
+BUILDER = r"""
+import os, resource, shutil, subprocess, sys
+processes, descriptor = int(sys.argv[1]), int(sys.argv[2])
+if processes:
+    resource.setrlimit(resource.RLIMIT_NPROC, (processes, processes))
+try:
+    code = subprocess.call(sys.argv[4:])
+except OSError as problem:
+    print("cannot run the compiler %s: %s" % (sys.argv[4], problem.strerror), file=sys.stderr)
+    sys.exit(127)
+if code == 0:
+    with open("/tmp/program", "rb") as built, os.fdopen(descriptor, "wb") as out:
+        shutil.copyfileobj(built, out)
+sys.exit(code if code >= 0 else 128 - code)
+"""
 
 
 def quillby_config() -> str:
@@ -80,18 +81,13 @@ def build_flags(config: str) -> Flags:
 
 def compiler_limits() -> None:
     """In the compiler's process before exec: bounds on its CPU time, memory and files, so
-    that a source built to exhaust the machine cannot."""
-    resource.setrlimit(resource.RLIMIT_CPU, (COMPILE_SECONDS, COMPILE_SECONDS))
-    resource.setrlimit(resource.RLIMIT_AS, (COMPILE_BYTES, COMPILE_BYTES))
-    resource.setrlimit(resource.RLIMIT_FSIZE, (COMPILE_FILE_BYTES, COMPILE_FILE_BYTES))
-    resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
-
-
-def unprivileged_compiler() -> None:
-    """Before exec, for a build in the sandbox: never root, so that no #include reads the
-    grader's files; then the compiler's bounds."""
-    sandbox.become_unprivileged()
-    compiler_limits()
+    that a source built to exhaust the machine cannot; never above a bound already set."""
+    for limit, value in ((resource.RLIMIT_CPU, COMPILE_SECONDS),
+                         (resource.RLIMIT_AS, COMPILE_BYTES),
+                         (resource.RLIMIT_FSIZE, COMPILE_FILE_BYTES), (resource.RLIMIT_CORE, 0)):
+        hard = resource.getrlimit(limit)[1]
+        value = value if hard == resource.RLIM_INFINITY else min(value, hard)
+        resource.setrlimit(limit, (value, value))
 
 
 def stage_quillby(flags: Sequence[str], folder: str, tag: str) -> list[str]:
@@ -116,125 +112,117 @@ def stage_quillby(flags: Sequence[str], folder: str, tag: str) -> list[str]:
     return staged
 
 
-def build_binds(folder: str) -> list[str]:
-    """The build's own binds on the sandbox policy: the staged copies of Quillby's folders
-    read-only and of the student's folder as /build (writable, for the program)."""
-    return ["--ro-bind", os.path.join(folder, "quillby"), "/quillby",
-            "--bind", os.path.join(folder, "sources"), "/build",
-            "--setenv", "HOME", "/tmp", "--setenv", "PATH", sandbox.PATH]
+def environment() -> dict[str, str]:
+    """The sandboxed build's environment, cleared as the run's is: none of the grader's own
+    variables reach the compiler, nor what a source makes of it."""
+    return {"PATH": sandbox.PATH, "HOME": "/tmp", "TMPDIR": "/tmp",
+            "LANG": os.environ.get("LANG", "C.UTF-8")}
 
 
-def run_bounded(command: Sequence[str], seconds: float,
-                prepare: "Callable[[], None] | None" = None, given: "bytes | None" = None,
-                **keywords: Any) -> "int | None":
-    """Runs the command in a session of its own, with given on its standard input (else
-    none); stops all of it after the seconds. The return code, or None when it was stopped
-    for taking too long."""
-    process = subprocess.Popen(command, start_new_session=True, preexec_fn=prepare,
-                               stdin=subprocess.DEVNULL if given is None else subprocess.PIPE,
-                               **keywords)
-    try:
-        process.communicate(given, timeout=seconds)
-        return process.returncode
-    except subprocess.TimeoutExpired:
-        return None
-    finally:
-        stop(process, grace=0)
+def as_file(name: str) -> str:
+    """A source's name as the compiler driver takes it for a file, never an option or a file
+    of options (-B.cpp, @flags.cpp): those are given as ./name, which the compiler's
+    messages then show; other names as they are."""
+    return f"./{name}" if name.startswith(("-", "@")) else name
 
 
-def first_error(log: str) -> str:
-    """The compiler's (or the linker's) first error line, else its first line."""
-    lines = [line for line in log.splitlines() if line.strip()]
-    for line in lines:
-        if re.search(r"\berror\b|undefined reference|multiple definition", line):
-            return line.strip()
-    return lines[0].strip() if lines else "the compiler failed without a message"
-
-
-def explained(log: str, text: str, home: str, sources: Sequence[str],
-              as_text: Callable[[], str]) -> NotBuilt:
-    """The compile's first error as the verdict tells it, explained from the student's own
-    files only (as_text compiles again, for where a template's error in the library began);
-    the log then has the explanation and, written out as text, all that the compiler said."""
-    own = Sources(tuple(sources), home)
-    shown = report(text, own, as_text=as_text)
-    with open(log, "w", encoding="utf-8") as out:
-        out.write(shown.text + ("\n" if shown.text else "") + full_text(text, own))
-    said = shown.line() or first_error(text)
-    return NotBuilt(f"not built: {said}"[:SUMMARY_CHARACTERS],
-                    shown.text[:EXPLAINED_CHARACTERS])
-
-
-def compile_bounded(command: Sequence[str], cwd: str, prepare: Callable[[], None],
-                    log: str) -> "tuple[int | None, str]":
-    """The compile's return code (None when it took too long) and what it wrote, which the
-    log keeps."""
-    with open(log, "w+") as out:
-        try:
-            code = run_bounded(command, COMPILE_SECONDS, prepare, cwd=cwd, stdout=out,
-                               stderr=subprocess.STDOUT)
-        except OSError as problem:
-            return 1, f"cannot run the compiler: {problem}"
-        out.seek(0)
-        return code, out.read(LOG_BYTES)
-
-
-def build(home: str, run: str, flags: Flags, sandboxed: bool) -> "NotBuilt | None":
-    """Builds the .cpp files of the student's folder home into run/build/program: None when
-    built, else why not. In the sandbox the compiler sees a copy of the folder and writes
-    the program there."""
-    sources = sorted(os.path.basename(p) for p in glob.glob(os.path.join(home, "*.cpp")))
-    if not sources:
-        return NotBuilt(f"not built: no .cpp file in {os.path.basename(home)}")
-    compiler = shlex.split(os.environ.get("CXX", "c++"))
-    compiler[1:1] = diagnostics_format(compiler[0]) if compiler else ()
-    cflags, libraries = flags
+def build(home: str, run: str, flags: Flags, sandboxed: bool, children: Children,
+          student: str) -> "NotBuilt | None":
+    """Builds the .cpp files of the student's folder home into run/build/program, with a copy
+    of the folder's files beside it (a program reads its data from its working folder): None
+    when built, else why not. The compiler sees only a bounded copy of the folder, and in
+    the sandbox writes to a bounded /tmp of its own."""
     os.makedirs(os.path.join(run, "build"))
     program = os.path.join(run, "build", "program")
-    folder = None
-    prepare: Callable[[], None]
-    if sandboxed:
-        # Staged where the unprivileged build can reach it, whatever the folders above.
-        folder = tempfile.mkdtemp(prefix="quillby-build-")
-        os.chmod(folder, 0o711)
-        os.mkdir(os.path.join(folder, "quillby"))
-        staged = [stage_quillby(part, os.path.join(folder, "quillby"), tag) for part, tag in
-                  ((cflags, "include"), (libraries, "lib"))]
-        staging.copy_folder(home, os.path.join(folder, "sources"),
-                            os.path.join(home, sources[0]), [])
-        if os.geteuid() == 0:
-            staging.hand_over(os.path.join(folder, "sources"), sandbox.UNPRIVILEGED)
-        command = sandbox.bubblewrap(build_binds(folder), "/build") + compiler + \
-            ["-std=c++17"] + staged[0] + sources + ["-o", "/build/program"] + staged[1]
-        cwd, prepare = "/", unprivileged_compiler
-    else:
-        command = compiler + ["-std=c++17"] + cflags + sources + ["-o", program] + libraries
-        cwd, prepare = home, compiler_limits
-    log = os.path.join(run, "compile.log")
-    try:
-        code, text = compile_bounded(command, cwd, prepare, log)
-        if folder:
-            built = os.path.join(folder, "sources", "program")
-            if os.path.isfile(built) and not os.path.islink(built):
-                shutil.copyfile(built, program)
-                os.chmod(program, 0o755)
-        if code is None:
-            return NotBuilt(f"not built: the compiler took more than {COMPILE_SECONDS} s")
-        if code != 0 or not os.path.isfile(program):
-            def as_text() -> str:
-                # g++ keeps the first format it is given, so the text is asked for by none.
-                again = [word for word in command if word != JSON]
-                try:
-                    return compile_bounded(again, cwd, prepare, log + ".text")[1]
-                finally:
-                    with contextlib.suppress(OSError):
-                        os.remove(log + ".text")
-            return explained(log, text, home, sources, as_text)
-    finally:
-        if folder:
-            shutil.rmtree(folder, ignore_errors=True)
-    if JSON in compiler:
-        # Built, perhaps with warnings: the log as the compiler would write it as text.
-        with open(log, "w", encoding="utf-8") as out:
-            out.write(full_text(text, Sources(tuple(sources), home)))
-    return None
+    with staging.temporary_folder("build") as folder:
+        sources = os.path.join(folder, "sources")
+        submission = staging.copy_submission(home, sources, children.stopping.is_set)
+        if not submission.sources:
+            left = "; left out: " + "; ".join(submission.passed_over) \
+                if submission.passed_over else ""
+            return NotBuilt(f"not built: no .cpp file in {student}{left}")
+        staging.make_folder(os.path.join(folder, "quillby"))
+        if sandboxed:
+            flags = (stage_quillby(flags[0], os.path.join(folder, "quillby"), "include"),
+                     stage_quillby(flags[1], os.path.join(folder, "quillby"), "lib"))
+        compiler = shlex.split(os.environ.get("CXX", "c++"))
+        compiler[1:1] = diagnostics_format(compiler[0]) if compiler else ()
+        names = [as_file(name) for name in submission.sources]
+
+        def compile(words: Sequence[str]) -> "tuple[int | None, str, int, bool]":
+            """The compile's code (None when it took too long), what it said, how many bytes
+            more it said, and whether it ran out of memory."""
+            descriptor = os.open(program, os.O_WRONLY | os.O_CREAT | os.O_TRUNC | os.O_NOFOLLOW,
+                                 0o755)
+            groups = ControlGroups(COMPILE_BYTES, COMPILE_PROCESSES + 3)
+            try:
+                command, prepare, cwd, variables = compile_command(
+                    words, flags, folder, sources, names, sandboxed, groups, descriptor, program)
+                code, kept, dropped = run_logged(command, COMPILE_SECONDS, children,
+                                                 LOG_BYTES, prepare, cwd=cwd, env=variables,
+                                                 pass_fds=(descriptor,))
+            except (OSError, subprocess.SubprocessError) as problem:
+                code, kept, dropped = 1, f"cannot run the compiler: {problem}".encode(), 0
+            finally:
+                os.close(descriptor)
+                out_of_memory = groups.memory_exceeded()
+                groups.close()
+            return code, kept.decode("utf-8", "replace"), dropped, out_of_memory
+
+        code, said, dropped, out_of_memory = compile(compiler)
+        text, cut = fewer(said)
+        log = os.path.join(run, "compile.log")
+        own = Sources(tuple(submission.sources), sources)
+        if code == 0 and os.path.getsize(program) > 0:
+            write_log(log, full_text(text, own) if JSON in compiler else text, dropped, cut,
+                      submission.passed_over)
+            shutil.copytree(sources, os.path.join(run, "build"), symlinks=True,
+                            dirs_exist_ok=True,
+                            ignore=lambda place, names: ["program"] if place == sources else [])
+            return None
+        failure, written = None, text
+        if children.stopping.is_set():
+            failure = NotBuilt("not built: the grade was interrupted")
+        elif code is None:
+            failure = NotBuilt(f"not built: the compiler took more than {COMPILE_SECONDS} s")
+        elif out_of_memory:
+            failure = NotBuilt(f"not built: the compiler ran out of memory "
+                               f"({size(COMPILE_BYTES)})")
+        else:
+            # g++ keeps the first format it is given, so the text is asked for by none.
+            failure, written = explained(text, own, lambda: compile(
+                [word for word in compiler if word != JSON])[1])
+        write_log(log, written, dropped, cut, submission.passed_over)
+    os.unlink(program)
+    return failure
+
+
+def compile_command(compiler: Sequence[str], flags: Flags, folder: str, sources: str,
+                    names: Sequence[str], sandboxed: bool, groups: ControlGroups,
+                    descriptor: int, program: str
+                    ) -> tuple[list[str], Callable[[], None], str, dict[str, str]]:
+    """The compiler's command line, what its process does before exec, its working folder
+    and its environment. In the sandbox it sees the system, the copies of Quillby's folders
+    (which flags name) and of the student's folder (read-only) and a bounded /tmp, and writes
+    the program to the descriptor; without one, it builds in the copy with the grader's own
+    rights."""
+    cflags, libraries = flags
+    if not sandboxed:
+        def plain() -> None:
+            groups.join()
+            compiler_limits()
+        return ([*compiler, "-std=c++17", *cflags, *names, "-o", program, *libraries],
+                plain, sources, dict(os.environ))
+
+    def unprivileged() -> None:
+        groups.join()  # as root, before the user it may not write as
+        sandbox.become_unprivileged()
+        compiler_limits()
+
+    binds = ["--ro-bind", os.path.join(folder, "quillby"), "/quillby",
+             "--ro-bind", sources, "/build"]
+    processes = 0 if groups.pids else COMPILE_PROCESSES
+    command = sandbox.bubblewrap(binds, "/build") + [
+        "/usr/bin/python3", "-I", "-S", "-c", BUILDER, str(processes), str(descriptor), "--"]
+    command += [*compiler, "-std=c++17", *cflags, *names, "-o", "/tmp/program"]
+    return command + libraries, unprivileged, "/", environment()

@@ -7,7 +7,7 @@ import signal
 import sys
 from collections.abc import Callable, Sequence
 
-from . import grade, merge, pictures, report
+from . import grade, merge, pictures, report, staging
 from .options import Parser, RunOptions, from_namespace, number, run_parser
 from .run import Run
 from .status import Status
@@ -21,7 +21,8 @@ quillby-snap [--size WxHxD] [--wm] [--timeout SECONDS] [--settle MS] [--out DIR]
        quillby-snap compare A.png B.png [--tolerance PIXELS] [--diff D.png]
        quillby-snap report DIR ... > class.html
        quillby-snap grade CLASS_DIR --steps FILE [--reference DIR] [--tolerance N]
-                    [--jobs N] [--shard K/N] [--out DIR] [--expect FILE] [RUN OPTIONS]
+                    [--jobs N] [--shard K/N] [--out DIR] [--expect FILE]
+                    [--solution DIR] [RUN OPTIONS]
        quillby-snap merge DIR ... [--out DIR]"""
 
 DESCRIPTION = """\
@@ -57,7 +58,8 @@ One summary line goes to standard output; the program's output goes to DIR/stdou
 DIR/stderr.
 
 compare: 0 when the pictures differ in at most PIXELS pixels (default 0), 1 otherwise;
-  --diff writes the first picture faded with the differing pixels in red.
+  --diff writes the first picture faded with the differing pixels in red (or, where either
+  picture uses red, in a colour neither uses).
 report: one self-contained HTML page over the output folders of many runs.
 grade: every sub-folder of CLASS_DIR is a student, whose .cpp files are built with
   quillby-config and run with the steps of FILE (--script syntax), both in the sandbox, and
@@ -65,12 +67,17 @@ grade: every sub-folder of CLASS_DIR is a student, whose .cpp files are built wi
   builds and runs without one). Each shot is compared with the reference picture of the same
   name, within N differing pixels (default 0); --expect checks what the program drew, as
   the X server received it, against expected calls, one a line ("ellipse red inside left
-  half", "ellipse orange", "text size 1"). --jobs defaults to the number of CPUs; --shard K/N
-  grades the K-th of N slices of the sorted names (--shard N takes K from
-  JOB_COMPLETION_INDEX, as a Kubernetes indexed job sets it). One line a student; in --out
-  (default grades): results.json (Gradescope), junit.xml, grades.csv, report.html and
-  runs/STUDENT. A student's status is the run's exit status; not built is {Status.USAGE}.
-merge: joins the --out folders of shards into one class's results in --out (default .)."""
+  half", "ellipse orange", "text size 1"). --solution grades the teacher's own program first, and refuses, naming the line, a
+  step or an expectation it fails (every student would fail it too). Only plain .cpp files
+  directly in a student's folder are built, never a link; a student's folder is copied for
+  the build and the run (up to 16 MiB and 4096 entries), links out of it left out. --jobs
+  defaults to the number of CPUs; --shard K/N grades the K-th of N slices of the sorted names
+  (--shard N takes K from JOB_COMPLETION_INDEX, as a Kubernetes indexed job sets it). One
+  line a student; in --out (default grades): results.json (Gradescope), junit.xml, grades.csv, report.html,
+  students.json (whom it grades) and runs/STUDENT. A student's status is the run's exit
+  status; not built is {Status.USAGE}.
+merge: joins the --out folders of shards into one class's results in --out (default .); it
+  refuses a shard that did not finish, naming every student without a verdict."""
 
 
 def help_text() -> str:
@@ -196,6 +203,7 @@ def dispatch(words: Sequence[str]) -> int:
 def main(argv: "Sequence[str] | None" = None) -> int:
     words = sys.argv[1:] if argv is None else list(argv)
     exit_on_signals()
+    staging.reachable_temporary_folder()
     if not words or words[0] in ("-h", "--help", "help"):
         print(help_text(), end="")
         return 0 if words else Status.USAGE

@@ -168,6 +168,11 @@ class ControlGroups:
                     for name in ("memory.failcnt", "memory.memsw.failcnt")]
         return "run" if any(reached) else "machine"
 
+    def memory_exceeded(self) -> bool:
+        """Whether the kernel ended a process of the group for want of memory, for whichever
+        reason."""
+        return self.out_of_memory() is not None
+
     def cpu_seconds(self) -> "float | None":
         """CPU time of every process that was in the group, or None."""
         if not self.cpuacct:

@@ -12,7 +12,6 @@ centimetres from the window's corner. The sound calls are expected in the same f
 says it drew is feedback."""
 
 import json
-import os
 import shlex
 from collections.abc import Sequence
 from typing import Any, NoReturn, Union
@@ -218,9 +217,25 @@ def read_expectations(path: str) -> list[AnyExpectation]:
     return expectations
 
 
+def pair(value: object) -> bool:
+    """A position or size as the log writes it: two numbers (null where one was not finite)."""
+    return isinstance(value, list) and len(value) == 2 and all(
+        item is None or type(item) in (int, float) for item in value)
+
+
+def well_formed(call: object) -> bool:
+    """Whether a line of the log is a call as the toolkit writes it: its positions pairs."""
+    if not isinstance(call, dict):
+        return False
+    points = call.get("points", [])
+    return (isinstance(points, list) and all(pair(point) for point in points) and
+            all(pair(call[key]) for key in ("from", "to", "at", "size", "window_size")
+                if key in call))
+
+
 def read_log(path: str, limit: int = 100_000) -> "list[Call] | None":
-    """The calls of a drawing log, at most limit of them; lines that are not JSON objects (a
-    program may write to the file itself) are skipped."""
+    """The calls of a drawing log, at most limit of them; lines that are not calls as the
+    toolkit writes them (a program may write to the file itself) are skipped."""
     calls = []
     try:
         with open(path, encoding="utf-8", errors="replace") as file:
@@ -229,7 +244,7 @@ def read_log(path: str, limit: int = 100_000) -> "list[Call] | None":
                     call = json.loads(line)
                 except ValueError:
                     continue
-                if isinstance(call, dict):
+                if well_formed(call):
                     calls.append(call)
                 if len(calls) >= limit:
                     break
@@ -265,17 +280,3 @@ def _check(expectation: AnyExpectation, calls: "Sequence[Call] | None") -> "str 
     more = f" and {len(alike) - 3} more" if len(alike) > 3 else ""
     return f"no {expectation}; the program {past} {shown}{more}"
 
-
-def tests(expectations: Sequence[AnyExpectation], run: "str | None") -> list[dict[str, Any]]:
-    """A test for each expectation, checked in the run's folder (None: the program never
-    ran): a drawing against what reached the server (drawn.jsonl), a sound, known from the
-    log alone, against the program's own log (drawing.jsonl)."""
-    drawn, logged = (read_log(os.path.join(run, name)) if run else None
-                     for name in ("drawn.jsonl", "drawing.jsonl"))
-    made = []
-    for expectation in expectations:
-        missing = check(expectation, drawn, logged) if isinstance(
-            expectation, Expectation) else check(expectation, logged)
-        made.append({"name": f"{expectation.verb} {expectation.described(True)}",
-                     "passed": missing is None, "output": missing or ""})
-    return made

@@ -16,6 +16,10 @@ from .status import Status
 # A student's record as grade writes it to grade.json, and one of its tests.
 Record = dict[str, Any]
 Test = dict[str, Any]
+# What a grade writes once every student has a verdict.
+FINAL = ("results.json", "junit.xml", "grades.csv", "report.html")
+# What a spreadsheet takes for the start of a formula (or, tab and return, of another cell).
+FORMULA = ("=", "+", "-", "@", "\t", "\r")
 
 
 def meaning(status: object) -> str:
@@ -116,13 +120,33 @@ def clean(text: str) -> str:
     return NOT_XML.sub("\ufffd", text)
 
 
+def spreadsheet_cell(text: str) -> str:
+    """The text as a cell no spreadsheet runs: one that would start a formula gets a quote
+    before it, as spreadsheets themselves mark text."""
+    return "'" + text if text.startswith(FORMULA) else text
+
+
 def write_csv(records: Sequence[Record], path: str) -> None:
     with open(path, "w", newline="", encoding="utf-8") as file:
         writer = csv.writer(file)
-        writer.writerow(["student", "status", "score", "time", "summary"])
+        writer.writerow(["student", "status", "score", "max_score", "time", "summary"])
         for record in records:
-            writer.writerow([record["student"], record["status"], record["score"],
-                             f"{record['seconds']:.2f}", record["summary"]])
+            writer.writerow([spreadsheet_cell(record["student"]), record["status"],
+                             record["score"], record["max_score"], f"{record['seconds']:.2f}",
+                             spreadsheet_cell(record["summary"])])
+
+
+def valid(record: object) -> bool:
+    """Whether a grade.json holds a record as grade writes it, to be written again."""
+    if not isinstance(record, dict):
+        return False
+    kinds = {"student": str, "summary": str, "score": int, "max_score": int, "tests": list}
+    return (all(isinstance(record.get(key), kind) for key, kind in kinds.items())
+            and Status.lookup(record.get("status")) is not None
+            and type(record.get("seconds")) in (int, float)
+            and all(isinstance(t, dict) and isinstance(t.get("name"), str)
+                    and isinstance(t.get("passed"), bool) and isinstance(t.get("output"), str)
+                    for t in record["tests"]))
 
 
 def write_json(data: object, path: str) -> None:

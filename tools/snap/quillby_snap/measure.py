@@ -70,6 +70,7 @@ def measure(program: Program, groups: ControlGroups, drain: Drain, limits: Limit
         kept, dropped = len(drain.kept[name]), drain.dropped(name)
         measured[f"{name} bytes kept"] = kept
         measured[f"{name} bytes dropped"] = dropped
+        measured[f"{name} lines"] = drain.lines(name)
         if dropped:
             notes.append(f"output limit: kept {size(kept)} of {size(kept + dropped)} on "
                          f"{name}")

@@ -1,19 +1,21 @@
 """`merge`: the grades of a class's shards, each a grade's --out folder, written again as one
-class's results."""
+class's results. A folder is taken only once its grade finished (its final files are there)
+and only for the students its list names; merge refuses, naming them, while any student of
+the class has no verdict."""
 
-import glob
 import json
 import os
 from collections.abc import Sequence
 
-from . import formats
+from . import formats, roster
 from .formats import Record
 from .status import Status
 from .steps import UsageError
 
+NAMED = 20  # students named in a refusal; the rest are counted
 
-def merge(words: Sequence[str]) -> int:
-    """Joins the grades of shards: every DIR's runs, written again as one class in --out."""
+
+def parse(words: Sequence[str]) -> tuple[list[str], str]:
     out, index = ".", 0
     folders: list[str] = []
     while index < len(words):
@@ -26,26 +28,67 @@ def merge(words: Sequence[str]) -> int:
             index += 1
     if not folders:
         raise UsageError("merge takes the output folders of one or more grade runs")
+    return folders, out
+
+
+def graded(folder: str) -> dict[str, tuple[Record, str]]:
+    """The records of a grade's --out folder, by student, with each one's run folder."""
+    found: dict[str, tuple[Record, str]] = {}
+    runs = os.path.join(folder, "runs")
+    for name in sorted(os.listdir(runs)) if os.path.isdir(runs) else []:
+        path = os.path.join(runs, name, "grade.json")
+        try:
+            with open(path, encoding="utf-8", errors="replace") as file:
+                record = json.load(file)
+        except (OSError, ValueError):
+            continue
+        if formats.valid(record):
+            found[record["student"]] = (record, os.path.join(runs, name))
+    return found
+
+
+def names(students: Sequence[str]) -> str:
+    more = len(students) - NAMED
+    return ", ".join(students[:NAMED]) + (f" and {more} more" if more > 0 else "")
+
+
+def merge(words: Sequence[str]) -> int:
+    """Joins the grades of shards: every DIR's students, written again as one class in
+    --out."""
+    folders, out = parse(words)
     records: dict[str, Record] = {}
-    places: dict[str, str] = {}
+    places: dict[str, str] = {}  # each student's run folder
+    shards: dict[str, str] = {}  # and the folder it came from
+    whole: set[str] = set()
+    unfinished = []
     for folder in folders:
-        found = sorted(glob.glob(os.path.join(folder, "runs", "*", "grade.json")))
-        if not os.path.isdir(folder) or not found:
-            raise UsageError(f"{folder} holds no graded runs (runs/*/grade.json)")
-        for path in found:
-            try:
-                with open(path, encoding="utf-8") as file:
-                    record = json.load(file)
-            except (OSError, ValueError) as problem:
-                raise UsageError(f"cannot read {path}: {problem}")
-            student = record.get("student")
+        if not os.path.isdir(folder):
+            raise UsageError(f"{folder} is not a folder")
+        listed = roster.read_list(folder)
+        missing = [name for name in formats.FINAL
+                   if not os.path.isfile(os.path.join(folder, name))]
+        if missing:
+            unfinished.append(f"{folder} is of a grade that did not finish (no "
+                              f"{', '.join(missing)})")
+        whole.update(listed.whole)
+        found = graded(folder)
+        for student in listed.students:
+            if student not in found:
+                continue
             if student in records:
-                raise UsageError(f"{student} is graded in both {places[student]} and {folder}")
-            records[student], places[student] = record, folder
+                raise UsageError(f"{student} is graded in both {shards[student]} and {folder}")
+            records[student], places[student] = found[student]
+            shards[student] = folder
+    without = sorted(whole - set(records))
+    if unfinished or without:
+        verdicts = f"; without a verdict: {names(without)}" if without else ""
+        raise UsageError("cannot merge: " + "; ".join(unfinished or ["some students were "
+                                                                      "not graded"]) + verdicts)
     os.makedirs(out, exist_ok=True)
     ordered = [records[name] for name in sorted(records)]
-    formats.write_all(ordered, [os.path.join(places[r["student"]], "runs", r["student"])
-                                for r in ordered], out)
+    formats.write_all(ordered, [places[r["student"]] for r in ordered], out)
+    everyone = [roster.Student(name, name) for name in sorted(whole)]
+    roster.write_list(out, everyone, everyone)
     print(f"quillby-snap: merged {len(ordered)} students: {formats.summary_counts(ordered)}; "
           f"results in {out}", flush=True)
     return Status.MET

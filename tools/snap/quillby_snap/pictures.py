@@ -4,6 +4,7 @@ the comparison of two shots."""
 import dataclasses
 import os
 from collections.abc import Sequence
+from typing import Any
 
 from PIL import Image, ImageChops
 
@@ -94,12 +95,36 @@ def differences(first: Image.Image, second: Image.Image) -> tuple[int, Image.Ima
     return mask.histogram()[255], mask
 
 
-def difference_picture(first: Image.Image, mask: Image.Image) -> Image.Image:
-    """The first picture faded to grey, with the differing pixels in red."""
+# The colours a difference may be marked in, most visible first.
+MARKERS = ((255, 0, 0), (255, 0, 255), (0, 255, 255), (255, 128, 0), (0, 255, 0), (0, 0, 255),
+           (255, 255, 0), (128, 0, 255))
+
+
+def colours(picture: Image.Image) -> set[tuple[int, int, int]]:
+    # An RGB picture's colours are (R, G, B) tuples, whatever the stubs say of other modes.
+    found: list[tuple[int, Any]] = picture.convert("RGB").getcolors(
+        picture.width * picture.height) or []
+    return {(int(r), int(g), int(b)) for _, (r, g, b) in found}
+
+
+def marker(first: Image.Image, second: Image.Image) -> tuple[int, int, int]:
+    """A colour neither picture uses, so that no marked pixel is taken for a drawn one: the
+    first of MARKERS free in both, else any free one, else red."""
+    used = colours(first) | colours(second)
+    free = [c for c in MARKERS if c not in used] or [
+        (r, g, b) for r in range(0, 256, 15) for g in range(0, 256, 15)
+        for b in range(0, 256, 15) if (r, g, b) not in used and not r == g == b]
+    return free[0] if free else MARKERS[0]
+
+
+def difference_picture(first: Image.Image, second: Image.Image,
+                       mask: Image.Image) -> Image.Image:
+    """The first picture faded to grey, with the differing pixels in a colour neither picture
+    uses (red where that is free)."""
     faded = Image.new("RGB", mask.size, "white")
     faded.paste(first.convert("L").convert("RGB"), (0, 0))
     faded = Image.blend(faded, Image.new("RGB", mask.size, "white"), 0.6)
-    return Image.composite(Image.new("RGB", mask.size, (255, 0, 0)), faded, mask)
+    return Image.composite(Image.new("RGB", mask.size, marker(first, second)), faded, mask)
 
 
 def compare(first_path: str, second_path: str, tolerance: int, diff_path: "str | None") -> int:
@@ -113,7 +138,7 @@ def compare(first_path: str, second_path: str, tolerance: int, diff_path: "str |
             sizes = f" (sizes differ: {first.width}x{first.height} and " \
                     f"{second.width}x{second.height})"
         if diff_path:
-            save_png(difference_picture(first, mask), diff_path)
+            save_png(difference_picture(first, second, mask), diff_path)
     within = count <= tolerance
     print(f"{count} pixels differ{sizes}; tolerance {tolerance}: "
           f"{'the same' if within else 'different'}")

@@ -1,7 +1,8 @@
 """One self-contained HTML page over many runs' output folders: each run's status, time,
-summary, pictures (embedded) and the first lines of its output. A folder's snap.json is taken
-only as the tool writes it, every field is escaped, and only PNG and GIF files inside the run's
-own folder are embedded."""
+summary, pictures (embedded) and the first lines of its output, and for a grade's run the
+student's score and every test. A folder's snap.json is taken only as the tool writes it,
+every field is escaped, and only PNG and GIF files inside the run's own folder are
+embedded."""
 
 import base64
 import glob
@@ -11,6 +12,9 @@ import os
 from collections.abc import Sequence
 from typing import IO, Any, BinaryIO
 
+from .launch import FOLDER
+from .limits import size
+from .names import bounded
 from .status import Status
 from .steps import UsageError
 
@@ -24,6 +28,7 @@ td, th { border: 1px solid #bbb; padding: 0.2em 0.6em; text-align: left; vertica
 .s0 { background: #d8f5d8; } .s1, .s2, .s5 { background: #fbe7c6; }
 .s3, .s4 { background: #f8d0d0; }
 .unsandboxed { background: #f8d0d0; border: 2px solid #a00; padding: 0.5em; }
+.passed { background: #d8f5d8; } .failed { background: #f8d0d0; }
 section { border-top: 1px solid #bbb; margin-top: 1.5em; }
 img { border: 1px solid #888; margin: 0.3em; max-width: 100%; }
 pre { background: #f4f4f4; padding: 0.4em; overflow-x: auto; }
@@ -43,7 +48,11 @@ def count_lines(file: BinaryIO, start: bytes) -> int:
     return count + (1 if last not in (b"", b"\n") else 0)
 
 
-def first_lines(path: str) -> "str | None":
+def first_lines(path: str, written: "int | None" = None, dropped: int = 0,
+                program: "tuple[str, str] | None" = None) -> "str | None":
+    """The first LINES lines of a file and how many more there are: of those the program
+    wrote (written, where the run counted them) when that is more than the file kept. A
+    program's sandboxed path (program: it and its real one) is shown as the real one."""
     try:
         with open(path, "rb") as file:
             start = file.read(64 * 1024)
@@ -51,9 +60,13 @@ def first_lines(path: str) -> "str | None":
     except OSError:
         return None
     text = start.decode("utf-8", "replace")
+    if program:
+        text = text.replace(*program)
     lines = text.removesuffix("\n").split("\n")[:LINES] if text else []
     shown = "\n".join(lines)
-    return shown + (f"\n… ({total - LINES} more lines)" if total > LINES else "")
+    total = max(total, written or 0)
+    cut = f"; only the first {size(os.path.getsize(path))} were kept" if dropped else ""
+    return shown + (f"\n… ({total - len(lines)} more lines{cut})" if total > len(lines) else "")
 
 
 def data_uri(path: str) -> "str | None":
@@ -141,6 +154,90 @@ def label(folder: str, record: dict[str, Any]) -> str:
     return student if isinstance(student, str) else folder
 
 
+def tests_of(record: dict[str, Any]) -> list[dict[str, Any]]:
+    """A grade's tests, those as grade writes them; none for a run of its own."""
+    tests = record.get("tests")
+    return [t for t in tests if isinstance(t, dict) and isinstance(t.get("name"), str)
+            and isinstance(t.get("passed"), bool)] if isinstance(tests, list) else []
+
+
+def status_words(record: dict[str, Any]) -> str:
+    """The status and its words: as the grading formats name it for a grade's run."""
+    found = Status.lookup(record.get("status"))
+    if found is None:
+        return ""
+    graded = "student" in record and found.graded
+    return f"{found.value} {graded or found.meaning}"
+
+
+def score(record: dict[str, Any]) -> str:
+    points, most = record.get("score"), record.get("max_score")
+    if type(points) is int and type(most) is int:
+        return f"{points} of {most}"
+    return ""
+
+
+def measured(folder: str) -> dict[str, Any]:
+    """What the run measured of the program's output (snap.json's), or nothing."""
+    try:
+        with open(os.path.join(folder, "snap.json"), encoding="utf-8") as file:
+            found = json.load(file).get("measured")
+    except (OSError, ValueError, AttributeError):
+        return {}
+    return found if isinstance(found, dict) else {}
+
+
+def streams(folder: str, record: dict[str, Any]) -> list[str]:
+    """The first lines of the program's output and of the compiler's, counted right."""
+    counts = measured(folder)
+    program = record.get("program")
+    # Inside the sandbox the program is FOLDER/name; what it says of its path (a debugger's
+    # command line, say) is shown with the path the teacher can use.
+    renamed = (f"{FOLDER}/{os.path.basename(program[0])}", program[0]) if \
+        program and record["sandboxed"] else None
+    page = []
+    for stream in ("stdout", "stderr", "compile.log"):
+        written, dropped = counts.get(f"{stream} lines"), counts.get(f"{stream} bytes dropped")
+        text = first_lines(os.path.join(folder, stream),
+                           written if type(written) is int else None,
+                           dropped if type(dropped) is int else 0,
+                           None if stream == "compile.log" else renamed)
+        if text:
+            page.append(f"<h3>{stream}</h3><pre>{html.escape(text)}</pre>")
+    return page
+
+
+def section(number: int, folder: str, record: dict[str, Any]) -> list[str]:
+    e = html.escape
+    page = [f'<section id="run{number}">', f"<h2>{e(label(folder, record))}</h2>"]
+    program = record.get("program")
+    if program:
+        page.append(f"<p><code>{e(' '.join(program))}</code></p>")
+    words = status_words(record)
+    page.append(f'<p class="s{e(str(record.get("status")))}">{e(words + ": " if words else "")}'
+                f'{e(record.get("summary", ""))}</p>')
+    if score(record):
+        page.append(f"<p>score: {e(score(record))}</p>")
+    tests = tests_of(record)
+    if tests:
+        page.append("<table><tr><th>test</th><th>result</th><th>why</th></tr>")
+        for test in tests:
+            result = "passed" if test["passed"] else "failed"
+            output = bounded(str(test.get("output") or ""))
+            page.append(f'<tr class="{result}"><td>{e(test["name"])}</td><td>{result}</td>'
+                        f"<td>{f'<pre>{e(output)}</pre>' if output else ''}</td></tr>")
+        page.append("</table>")
+    if record.get("status") is not None:
+        page.append(f"<p>{e(isolation_text(record.get('isolation') or {}))}</p>")
+    for picture, uri in record["pictures"]:
+        name = os.path.relpath(picture, folder)
+        page.append(f'<figure><img src="{e(uri)}" alt="{e(name)}">'
+                    f"<figcaption>{e(name)}</figcaption></figure>")
+    for note in record["missing"]:
+        page.append(f"<p>{e(note)}</p>")
+    return page + streams(folder, record) + ["</section>"]
+
+
 def write(folders: Sequence[str], out: IO[str]) -> int:
     for folder in folders:
         if not os.path.isdir(folder):
@@ -157,40 +254,19 @@ def write(folders: Sequence[str], out: IO[str]) -> int:
                     f"sandboxed (--no-sandbox): those programs ran with the grader's rights and "
                     f"could read and change anything the grader can, their verdicts included: "
                     f"{e(', '.join(unsandboxed))}</p>")
-    page += ["<table>",
-            "<tr><th>run</th><th>status</th><th>time</th><th>summary</th></tr>"]
+    page += ["<table>", "<tr><th>run</th><th>status</th><th>score</th><th>time</th>"
+                        "<th>summary</th></tr>"]
     for number, (folder, record) in enumerate(runs):
-        status = record.get("status")
-        found = Status.lookup(status)
         seconds = record.get("seconds")
         page.append(
-            f'<tr class="s{e(str(status))}"><td><a href="#run{number}">'
-            f"{e(label(folder, record))}</a></td>"
-            f"<td>{e(str(status))} {e(found.meaning if found else '')}</td>"
+            f'<tr class="s{e(str(record.get("status")))}"><td><a href="#run{number}">'
+            f"{e(label(folder, record))}</a></td><td>{e(status_words(record))}</td>"
+            f"<td>{e(score(record))}</td>"
             f"<td>{'' if seconds is None else f'{seconds:.2f} s'}</td>"
             f"<td>{e(record.get('summary', ''))}</td></tr>")
     page.append("</table>")
     for number, (folder, record) in enumerate(runs):
-        page.append(f'<section id="run{number}">')
-        page.append(f"<h2>{e(label(folder, record))}</h2>")
-        program = record.get("program")
-        if program:
-            page.append(f"<p><code>{e(' '.join(program))}</code></p>")
-        page.append(f'<p class="s{e(str(record.get("status")))}">'
-                    f'{e(record.get("summary", ""))}</p>')
-        if record.get("status") is not None:
-            page.append(f"<p>{e(isolation_text(record.get('isolation') or {}))}</p>")
-        for picture, uri in record["pictures"]:
-            name = os.path.relpath(picture, folder)
-            page.append(f'<figure><img src="{e(uri)}" alt="{e(name)}">'
-                        f"<figcaption>{e(name)}</figcaption></figure>")
-        for note in record["missing"]:
-            page.append(f"<p>{e(note)}</p>")
-        for stream in ("stdout", "stderr", "compile.log"):
-            text = first_lines(os.path.join(folder, stream))
-            if text:
-                page.append(f"<h3>{stream}</h3><pre>{e(text)}</pre>")
-        page.append("</section>")
+        page += section(number, folder, record)
     page += ["</body>", "</html>"]
     out.write("\n".join(page) + "\n")
     return 0

@@ -18,6 +18,8 @@ class Drain(threading.Thread):
         self.limit = limit
         self.kept = {name: bytearray() for name in self.streams}
         self.total = {name: 0 for name in self.streams}
+        self.newlines = {name: 0 for name in self.streams}
+        self.last = {name: b"" for name in self.streams}
 
     def run(self) -> None:
         selector = selectors.DefaultSelector()
@@ -38,6 +40,8 @@ class Drain(threading.Thread):
                 if room > 0:
                     self.kept[name] += chunk[:room]
                 self.total[name] += len(chunk)
+                self.newlines[name] += chunk.count(b"\n")
+                self.last[name] = chunk[-1:]
         selector.close()
 
     def finish(self, timeout: float) -> None:
@@ -45,6 +49,11 @@ class Drain(threading.Thread):
 
     def dropped(self, name: str) -> int:
         return self.total[name] - len(self.kept[name])
+
+    def lines(self, name: str) -> int:
+        """The lines the program wrote on the stream, kept or not; a last one without its
+        newline counts too."""
+        return self.newlines[name] + (1 if self.last[name] not in (b"", b"\n") else 0)
 
 
 class Watchdog(threading.Thread):

@@ -137,16 +137,16 @@ class Grading(GradeTest):
 
         out = os.path.join(self.folder, "out")
         rows = read_rows(os.path.join(out, "grades.csv"))
-        self.assertEqual(rows[0], ["student", "status", "score", "time", "summary"])
+        self.assertEqual(rows[0], ["student", "status", "score", "max_score", "time", "summary"])
         graded = {row[0]: row for row in rows[1:]}
         self.assertEqual({s: int(r[1]) for s, r in graded.items()}, STATUSES)
-        self.assertEqual(graded["ada"][4], "1 step met; ended with status 0")
-        self.assertRegex(graded["bo"][4], r"^step 1 \(shot 'Hello Quillby' window.png\) not met:"
+        self.assertEqual(graded["ada"][5], "1 step met; ended with status 0")
+        self.assertRegex(graded["bo"][5], r"^step 1 \(shot 'Hello Quillby' window.png\) not met:"
                                           r" \d+ pixels differ from the reference picture "
                                           r"\(tolerance 10\)$")
-        self.assertRegex(graded["cy"][4], r"^not built: greeting.cpp:\d+:\d+: error: ")
-        self.assertEqual(graded["dee"][4], "not built: no .cpp file in dee")
-        self.assertIn("crashed (SIGABRT)", graded["eli"][4])
+        self.assertRegex(graded["cy"][5], r"^not built: greeting.cpp:\d+:\d+: error: ")
+        self.assertEqual(graded["dee"][5], "not built: no .cpp file in dee")
+        self.assertIn("crashed (SIGABRT)", graded["eli"][5])
         self.assertEqual({s: int(r[2]) for s, r in graded.items()}, SCORES)
         bo = os.path.join(out, "runs", "bo")
         self.assertTrue(os.path.isfile(os.path.join(bo, "window.png")))
@@ -220,7 +220,10 @@ class Grading(GradeTest):
         section = text[text.index("## Grading a course"):]
         blocks = [block.split("```", 1)[0] for block in section.split("```sh\n")[1:3]]
         make_class(self.folder)
-        os.makedirs(os.path.join(self.folder, "assignment"))
+        os.makedirs(os.path.join(self.folder, "assignment", "solution"))
+        with open(os.path.join(self.folder, "assignment", "solution", "greeting.cpp"),
+                  "w") as file:
+            file.write(CLASS["ada"]["greeting.cpp"])
         with open(os.path.join(self.folder, "assignment", "steps"), "w") as file:
             file.write('shot "Hello Quillby" window.png\n')
         with open(os.path.join(self.folder, "assignment", "expect"), "w") as file:
@@ -246,7 +249,7 @@ class Grading(GradeTest):
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
         row = read_rows(os.path.join(self.folder, "out", "grades.csv"))[1]
         self.assertEqual(row[1], "4")
-        self.assertIn("secret.txt: No such file or directory", row[4])
+        self.assertIn("secret.txt: No such file or directory", row[5])
         for name in ("compile.log", "results.json", "grade.json"):
             with open(os.path.join(self.folder, "out", "runs", "nosy", name)) as file:
                 self.assertNotIn("TOPSECRET", file.read())
@@ -313,7 +316,7 @@ class Explanations(GradeTest):
                             if line.startswith(f"quillby-snap: {student}: "))
                 self.assertTrue(line.startswith(f"quillby-snap: {student}: {summary}"), line)
                 self.assertEqual(rows[student][1], "4")
-                self.assertTrue(rows[student][4].startswith(summary), rows[student][4])
+                self.assertTrue(rows[student][5].startswith(summary), rows[student][5])
                 with open(os.path.join(out, "runs", student, "results.json")) as file:
                     own = json.load(file)
                 self.assertIn(summary, own["output"])
@@ -321,7 +324,7 @@ class Explanations(GradeTest):
                     log = file.read()
                 self.assertNotIn('"kind": ', log)  # the compiler's JSON, written out as text
                 section = page.split(f"<h2>{student}</h2>", 1)[1].split("</section>", 1)[0]
-                for text in (line, rows[student][4], outputs[student], errors[student], log,
+                for text in (line, rows[student][5], outputs[student], errors[student], log,
                              section):
                     if explanation is None:
                         self.assertNotIn("Quillby explains", text)
@@ -364,7 +367,7 @@ class Shards(GradeTest):
                                         "merged\n")
 
         def without_times(folder):
-            return [r[:3] + r[4:] for r in read_rows(os.path.join(self.folder, folder,
+            return [r[:4] + r[5:] for r in read_rows(os.path.join(self.folder, folder,
                                                                   "grades.csv"))]
 
         self.assertEqual(without_times("merged"), without_times("whole"))

@@ -270,6 +270,18 @@ def runaways():
     return found
 
 
+def teacher_home(folder, name, key):
+    """A teacher's home in the folder, with a fake private key of the given content; the home
+    and the key's path."""
+    home = os.path.join(folder, "teacher")
+    os.makedirs(os.path.join(home, ".ssh"))
+    path = os.path.join(home, ".ssh", name)
+    with open(path, "w") as file:
+        file.write(key)
+    os.chmod(path, 0o600)
+    return home, path
+
+
 class Teacher:
     """The grader's side: a scratch folder with a class in it, a home with a private key, a
     display of the teacher's own and a service on 127.0.0.1."""
@@ -277,12 +289,7 @@ class Teacher:
     def __init__(self):
         self.scratch = tempfile.TemporaryDirectory(prefix="sandbox-test-")
         self.folder = self.scratch.name
-        self.home = os.path.join(self.folder, "teacher")
-        os.makedirs(os.path.join(self.home, ".ssh"))
-        self.key = os.path.join(self.home, ".ssh", "id_rsa")
-        with open(self.key, "w") as file:
-            file.write(SECRET)
-        os.chmod(self.key, 0o600)
+        self.home, self.key = teacher_home(self.folder, "id_rsa", SECRET)
         self.cookie = os.path.join(self.home, ".Xauthority")
         self.display, self.name = start_xvfb("320x240x24", 20, authority=self.cookie)
         self.service = socket.create_server(("127.0.0.1", 0))

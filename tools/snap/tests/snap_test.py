@@ -340,8 +340,10 @@ class Pictures(SnapTest):
         count = int(different.stdout.split()[0])
         # The red square is about 0.4 cm, 14 pixels, a side.
         self.assertTrue(12 * 12 <= count <= 18 * 18, different.stdout)
+        # The square is red itself: the differing pixels are marked in the next colour that
+        # neither picture uses, magenta.
         with Image.open(os.path.join(self.folder, "diff.png")) as diff:
-            self.assertEqual(diff.convert("RGB").getcolors().count((count, (255, 0, 0))), 1)
+            self.assertEqual(diff.convert("RGB").getcolors().count((count, (255, 0, 255))), 1)
         within = self.compare(before, after, "--tolerance", str(count))
         self.assertEqual(within.returncode, 0, within.stdout)
         beyond = self.compare(before, after, "--tolerance", str(count - 1))
