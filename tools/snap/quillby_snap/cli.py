@@ -67,8 +67,9 @@ grade: every sub-folder of CLASS_DIR is a student, whose .cpp files are built wi
   builds and runs without one). Each shot is compared with the reference picture of the same
   name, within N differing pixels (default 0); --expect checks what the program drew, as
   the X server received it, against expected calls, one a line ("ellipse red inside left
-  half", "ellipse orange", "text size 1"). --solution grades the teacher's own program first, and refuses, naming the line, a
-  step or an expectation it fails (every student would fail it too). Only plain .cpp files
+  half", "ellipse orange", "text size 1"). --solution grades the teacher's own program
+  first, and refuses, naming the line, a step or an expectation it fails (every student
+  would fail it too). Only plain .cpp files
   directly in a student's folder are built, never a link; a student's folder is copied for
   the build and the run (up to 16 MiB and 4096 entries), links out of it left out. --jobs
   defaults to the number of CPUs; --shard K/N grades the K-th of N slices of the sorted names
