@@ -19,6 +19,7 @@ from collections.abc import Callable, Sequence
 from typing import Any
 
 from quillby_explain.cli import JSON, takes_json
+from quillby_explain.keyhints import key_hints
 from quillby_explain.report import full_text, report
 from quillby_explain.sources import Sources
 
@@ -229,7 +230,9 @@ def build(home: str, run: str, flags: Flags, sandboxed: bool) -> "NotBuilt | Non
                 finally:
                     with contextlib.suppress(OSError):
                         os.remove(log + ".text")
-            return explained(log, text, home, sources, as_text)
+            failure = explained(log, text, home, sources, as_text)
+            add_key_hints(log, Sources(tuple(sources), home))
+            return failure
     finally:
         if folder:
             shutil.rmtree(folder, ignore_errors=True)
@@ -237,4 +240,14 @@ def build(home: str, run: str, flags: Flags, sandboxed: bool) -> "NotBuilt | Non
         # Built, perhaps with warnings: the log as the compiler would write it as text.
         with open(log, "w", encoding="utf-8") as out:
             out.write(full_text(text, Sources(tuple(sources), home)))
+    add_key_hints(log, Sources(tuple(sources), home))
     return None
+
+
+def add_key_hints(log: str, own: Sources) -> None:
+    """The log's last lines: the hints for key names that no key has, as quillby-config
+    --compile gives them after the compiler's messages."""
+    hints = key_hints(own)
+    if hints:
+        with open(log, "a", encoding="utf-8") as out:
+            out.write(hints)
