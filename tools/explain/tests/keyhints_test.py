@@ -95,7 +95,7 @@ class KeyHints(unittest.TestCase):
                               "--steps", "steps", "--out", "out"], folder, environment)
             self.assertEqual(graded.returncode, 0, graded.stdout + graded.stderr)
             with open(os.path.join(folder, "out", "grades.csv"), newline="") as grades:
-                summary = list(csv.reader(grades))[1][-1]
+                summary = next(csv.DictReader(grades))["summary"]
             with open(os.path.join(folder, "out", "runs", "s1", "compile.log")) as log:
                 logged = log.read().splitlines()
         self.assertTrue(summary.startswith("not built: broken.cpp:"), summary)
