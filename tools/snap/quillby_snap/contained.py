@@ -5,12 +5,19 @@ gets its copy, its cookie, its home and /tmp and the files it writes (the drawin
 recording), never a name in the folder itself, so the tool reads back only files it made."""
 
 import contextlib
+import dataclasses
 import os
+import subprocess
 from collections.abc import Callable
+from typing import Any
 
-from . import confine, launch as launching, recording, sandbox, staging
+from . import confine, launch as launching, measure, recording, sandbox, staging
 from .launch import Launch, Staged
 from .limits import MIB
+from .options import RunOptions
+from .processes import die_with_parent
+from .program import Program, ProgramError
+from .sandbox import SandboxError
 
 HANDED = ("program", "home", "tmp", "Xauthority", "drawing.jsonl", recording.RECORDING)
 
@@ -44,23 +51,6 @@ class Contained:
         os.chmod(folder, 0o711)
         os.chmod(self.launch.workdir, 0o711)
         return staged
-
-    def preparation(self, report: int, then: Callable[[], None]) -> Callable[[], None]:
-        """The function for the child between fork and exec: the control groups joined as
-        root, then the confinement, then `then`. Why a step was refused goes to the report
-        first, as the exception that follows loses its message. ConfineError when no
-        seccomp filter can be made here."""
-        confined = self.confinement(then)
-
-        def prepare() -> None:
-            self.launch.groups.join()
-            try:
-                confined()
-            except confine.ConfineError as problem:
-                os.write(report, str(problem).encode()[:1000])
-                raise
-
-        return prepare
 
     def confinement(self, then: Callable[[], None]) -> Callable[[], None]:
         limits, groups, folder = self.launch.limits, self.launch.groups, self.folder
@@ -107,10 +97,112 @@ class Contained:
         return ended
 
 
-def refusal(report: int) -> str:
-    """What the preparation wrote to the report before it failed; "" for nothing."""
-    os.set_blocking(report, False)
-    try:
-        return os.read(report, 1000).decode(errors="replace")
-    except OSError:
-        return ""
+
+class ContainedProgram(Program):
+    """The program in container mode: as Program, with the tool as its supervisor."""
+
+    def __init__(self, launch: Launch) -> None:
+        super().__init__(launch)
+        self.slot: "Contained | None" = None
+        # Where the preparation says why it failed: read, write.
+        self.refusal: "tuple[int, int] | None" = None
+
+    def _command(self, report: int) -> tuple[list[str], "str | None", "int | None"]:
+        slot = self.slot = Contained(self.launch)
+        staged = self.staged = slot.stage()
+        self.copy_left_out, self.holds_home = staged.left_out, staged.holds_home
+        self.uid = slot.uid
+        return (*slot.command(), None)
+
+    def _settings(self, report: int, kept: "int | None"
+                  ) -> tuple[Callable[[], None], dict[str, str], tuple[int, ...]]:
+        """The confinement, after the control groups are joined as root; why a step was
+        refused goes to a pipe of its own first, as the exception that follows loses it."""
+        assert self.slot is not None
+        parent = os.getpid()
+        try:
+            confined = self.slot.confinement(lambda: die_with_parent(parent))
+        except confine.ConfineError as problem:
+            raise SandboxError(f"container mode {problem}")
+        self.refusal = os.pipe()
+        failing = self.refusal[1]
+
+        def prepare() -> None:
+            self.launch.groups.join()
+            try:
+                confined()
+            except confine.ConfineError as problem:
+                os.write(failing, str(problem).encode()[:1000])
+                raise
+
+        # Once the exec has gone through, the program has started: no supervisor says so.
+        self.status = b"started\n"
+        return prepare, self.slot.environment(), ()
+
+    def start(self, timeout: float) -> tuple[int, int]:
+        try:
+            return super().start(timeout)
+        except (ProgramError, SandboxError):
+            said = self._refused()
+            self.end()
+            if said:
+                raise SandboxError(f"container mode {said}")
+            raise
+        finally:
+            self._refused()
+
+    def _refused(self) -> str:
+        """What the preparation wrote before it failed ("" once the exec went through, which
+        closed the child's end); closes the pipe."""
+        if self.refusal is None:
+            return ""
+        read_end, write_end = self.refusal
+        self.refusal = None
+        os.close(write_end)
+        with os.fdopen(read_end, "rb") as said:
+            return said.read(1000).decode(errors="replace")
+
+    def _ended(self, process: "subprocess.Popen[bytes]", status: int, usage: Any) -> None:
+        super()._ended(process, status, usage)
+        self.left = self.slot.running() if self.slot else 0
+        self.returncode = os.waitstatus_to_exitcode(status)
+
+    def running_processes(self) -> int:
+        groups = self.launch.groups
+        if groups.pids:
+            return len(groups.members())
+        return self.slot.running() if self.slot else 0
+
+    def _ask_supervisor(self) -> bool:
+        return False  # the tool itself is the supervisor
+
+    def kill(self) -> None:
+        """Ends the program, then every process of the run's user, and frees the slot."""
+        with self.lock:
+            super().kill()
+            self.end()
+
+    def end(self) -> None:
+        if self.slot is not None:
+            self.slot.end()
+
+
+def at_level(level: str, launch: Launch) -> Program:
+    """The program of a run at its isolation level: container mode's own, or bubblewrap's
+    (with the machine's /proc where a fresh one is refused), or the plain one."""
+    if level == "container":
+        return ContainedProgram(dataclasses.replace(launch, contained=True))
+    return Program(dataclasses.replace(launch, fresh_proc=level != "shared-proc"))
+
+
+def noted(level: str) -> list[str]:
+    """What a run's summary line says of its isolation: nothing for the full sandbox."""
+    return ["not sandboxed"] if level == "none" else [] if level == "full" else \
+        [f"isolation {level}"]
+
+
+def record(options: RunOptions, program: "Program | None") -> dict[str, Any]:
+    """snap.json's isolation: the level chosen, and what held the program."""
+    held = measure.isolation(program, program.launch.groups) if program else \
+        {"sandbox": "bubblewrap" if options.sandbox else None}
+    return {**options.isolation, **held}

@@ -18,7 +18,7 @@ from .build import COMPILE_BYTES, COMPILE_PROCESSES, COMPILE_SECONDS, Bounds, bu
     quillby_config
 from .children import Children
 from .formats import Record
-from .limits import MIB, wall_bound
+from .limits import MIB, Limits, wall_bound
 from .marking import Assignment, Grader
 from .options import Parser, RunOptions, from_namespace, shared_parser
 from .roster import Student
@@ -176,14 +176,20 @@ def fit(options: GradeOptions, steps: Sequence[Step]
     if choice.advice:
         print(f"quillby-snap: isolation level {level.number} ({level.name}): {choice.advice}",
               file=sys.stderr, flush=True)
+    # The table's run limits are fitted; one the teacher gave stays as given, and a machine
+    # that cannot hold it is then the tool's failure, not the student's limit.
+    given = {name for name in ("memory", "processes")
+             if getattr(limits, name) != getattr(Limits(), name)}
     for note in fitted.notes:
-        print(f"quillby-snap: {note}", file=sys.stderr, flush=True)
+        if not any(note.startswith(f"run {name} ") for name in given):
+            print(f"quillby-snap: {note}", file=sys.stderr, flush=True)
     # Fewer CPUs than jobs: each run's wall-clock bound stretches, never its CPU time.
     wall = limits.wall if fitted.wall_factor == 1 else fitted.wall_factor * (
         limits.wall or wall_bound(steps, options.run.timeout, options.run.settle))
     run = dataclasses.replace(options.run, isolation=choice.record(), limits=dataclasses.replace(
-        limits, wall=wall, memory=fitted.run_memory_bytes // MIB,
-        processes=fitted.run_processes))
+        limits, wall=wall,
+        memory=limits.memory if "memory" in given else fitted.run_memory_bytes // MIB,
+        processes=limits.processes if "processes" in given else fitted.run_processes))
     bounds = Bounds(COMPILE_SECONDS * fitted.wall_factor, fitted.build_memory_bytes,
                     fitted.build_processes, level != isolation.SHARED_PROC,
                     level == isolation.CONTAINER)
