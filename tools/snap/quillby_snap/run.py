@@ -14,7 +14,7 @@ from typing import Any
 
 from Xlib import error
 
-from . import contained, manager, recording
+from . import contained, manager, recording, sanitizers
 from .control_groups import ControlGroups
 from .driver import Driver
 from .launch import Launch
@@ -158,12 +158,13 @@ class Run:
         self.measurement = measure(program, groups, drain, self.limits, watchdog.reason,
                                    self.killed)
         driver.running()  # notes when the program ended, if no look has yet
-        status, summary = decide(Outcome(
+        verdict = decide(Outcome(
             len(self.steps), program.wait(), self.expected, self.killed,
             self.measurement.limit_ended, self.measurement.stopped, driver.followed.failure,
             timed_out, interrupted, driver.asked, self.measurement.notes + self.drawing_cut(),
             self.measurement.unsound))
-        return self.finish(status, summary)
+        address = 0 if groups.memory else self.limits.memory * MIB
+        return self.finish(*sanitizers.judged(verdict, drain.kept["stderr"], address))
 
     def start_recording(self, virtual: VirtualScreen) -> None:
         """Records what the program asks of the server, when what it drew is to be written;

@@ -10,6 +10,7 @@ import stat
 import struct
 
 from .limits import size
+from .status import Status
 
 # Names in a program's symbol tables: the run-time's entry, or its shared library.
 ENTRIES = {b"__asan_init": "AddressSanitizer", b"__msan_init": "MemorySanitizer",
@@ -118,3 +119,13 @@ def conflict(program: str, address_bytes: int) -> str | None:
     tool's own failure to report (status 4) instead of starting the program, or None."""
     runtime = shadow_runtime(program) if address_bytes else None
     return explain(runtime, address_bytes) if runtime else None
+
+
+def judged(verdict: tuple[Status, str], stderr: bytes, address_bytes: int
+           ) -> tuple[Status, str]:
+    """After a run whose memory was bounded by RLIMIT_AS (address_bytes, 0 for none): a
+    crash that the program's own run-time says was the refused reservation is the tool's
+    failure (a script started such a program, say); any other verdict as it is."""
+    runtime = refused_at_start(stderr) if address_bytes and verdict[0] == Status.CRASHED \
+        else None
+    return (Status.USAGE, explain(runtime, address_bytes)) if runtime else verdict

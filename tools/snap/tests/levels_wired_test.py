@@ -16,8 +16,8 @@ import wave
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import containment  # noqa: E402
-from levels_test import (in_chroot, in_namespace_without_more, under_docker_seccomp,  # noqa: E402
-                         with_masked_proc)
+from levels_test import (bounded, in_chroot, in_namespace_without_more,  # noqa: E402
+                         under_docker_seccomp, with_masked_proc)
 from quillby_snap import landlock  # noqa: E402
 
 SNAP = os.environ["SNAP"]
@@ -140,6 +140,32 @@ class Runs(Scratch):
         isolation = self.record(out)["isolation"]
         self.assertIsNone(isolation["level"])
         self.assertEqual(set(isolation["refused"]), {"full", "shared-proc", "container"})
+
+    def test_without_a_memory_control_group_a_sanitized_program_is_the_tools_failure(self):
+        # As in a root entered without /sys: the control groups hidden under an empty tmpfs,
+        # the run's memory is bounded by RLIMIT_AS, which refuses the sanitizer's shadow.
+        source = os.path.join(self.folder, "hello.c")
+        with open(source, "w") as file:
+            file.write('#include <stdio.h>\nint main(void) { puts("hello"); return 0; }\n')
+        program = os.path.join(self.folder, "probe", "asan")
+        built = subprocess.run(["cc", "-fsanitize=address", source, "-o", program],
+                               capture_output=True, text=True, timeout=120)
+        if built.returncode != 0:
+            self.skipTest(f"cc -fsanitize=address fails here: {built.stderr}")
+        script = os.path.join(self.folder, "probe", "starts-asan")
+        with open(script, "w") as file:
+            file.write("#!/bin/sh\nexec ./asan\n")
+        os.chmod(script, 0o755)
+        hidden = (["unshare", "--mount", "--propagation", "private", "sh", "-c",
+                   'mount -t tmpfs none /sys/fs/cgroup && exec "$@"', "sh"], bounded, None)
+        for name in (program, script):
+            with self.subTest(os.path.basename(name)):
+                out = os.path.join(self.folder, f"out-{os.path.basename(name)}")
+                result = within(hidden, [SNAP, "--out", out, "--", name])
+                self.assertEqual(result.returncode, 4, result.stdout + result.stderr)
+                self.assertIn("the tool cannot bound this program's memory here: it is built "
+                              "with AddressSanitizer", result.stdout)
+                self.assertNotIn("crashed", result.stdout)
 
 
 # A student's program that reaches for the class's other folders and the network, and says
