@@ -36,6 +36,10 @@ LOG_BYTES = 8 * MIB
 Flags = tuple[list[str], list[str]]  # the compiler's, the linker's
 
 
+class Unbuildable(Exception):
+    """The compiler cannot be started here (the sandbox or the confinement refused)."""
+
+
 @dataclasses.dataclass(frozen=True)
 class Bounds:
     """The build's bounds, fitted to the platform, and whether its sandbox has a /proc of
@@ -187,8 +191,9 @@ def build(home: str, run: str, flags: Flags, sandboxed: bool, children: Children
                     finally:
                         if held is not None:
                             confine.kill_user(confine.ids(held))
-            except (OSError, subprocess.SubprocessError) as problem:
-                code, kept, dropped = 1, f"cannot run the compiler: {problem}".encode(), 0
+            except (OSError, subprocess.SubprocessError, confine.ConfineError) as problem:
+                # Nothing of the student's keeps the compiler from starting: the grader's own.
+                raise Unbuildable(f"the grader cannot run the compiler here: {problem}")
             finally:
                 os.close(descriptor)
                 out_of_memory = groups.memory_exceeded()

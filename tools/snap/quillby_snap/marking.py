@@ -18,7 +18,7 @@ import quillby_explain
 from PIL import Image
 
 from . import drawing, formats, pictures
-from .build import Bounds, Flags, build
+from .build import Bounds, Flags, Unbuildable, build
 from .diagnostics import NotBuilt
 from .children import Children, run_bounded
 from .formats import Record, Test
@@ -140,6 +140,8 @@ class Grader:
         try:
             failure = build(home, run, self.assignment.flags, self.assignment.run.sandbox,
                             self.children, student, self.assignment.build)
+        except Unbuildable as problem:
+            failure = NotBuilt(one_line(str(problem)))
         except OSError as unstaged:
             # The student's files alone can make a copy fail: a verdict, not the class's end.
             failure = NotBuilt(one_line(f"not built: the grader could not stage the sources: "
