@@ -16,8 +16,8 @@ import wave
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import containment  # noqa: E402
-from levels_test import (bounded, in_chroot, in_namespace_without_more,  # noqa: E402
-                         under_docker_seccomp, with_masked_proc)
+from levels_test import (BoundedGroups, bounded, in_chroot,  # noqa: E402
+                         in_namespace_without_more, under_docker_seccomp, with_masked_proc)
 from quillby_snap import landlock  # noqa: E402
 
 SNAP = os.environ["SNAP"]
@@ -242,6 +242,23 @@ class Grades(Scratch):
                 if level == "container":
                     self.assertEqual(said["inet socket"], "refused", said)
                     self.assertEqual(os.stat(folder).st_mode & 0o007, 0)
+
+    def test_a_small_container_is_asked_for_no_more_than_it_has(self):
+        # Gradescope's default: 768 MiB and half a CPU, in container mode.
+        groups = BoundedGroups(768 << 20, 0.5, 512)
+        self.addCleanup(groups.close)
+        _, confined, _ = under_docker_seccomp()
+        folder = self.make_class("small")
+        result = within(([], lambda: (groups.join(), confined()), None),
+                        [os.path.join(self.prefix, "bin", "quillby-snap"), "grade", folder,
+                         "--steps", self.steps, "--out", folder + "-grades", "--jobs", "2"],
+                        env=self.environment, timeout=200)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        self.assertIn("quillby-snap: 1 job at once, not 2: the platform has 0.5 CPUs",
+                      result.stderr)
+        self.assertIn("build memory 2048 MiB lowered to 608 MiB", result.stderr)
+        self.assertIn("quillby-snap: ada: 1 step met; ended with status 0; isolation container",
+                      result.stdout)
 
     def test_the_gradescope_autograder_grades_in_container_mode_with_a_score(self):
         root = os.path.join(self.folder, "root")
