@@ -11,7 +11,7 @@ import subprocess
 from collections.abc import Callable
 from typing import Any
 
-from . import confine, launch as launching, measure, recording, sandbox, staging
+from . import confine, launch as launching, measure, recording, sandbox, sanitizers, staging
 from .launch import Launch, Staged
 from .limits import MIB
 from .options import RunOptions
@@ -80,6 +80,11 @@ class Contained:
         variables.update({name: os.environ[name] for name in launching.PASSED
                           if name in os.environ})
         variables.update(launch.variables)
+        if sanitizers.shadow_runtime(launch.command[0]) == "AddressSanitizer":
+            # LeakSanitizer stops the program's threads with ptrace at its end, which the
+            # filter refuses: its check would end every such program with status 1.
+            given = variables.get("ASAN_OPTIONS")
+            variables["ASAN_OPTIONS"] = f"{given}:detect_leaks=0" if given else "detect_leaks=0"
         if launch.trace:
             variables["QUILLBY_TRACE"] = os.path.join(folder, "drawing.jsonl")
         if launch.sound:
