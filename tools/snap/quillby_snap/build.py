@@ -31,6 +31,8 @@ COMPILE_PROCESSES = 32
 # What is read of the compiler's output: g++'s JSON must be whole to be explained.
 LOG_BYTES = 8 * MIB
 Flags = tuple[list[str], list[str]]  # the compiler's, the linker's
+# Where a sandboxed build sees the class's precompiled header.
+PRECOMPILED = "/quillby-pch"
 
 # Runs in the build's sandbox with python3 -I -S -c: caps the processes (counted in the
 # sandbox's own user namespace, so the build's alone) where no control group does, runs the
@@ -126,12 +128,19 @@ def as_file(name: str) -> str:
     return f"./{name}" if name.startswith(("-", "@")) else name
 
 
+def compiler_command() -> list[str]:
+    """The compiler the students' programs are built with: $CXX, else c++."""
+    return shlex.split(os.environ.get("CXX", "c++"))
+
+
 def build(home: str, run: str, flags: Flags, sandboxed: bool, children: Children,
-          student: str) -> "NotBuilt | None":
+          student: str, precompiled: "str | None" = None) -> "NotBuilt | None":
     """Builds the .cpp files of the student's folder home into run/build/program, with a copy
     of the folder's files beside it (a program reads its data from its working folder): None
     when built, else why not. The compiler sees only a bounded copy of the folder, and in
-    the sandbox writes to a bounded /tmp of its own."""
+    the sandbox writes to a bounded /tmp of its own. precompiled, when given, is the folder of
+    the class's precompiled quillby.h, searched first (in the sandbox, seen read-only as
+    PRECOMPILED)."""
     os.makedirs(os.path.join(run, "build"))
     program = os.path.join(run, "build", "program")
     with staging.temporary_folder("build") as folder:
@@ -145,7 +154,9 @@ def build(home: str, run: str, flags: Flags, sandboxed: bool, children: Children
         if sandboxed:
             flags = (stage_quillby(flags[0], os.path.join(folder, "quillby"), "include"),
                      stage_quillby(flags[1], os.path.join(folder, "quillby"), "lib"))
-        compiler = shlex.split(os.environ.get("CXX", "c++"))
+        if precompiled is not None:
+            flags = ([f"-I{PRECOMPILED if sandboxed else precompiled}", *flags[0]], flags[1])
+        compiler = compiler_command()
         compiler[1:1] = diagnostics_format(compiler[0]) if compiler else ()
         names = [as_file(name) for name in submission.sources]
 
@@ -157,7 +168,8 @@ def build(home: str, run: str, flags: Flags, sandboxed: bool, children: Children
             groups = ControlGroups(COMPILE_BYTES, COMPILE_PROCESSES + 3)
             try:
                 command, prepare, cwd, variables = compile_command(
-                    words, flags, folder, sources, names, sandboxed, groups, descriptor, program)
+                    words, flags, folder, sources, names, sandboxed, groups, descriptor, program,
+                    precompiled)
                 code, kept, dropped = run_logged(command, COMPILE_SECONDS, children,
                                                  LOG_BYTES, prepare, cwd=cwd, env=variables,
                                                  pass_fds=(descriptor,))
@@ -199,7 +211,7 @@ def build(home: str, run: str, flags: Flags, sandboxed: bool, children: Children
 
 def compile_command(compiler: Sequence[str], flags: Flags, folder: str, sources: str,
                     names: Sequence[str], sandboxed: bool, groups: ControlGroups,
-                    descriptor: int, program: str
+                    descriptor: int, program: str, precompiled: "str | None" = None
                     ) -> tuple[list[str], Callable[[], None], str, dict[str, str]]:
     """The compiler's command line, what its process does before exec, its working folder
     and its environment. In the sandbox it sees the system, the copies of Quillby's folders
@@ -221,6 +233,8 @@ def compile_command(compiler: Sequence[str], flags: Flags, folder: str, sources:
 
     binds = ["--ro-bind", os.path.join(folder, "quillby"), "/quillby",
              "--ro-bind", sources, "/build"]
+    if precompiled is not None:
+        binds += ["--ro-bind", precompiled, PRECOMPILED]
     processes = 0 if groups.pids else COMPILE_PROCESSES
     command = sandbox.bubblewrap(binds, "/build") + [
         "/usr/bin/python3", "-I", "-S", "-c", BUILDER, str(processes), str(descriptor), "--"]
