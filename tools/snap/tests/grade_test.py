@@ -357,13 +357,13 @@ class Platforms(GradeTest):
     one not built."""
 
     STEPS = ('shot "Hello Quillby" window.png  #@ points=3 visibility=visible number=1.1 '
-             'tags=window\nclose "Hello Quillby"  #@ name="Closes when asked"\n'
+             'tags=window\nclose "Hello Quillby"  #@ name="Closes when asked" points=0.5\n'
              '#@ builds points=0\n')
     STUDENTS = {"ada": CLASS["ada"],
                 "bo": {"greeting.cpp": GREETING.replace('"Hello Quillby"', '"Hello there"')},
                 "cy": CLASS["cy"]}
-    # The points earned of 5: builds 0, the shot 3, the close 1, the end 1.
-    POINTS = {"ada": 5, "bo": 1, "cy": 0}
+    # The points earned of 4.5: builds 0, the shot 3, the close 0.5, the end 1.
+    POINTS = {"ada": 4.5, "bo": 1, "cy": 0}
 
     def setUp(self):
         super().setUp()
@@ -385,7 +385,7 @@ class Platforms(GradeTest):
         for student, points in self.POINTS.items():
             with self.subTest(student=student):
                 run = ("grades", "runs", student)
-                self.assertEqual(rows[student][2:4], [str(points), "5"])
+                self.assertEqual(rows[student][2:4], [str(points), "4.5"])
                 gradescope = json.loads(self.read(*run, "results.json"))
                 jsonschema.validate(gradescope, schema("gradescope-results.schema.json"))
                 self.assertEqual(gradescope["score"], points)
@@ -397,7 +397,7 @@ class Platforms(GradeTest):
                 jsonschema.validate(prairie, schema("prairielearn-results.schema.json"))
                 self.assertEqual(prairie["gradable"], student != "cy")
                 if student != "cy":
-                    self.assertAlmostEqual(prairie["score"], points / 5)
+                    self.assertAlmostEqual(prairie["score"], points / 4.5)
                 result = json.loads(base64.b64decode(self.read(*run, "classroom.b64")))
                 jsonschema.validate(result, schema("github-classroom-result.schema.json"))
                 self.assertEqual(sum(t["score"] for t in result["tests"]), points)
@@ -418,6 +418,7 @@ class Platforms(GradeTest):
         self.assertEqual(merged.returncode, 0, merged.stdout + merged.stderr)
         self.assertEqual(json.loads(self.read("merged", "results.json")), whole)
         self.assertEqual(self.read("merged", "grades.csv"), self.read("grades", "grades.csv"))
+        self.assertIn("score: 4.5 of 4.5", self.read("merged", "report.html"))
 
     def test_on_a_terminal_the_progress_is_one_line_and_in_a_pipe_a_line_a_student(self):
         piped = self.grade("--timeout", "5")
