@@ -4,13 +4,10 @@ text made safe for XML and for spreadsheets."""
 
 import csv
 import json
-import os
 import re
-import xml.etree.ElementTree as ElementTree
 from collections.abc import Sequence
 from typing import Any
 
-from . import report
 from .status import Status
 
 # A student's record as grade writes it to grade.json, and one of its tests.
