@@ -245,6 +245,16 @@ class Grading(GradeTest):
         rows = read_rows(os.path.join(self.folder, "grades", "grades.csv"))
         self.assertEqual({row[0]: int(row[1]) for row in rows[1:]}, STATUSES)
 
+    def test_a_sandboxed_build_sees_the_class_header_precompiled(self):
+        probe = ('#if !__has_include("/quillby-pch/quillby.h.gch")\n#error no class header\n'
+                 '#endif\n')
+        make_class(self.folder, {"ada": {"greeting.cpp": probe + GREETING.replace(
+            "TEXT", "namaste QT207 students")}})
+        result = self.grade("--out", "out")
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        row = read_rows(os.path.join(self.folder, "out", "grades.csv"))[1]
+        self.assertEqual(row[1], "0", row)
+
     def test_a_build_sees_none_of_the_graders_files(self):
         secret = os.path.join(self.folder, "secret.txt")
         with open(secret, "w") as file:
