@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """The sandbox's cost: quillby-snap photographs the greeting ROUNDS times in the sandbox and
 as many times without it (--no-sandbox, the tool's way before the sandbox), in alternation,
-and prints the medians and the difference, which is to stay at most 0.3 s.
+and prints the medians and the difference, which is to stay at most 0.3 s; and the cost of
+recording what the program drew as its server received it (--drawn, as grade --expect
+does), in the sandbox, which is to stay at most 0.1 s.
 
 snap_sandbox.py SAMPLE [ROUNDS]"""
 
@@ -15,6 +17,7 @@ import time
 SNAP = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools", "snap",
                     "quillby-snap")
 GOAL = 0.3
+RECORDING_GOAL = 0.1
 
 
 def one_run(sample, folder, options):
@@ -30,7 +33,7 @@ def one_run(sample, folder, options):
 def main():
     sample = os.path.abspath(sys.argv[1])
     rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 10
-    times = {"sandboxed": [], "--no-sandbox": []}
+    times = {"sandboxed": [], "--no-sandbox": [], "--drawn": []}
     with tempfile.TemporaryDirectory(prefix="quillby-bench-") as scratch:
         # The greeting in a folder of its own, as a student's program is.
         folder = os.path.join(scratch, "student")
@@ -43,6 +46,8 @@ def main():
             times["sandboxed"].append(one_run(program, os.path.join(scratch, "a"), []))
             times["--no-sandbox"].append(one_run(program, os.path.join(scratch, "b"),
                                                  ["--no-sandbox"]))
+            times["--drawn"].append(one_run(program, os.path.join(scratch, "c"), [
+                "--drawn", os.path.join(scratch, "drawn.jsonl")]))
     medians = {name: statistics.median(values) for name, values in times.items()}
     for name, values in times.items():
         print(f"{name:>13}: median {medians[name]:.3f} s "
@@ -50,7 +55,10 @@ def main():
     cost = medians["sandboxed"] - medians["--no-sandbox"]
     print(f"the sandbox costs {cost:+.3f} s a run; goal at most {GOAL} s: "
           f"{'met' if cost <= GOAL else 'missed'}")
-    return 0 if cost <= GOAL else 1
+    recording = medians["--drawn"] - medians["sandboxed"]
+    print(f"recording the drawing costs {recording:+.3f} s a run; goal at most "
+          f"{RECORDING_GOAL} s: {'met' if recording <= RECORDING_GOAL else 'missed'}")
+    return 0 if cost <= GOAL and recording <= RECORDING_GOAL else 1
 
 
 if __name__ == "__main__":

@@ -1,6 +1,7 @@
 """quillby-explain [--all] [--] COMPILER [ARGUMENTS ...]: runs the compile and shows its first
 error, with g++'s fix-it and an explanation; --all shows all that the compiler wrote, as it
-wrote it. The exit status is always the compiler's."""
+wrote it. Then, but for --all, a hint for each string the program compares with == or !=
+that no key is named but is near a key's name. The exit status is always the compiler's."""
 
 import os
 import signal
@@ -8,6 +9,7 @@ import subprocess
 import sys
 from typing import List, Optional, Sequence, TextIO
 
+from .keyhints import key_hints
 from .reading import without_diagnostics
 from .report import report
 from .sources import Sources, command_sources
@@ -94,6 +96,10 @@ def run_explained(command: List[str], stream: TextIO) -> int:
         shown = without_diagnostics(output) if status == 0 or output.strip() != "[]" else ""
         shown = shown if shown.strip() else ""
     stream.write(shown)
+    try:
+        stream.write(key_hints(sources))
+    except Exception:  # A hint is never worth more than the compile's own outcome.
+        pass
     stream.flush()
     return status
 

@@ -20,7 +20,8 @@ from quillby_explain.sources import Sources
 from . import sandbox, staging
 from .children import Children, run_logged
 from .control_groups import ControlGroups
-from .diagnostics import NotBuilt, diagnostics_format, explained, fewer, write_log
+from .diagnostics import (NotBuilt, add_key_hints, diagnostics_format, explained, fewer,
+                          write_log)
 from .limits import MIB, size
 from .steps import UsageError
 
@@ -188,6 +189,7 @@ def build(home: str, run: str, flags: Flags, sandboxed: bool, children: Children
         if code == 0 and os.path.getsize(program) > 0:
             write_log(log, full_text(text, own) if JSON in compiler else text, dropped, cut,
                       submission.passed_over)
+            add_key_hints(log, own)
             shutil.copytree(sources, os.path.join(run, "build"), symlinks=True,
                             dirs_exist_ok=True,
                             ignore=lambda place, names: ["program"] if place == sources else [])
@@ -205,6 +207,7 @@ def build(home: str, run: str, flags: Flags, sandboxed: bool, children: Children
             failure, written = explained(text, own, lambda: compile(
                 [word for word in compiler if word != JSON])[1])
         write_log(log, written, dropped, cut, submission.passed_over)
+        add_key_hints(log, own)
     os.unlink(program)
     return failure
 

@@ -16,6 +16,7 @@ from .steps import Step, UsageError, from_arguments, from_script
 USAGE = """\
 quillby-snap [--size WxHxD] [--wm] [--timeout SECONDS] [--settle MS] [--out DIR]
                     [--script FILE] [--env NAME=VALUE] [LIMIT ...] [--no-sandbox]
+                    [--trace FILE] [--drawn FILE]
                     [STEP ...] -- PROGRAM [ARGS ...]
        quillby-snap compare A.png B.png [--tolerance PIXELS] [--diff D.png]
        quillby-snap report DIR ... > class.html
@@ -29,8 +30,8 @@ Runs PROGRAM in a sandbox (bubblewrap) on a virtual X server of its own (Xvfb; n
 display), follows the steps in order, then lets it run on for --settle ms and ends it as a
 user would: every window is closed through the window manager and, after the time-out, the
 program and everything it started are killed. In the sandbox the program sees the system
-read-only, a read-only copy of its own folder as its working folder, an empty /tmp and home,
-no network, and nothing else of the machine."""
+read-only, a copy of its own folder as its working folder (what it writes there is kept in
+DIR/written), an empty /tmp and home, no network, and nothing else of the machine."""
 
 STEPS = """\
 steps (a TITLE names the most recently shown viewable window with exactly that title, so
@@ -64,10 +65,11 @@ grade: every sub-folder of CLASS_DIR is a student, whose .cpp files are built wi
   quillby-config and run with the steps of FILE (--script syntax), both in the sandbox, and
   with the run options (--size, --wm, --timeout, --settle, --env, the limits; --no-sandbox
   builds and runs without one). Each shot is compared with the reference picture of the same
-  name, within N differing pixels (default 0); --expect checks the drawing log against
-  expected calls, one a line ("ellipse red inside left half", "ellipse orange", "text size
-  1"). --solution grades the teacher's own program first, and refuses, naming the line, a
-  step or an expectation it fails (every student would fail it too). Only plain .cpp files
+  name, within N differing pixels (default 0); --expect checks what the program drew, as
+  the X server received it, against expected calls, one a line ("ellipse red inside left
+  half", "ellipse orange", "text size 1"). --solution grades the teacher's own program
+  first, and refuses, naming the line, a step or an expectation it fails (every student
+  would fail it too). Only plain .cpp files
   directly in a student's folder are built, never a link; a student's folder is copied for
   the build and the run (up to 16 MiB and 4096 entries), links out of it left out. --jobs
   defaults to the number of CPUs; --shard K/N grades the K-th of N slices of the sorted names
@@ -124,14 +126,15 @@ def start(options: RunOptions, steps: Sequence[Step], command: Sequence[str]) ->
         os.makedirs(options.out, exist_ok=True)
     except OSError as problem:
         raise UsageError(f"cannot make the folder {options.out}: {problem}")
-    if options.trace:
-        trace = os.path.abspath(options.trace)
-        try:
-            open(trace, "w").close()
-        except OSError as problem:
-            raise UsageError(f"cannot write the drawing log {trace}: "
-                             f"{problem.strerror or problem}")
-        options = dataclasses.replace(options, trace=trace)
+    for field, what in (("trace", "the drawing log"), ("drawn", "what the program drew")):
+        path = getattr(options, field)
+        if path:
+            path = os.path.abspath(path)
+            try:
+                open(path, "w").close()
+            except OSError as problem:
+                raise UsageError(f"cannot write {what} {path}: {problem.strerror or problem}")
+            options = dataclasses.replace(options, **{field: path})
     found = find_program(command[0])
     if found is None:
         return Run(options, steps, command).finish(Status.USAGE, "no such program")

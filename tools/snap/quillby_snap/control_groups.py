@@ -151,12 +151,27 @@ class ControlGroups:
                 return value
         return None
 
-    def memory_exceeded(self) -> bool:
-        """Whether the kernel ended a process of the group for its memory."""
+    def out_of_memory(self) -> "str | None":
+        """Whether the kernel ended a process of the group for want of memory: "run" when the
+        group had reached its own limit, "machine" when it had not (the machine, or a group
+        above, ran out); None when it ended none. Version 1 counts the times the limit was
+        reached (failcnt), version 2 the out-of-memory events of the group itself ("oom");
+        both count the kills of either kind ("oom_kill")."""
         if not self.memory:
-            return False
-        return any(read_number(os.path.join(self.memory, name), "oom_kill")
-                   for name in ("memory.oom_control", "memory.events"))
+            return None
+        killed = any(read_number(os.path.join(self.memory, name), "oom_kill")
+                     for name in ("memory.oom_control", "memory.events"))
+        if not killed:
+            return None
+        reached = [read_number(os.path.join(self.memory, "memory.events"), "oom")]
+        reached += [read_number(os.path.join(self.memory, name))
+                    for name in ("memory.failcnt", "memory.memsw.failcnt")]
+        return "run" if any(reached) else "machine"
+
+    def memory_exceeded(self) -> bool:
+        """Whether the kernel ended a process of the group for want of memory, for whichever
+        reason."""
+        return self.out_of_memory() is not None
 
     def cpu_seconds(self) -> "float | None":
         """CPU time of every process that was in the group, or None."""

@@ -8,6 +8,7 @@ import re
 from collections.abc import Callable, Sequence
 
 from quillby_explain.cli import JSON, takes_json
+from quillby_explain.keyhints import key_hints
 from quillby_explain.report import full_text, report
 from quillby_explain.sources import Sources
 
@@ -89,3 +90,12 @@ def explained(text: str, own: Sources, as_text: Callable[[], str]) -> tuple[NotB
     return (NotBuilt(one_line(f"not built: {said}", SUMMARY_CHARACTERS),
                      shown.text[:EXPLAINED_CHARACTERS]),
             shown.text + ("\n" if shown.text else "") + full_text(text, own))
+
+
+def add_key_hints(log: str, own: Sources) -> None:
+    """The log's last lines: the hints for key names that no key has, as quillby-config
+    --compile gives them after the compiler's messages."""
+    hints = key_hints(own)
+    if hints:
+        with open(log, "a", encoding="utf-8") as out:
+            out.write(hints)

@@ -1,4 +1,5 @@
-"""The drawing log that QUILLBY_TRACE makes, checked against expected calls, one a line:
+"""Drawing calls, as the drawing log that QUILLBY_TRACE makes writes them and as the tool
+writes what reached the X server (drawn.py), checked against expected calls, one a line:
 
     OPERATION [COLOUR] [size N] [bold] [text TEXT] [in TITLE] [inside REGION]
 
@@ -7,7 +8,8 @@ eight, a name of the X colour database (`orange`, `"sky blue"`) or `#rrggbb`, me
 fill or outline of that colour; `size N` is a text's size in centimetres (0: the window font);
 a REGION is `left half`, `right half`, `top half`, `bottom half` or a box `X1 Y1 X2 Y2` in
 centimetres from the window's corner. The sound calls are expected in the same file
-(sounds.py)."""
+(sounds.py). Only a drawing that reached the server earns a test; what the program's own log
+says it drew is feedback."""
 
 import json
 import shlex
@@ -123,7 +125,8 @@ class Expectation:
         return None
 
     def matches(self, call: Call) -> bool:
-        if call.get("operation") != self.operation:
+        if call.get("operation") != self.operation and not (
+                self.operation == "erase" and erases(call)):
             return False
         if self.colour is not None and colours.named(self.colour) not in (
                 colours.logged(call.get("colour")), colours.logged(call.get("outline"))):
@@ -146,6 +149,12 @@ class Expectation:
             return False
         return (extent[0] >= region[0] - SLACK and extent[1] >= region[1] - SLACK and
                 extent[2] <= region[2] + SLACK and extent[3] <= region[3] + SLACK)
+
+
+def erases(call: Call) -> bool:
+    """Whether the call is what Erase draws: a white rectangle without a border."""
+    return (call.get("operation") == "rectangle" and call.get("colour") == "white" and
+            call.get("border") is False)
 
 
 def extent_of(call: Call) -> "Box | None":
@@ -244,9 +253,19 @@ def read_log(path: str, limit: int = 100_000) -> "list[Call] | None":
     return calls
 
 
-def check(expectation: AnyExpectation, calls: "Sequence[Call] | None") -> "str | None":
+def check(expectation: AnyExpectation, calls: "Sequence[Call] | None",
+          claimed: "Sequence[Call] | None" = None) -> "str | None":
     """None when some call meets the expectation, else why not, naming what was drawn (or
-    played)."""
+    played), and saying so when the program's own log (claimed), where the calls are what
+    reached the server, lists one."""
+    missing = _check(expectation, calls)
+    if missing and claimed and any(expectation.matches(call) for call in claimed):
+        missing += ("; the program's own drawing log lists one, which earns nothing: it "
+                    "never reached the window")
+    return missing
+
+
+def _check(expectation: AnyExpectation, calls: "Sequence[Call] | None") -> "str | None":
     if calls is None:
         return f"no {expectation}: there is no drawing log (the program did not run)"
     if any(expectation.matches(call) for call in calls):
@@ -260,3 +279,4 @@ def check(expectation: AnyExpectation, calls: "Sequence[Call] | None") -> "str |
     shown = "; ".join(expectation.describe(c) for c in alike[:3])
     more = f" and {len(alike) - 3} more" if len(alike) > 3 else ""
     return f"no {expectation}; the program {past} {shown}{more}"
+

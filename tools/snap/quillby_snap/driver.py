@@ -56,6 +56,8 @@ class Driver:
         # steps hold, let go at the end.
         self.held: list[int] = []
         self.held_buttons: list[int] = []
+        # Whether the program was asked to end: a window asked to close, or `exit` awaited.
+        self.asked = False
 
     # The program's state.
 
@@ -284,7 +286,9 @@ class Driver:
 
     def do_close(self, step: Step) -> None:
         manager.ask_to_close(self.screen, self.window(step.title), self.options.wm)
+        self.asked = True
 
     def do_exit(self, step: Step) -> None:
+        self.asked = True
         if self.wait_for(lambda: not self.running()) is None and self.running():
             raise ExitNotSeen(f"the program did not end by itself within {self.timeout:g} s")

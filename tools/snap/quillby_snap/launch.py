@@ -1,10 +1,12 @@
 """How the program is started: what its sandbox is shown (a copy of its folder, its X socket
 and cookie, its drawing log, its sound device's configuration and recording), the command line
-that starts the supervisor around it, and the environment it sees."""
+that starts the supervisor around it, the environment it sees, and what is kept of what it
+wrote."""
 
 import dataclasses
 import os
 import shutil
+import stat
 import sys
 from collections.abc import Mapping, Sequence
 
@@ -13,7 +15,11 @@ from .control_groups import ControlGroups
 from .limits import MIB, Limits
 from .supervisor import SUPERVISOR
 
-FOLDER = "/program"
+FOLDER = "/program"  # the working folder: in memory, bounded, the folder's copy in it
+SOURCE = "/run/quillby/folder"  # the folder's copy, read-only, that the supervisor copies in
+WRITTEN = "written"  # in the run's folder: what the program wrote in its working folder
+WRITTEN_BYTES = 64 * MIB  # what it may write there beyond the copy, and what is kept
+PAGE = 4096  # what an entry of the copy takes in memory at least
 AUTHORITY = "/run/quillby/Xauthority"
 TRACE = "/run/quillby/drawing.jsonl"
 SOUND_CONFIGURATION = "/run/quillby/asound.conf"
@@ -28,6 +34,12 @@ class Staged:
     folder: str
     left_out: tuple[int, int]
     holds_home: bool
+    size: int  # what the copy takes in memory, each entry a page at least
+
+    @property
+    def written(self) -> str:
+        """The folder the supervisor keeps what the program wrote in."""
+        return os.path.join(self.folder, WRITTEN)
 
 
 @dataclasses.dataclass(frozen=True)
@@ -67,7 +79,31 @@ def stage(launch: Launch) -> Staged:
         open(os.path.join(folder, "drawing.jsonl"), "w").close()
     if launch.sound:
         recording.prepare(folder, SOUND)
-    return Staged(folder, left_out, holds_home)
+    os.mkdir(os.path.join(folder, WRITTEN), 0o700)
+    size = 0
+    for place, folders, files in os.walk(os.path.join(folder, "program")):
+        size += PAGE * (1 + len(folders) + len(files))
+        size += sum(os.lstat(os.path.join(place, name)).st_size for name in files)
+    return Staged(folder, left_out, holds_home, size)
+
+
+def keep_written(staged: Staged, out: str) -> None:
+    """Moves what the supervisor kept of the program's writing (plain files and folders, as
+    bounded as it made them) into the run's folder; nothing when it kept nothing."""
+    source, kept = staged.written, os.path.join(out, WRITTEN)
+    # What an earlier run in the same folder kept is not this one's.
+    if os.path.isdir(kept) and not os.path.islink(kept):
+        shutil.rmtree(kept)
+    for place, folders, files in os.walk(source):
+        if not files:
+            continue
+        target = os.path.join(kept, os.path.relpath(place, source))
+        os.makedirs(target, exist_ok=True)
+        for name in files:
+            path = os.path.join(place, name)
+            status = os.lstat(path)
+            if stat.S_ISREG(status.st_mode):
+                staging.copy_plain_file(path, os.path.join(target, name), status.st_size)
 
 
 def hand_over(launch: Launch, staged: Staged) -> None:
@@ -82,37 +118,41 @@ def hand_over(launch: Launch, staged: Staged) -> None:
     os.chmod(launch.workdir, 0o711)
 
 
-def sandboxed_command(launch: Launch, staged: str, report: int) -> list[str]:
-    """The run's own binds on the sandbox policy, then the supervisor and the program."""
+def sandboxed_command(launch: Launch, staged: Staged, report: int, kept: int) -> list[str]:
+    """The run's own binds and settings on the sandbox policy (the supervisor as the first
+    process, a working folder in memory), then the supervisor and the program."""
     socket = "/tmp/.X11-unix/X" + launch.display.lstrip(":").split(".")[0]
-    binds = ["--dir", "/tmp/.X11-unix", "--ro-bind", socket, socket,
-             "--ro-bind", os.path.join(staged, "Xauthority"), AUTHORITY,
-             "--ro-bind", os.path.join(staged, "program"), FOLDER]
+    binds = ["--as-pid-1", "--dir", "/tmp/.X11-unix", "--ro-bind", socket, socket,
+             "--ro-bind", os.path.join(staged.folder, "Xauthority"), AUTHORITY,
+             "--size", str(staged.size + WRITTEN_BYTES), "--tmpfs", FOLDER,
+             "--ro-bind", os.path.join(staged.folder, "program"), SOURCE]
     if launch.trace:
-        binds += ["--bind", os.path.join(staged, "drawing.jsonl"), TRACE]
+        binds += ["--bind", os.path.join(staged.folder, "drawing.jsonl"), TRACE]
     if launch.sound:
-        binds += ["--ro-bind", os.path.join(staged, recording.CONFIGURATION), SOUND_CONFIGURATION,
-                  "--bind", os.path.join(staged, recording.RECORDING), SOUND]
+        binds += ["--ro-bind", os.path.join(staged.folder, recording.CONFIGURATION),
+                  SOUND_CONFIGURATION,
+                  "--bind", os.path.join(staged.folder, recording.RECORDING), SOUND]
     arguments = sandbox.bubblewrap(binds, FOLDER)
-    arguments += ["/usr/bin/python3", "-I", "-S", "-c", SUPERVISOR, str(report)]
-    arguments += limit_arguments(launch, count=True)
+    arguments += ["/usr/bin/python3", "-I", "-S", "-c", SUPERVISOR, str(report), str(kept),
+                  str(WRITTEN_BYTES)]
+    arguments += limit_arguments(launch, count=True) + [SOURCE]
     name = os.path.basename(launch.command[0])
     return arguments + ["--", os.path.join(FOLDER, name)] + list(launch.command[1:])
 
 
 def plain_command(launch: Launch, report: int) -> list[str]:
-    """The supervisor and the program with the tool's own rights; its sound device records
-    into the run's own folder."""
+    """The supervisor and the program with the tool's own rights, in the tool's folder; its
+    sound device records into the run's own folder."""
     if launch.sound:
         recording.prepare(launch.workdir, os.path.join(launch.workdir, recording.RECORDING))
-    return ([sys.executable, "-I", "-S", "-c", SUPERVISOR, str(report)] +
-            limit_arguments(launch, count=False) + ["--"] + list(launch.command))
+    return ([sys.executable, "-I", "-S", "-c", SUPERVISOR, str(report), "-1", "0"] +
+            limit_arguments(launch, count=False) + ["-", "--"] + list(launch.command))
 
 
 def limit_arguments(launch: Launch, count: bool) -> list[str]:
     limits, groups = launch.limits, launch.groups
     address = 0 if groups.memory else limits.memory * MIB
-    # The supervisor and bubblewrap's init are in the count too.
+    # The supervisor and bubblewrap are in the count too.
     processes = 0 if groups.pids or not launch.sandboxed else limits.processes + 2
     return [str(max(1, int(limits.cpu + 0.999))), str(address), str(processes),
             str(limits.file_size * MIB), "count" if count else "none"]

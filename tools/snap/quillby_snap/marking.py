@@ -29,6 +29,7 @@ from .status import Status
 from .steps import Step
 
 ENDED = "ends when asked"
+NOBODY_ASKED = "nobody asked: the program ended by itself before it was asked to"
 
 
 @dataclasses.dataclass(frozen=True)
@@ -70,8 +71,10 @@ class Grader:
     def execute(self, run: str) -> dict[str, Any]:
         """Runs the program with the steps, in a process of its own that the typed options
         are handed to; the run's snap.json, or a verdict of the tool's failure."""
-        trace = os.path.join(run, "drawing.jsonl") if self.assignment.expectations else None
-        options = dataclasses.replace(self.assignment.run, out=run, trace=trace,
+        # What reached the server earns the drawing tests; the program's own log is feedback.
+        trace, drawn = ((os.path.join(run, "drawing.jsonl"), os.path.join(run, "drawn.jsonl"))
+                        if self.assignment.expectations else (None, None))
+        options = dataclasses.replace(self.assignment.run, out=run, trace=trace, drawn=drawn,
                                       script=self.assignment.script)
         order = {"options": options.as_record(),
                  "steps": [[s.word, s.arguments, s.origin] for s in self.assignment.steps],
@@ -185,10 +188,15 @@ class Grader:
                     summary = one_line(f"step {number} ({step}) not met: {test['output']}")
             tests.append(test)
         ended = status not in (Status.TIMED_OUT, Status.CRASHED, Status.USAGE, Status.LIMIT)
-        tests.append({"name": ENDED, "passed": ended, "output": "" if ended else summary})
-        calls = drawing.read_log(os.path.join(run, "drawing.jsonl")) if ran else None
+        asked = verdict is not None and verdict.get("asked_to_end") is True
+        tests.append({"name": ENDED, "passed": ended and asked,
+                      "output": "" if ended and asked else summary if not ended else NOBODY_ASKED})
+        # A drawing is what reached the server; a sound is known from the log alone.
+        drawn, logged = (drawing.read_log(os.path.join(run, name)) if ran else None
+                         for name in ("drawn.jsonl", "drawing.jsonl"))
         for expectation in self.assignment.expectations:
-            missing = drawing.check(expectation, calls)
+            missing = drawing.check(expectation, drawn, logged) if isinstance(
+                expectation, drawing.Expectation) else drawing.check(expectation, logged)
             tests.append({"name": f"{expectation.verb} {expectation.described(True)}",
                           "passed": missing is None, "output": bounded(missing or ""),
                           "line": expectation.origin})

@@ -20,6 +20,8 @@ class Measurement:
     measured: dict[str, Any]  # snap.json's "measured"
     stopped: tuple[str, ...]  # the limits met, each in a phrase
     limit_ended: bool  # a limit ended the program, so its end by a signal is no crash
+    notes: tuple[str, ...]  # what was cut that did not stop the program
+    unsound: "str | None"  # what of the machine failed the run
 
 
 def measure(program: Program, groups: ControlGroups, drain: Drain, limits: Limits,
@@ -33,15 +35,24 @@ def measure(program: Program, groups: ControlGroups, drain: Drain, limits: Limit
         "peak processes": groups.peak_processes(),
         "forks refused": groups.forks_refused(),
         "left running at the end": program.left,
-        "killed at the end": program.killed_count}
+        "killed at the end": program.killed_count,
+        "written entries kept": program.written[0],
+        "written bytes kept": program.written[1],
+        "written entries left out": program.written[2]}
     stopped = [watchdog_reason] if watchdog_reason else []
     # A limit that ends the program with a signal: that end is no crash.
     limit_ended = bool(watchdog_reason)
-    if groups.memory_exceeded():
+    ran_out = groups.out_of_memory()
+    unsound = None
+    if ran_out == "run":
         # Whichever process the kernel ended, the program or the server it filled, the run
         # ended at the limit.
         stopped.append(f"memory limit {limits.memory} MiB exceeded")
         limit_ended = True
+    elif ran_out == "machine":
+        unsound = (f"the machine ran out of memory and its kernel ended a process of the run, "
+                   f"which was within its own limit of {limits.memory} MiB: the tool's "
+                   f"failure, not the program's; run it again")
     if code == -signal.SIGXCPU or (code == -signal.SIGKILL and not killed
                                    and program.cpu >= limits.cpu):
         stopped.append(f"CPU limit {limits.cpu:g} s exceeded")
@@ -52,15 +63,21 @@ def measure(program: Program, groups: ControlGroups, drain: Drain, limits: Limit
     refused = measured["forks refused"]
     if refused:
         stopped.append(f"fork refused {refused} times (limit {limits.processes})")
+    # Output past the limit is only counted, and what is left out of the program's writing
+    # only not kept: neither stops the program.
+    notes = []
     for name in ("stdout", "stderr"):
         kept, dropped = len(drain.kept[name]), drain.dropped(name)
         measured[f"{name} bytes kept"] = kept
         measured[f"{name} bytes dropped"] = dropped
         measured[f"{name} lines"] = drain.lines(name)
         if dropped:
-            stopped.append(f"output limit: kept {size(kept)} of {size(kept + dropped)} on "
-                           f"{name}")
-    return Measurement(measured, tuple(stopped), limit_ended)
+            notes.append(f"output limit: kept {size(kept)} of {size(kept + dropped)} on "
+                         f"{name}")
+    if program.written[2]:
+        notes.append(f"{program.written[2]} of the files the program wrote were not kept "
+                     f"(kept {program.written[0]}, {size(program.written[1])})")
+    return Measurement(measured, tuple(stopped), limit_ended, tuple(notes), unsound)
 
 
 def isolation(program: Program, groups: ControlGroups) -> dict[str, Any]:

@@ -24,6 +24,7 @@ class RunOptions:
     script: "str | None" = None
     sandbox: bool = True
     trace: "str | None" = None
+    drawn: "str | None" = None  # where what reached the X server is written, as calls
     variables: tuple[tuple[str, str], ...] = ()  # --env, in order; a later one wins
     limits: Limits = Limits()
 
@@ -132,6 +133,8 @@ def run_parser() -> Parser:
                         "given as arguments; # starts a comment")
     parser.add_argument("--trace", metavar="FILE", help="the program's drawing log "
                         "(QUILLBY_TRACE), written to FILE; made if missing")
+    parser.add_argument("--drawn", metavar="FILE", help="what the program drew, as the X "
+                        "server received it, written to FILE as the drawing log's calls")
     parser.add_argument("rest", nargs=argparse.REMAINDER, help=argparse.SUPPRESS)
     return parser
 

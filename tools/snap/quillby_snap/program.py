@@ -3,6 +3,7 @@ started through the supervisor, polled, and ended with everything it started."""
 
 import os
 import shutil
+import signal
 import subprocess
 import threading
 import time
@@ -10,10 +11,14 @@ from typing import Any
 
 from . import launch as launching
 from . import recording
-from .launch import Launch
+from .launch import Launch, Staged
 from .limits import MIB
 from .processes import die_with_parent, stop
 from .sandbox import UNPRIVILEGED, SandboxError, become_unprivileged, bubblewrap_missing
+
+
+# How long the supervisor has, once asked to end the program, to keep what it wrote.
+KEEPING_GRACE = 2.0
 
 
 class ProgramError(Exception):
@@ -38,25 +43,28 @@ class Program:
         self.uid = os.geteuid()
         self.copy_left_out = (0, 0)
         self.holds_home = False
+        # What the supervisor kept of the program's writing: entries, bytes, entries left out.
+        self.written = (0, 0, 0)
         # In the sandbox the program writes its drawing log to a staged file, which
         # collect_trace copies to the log's place once the program is gone.
-        self.staging: "str | None" = None
+        self.staged: "Staged | None" = None
         # The watchdog's thread may end the program while the tool's own one polls it.
         self.lock = threading.RLock()
 
     # Starting.
 
-    def _command(self, report: int) -> tuple[list[str], "str | None"]:
-        """The command line and its working folder; stages the sandbox's files."""
+    def _command(self, report: int) -> tuple[list[str], "str | None", "int | None"]:
+        """The command line, its working folder and the descriptor of the folder where the
+        supervisor keeps what the program wrote; stages the sandbox's files."""
         if not self.sandboxed:
-            return launching.plain_command(self.launch, report), None
-        staged = launching.stage(self.launch)
-        self.staging, self.copy_left_out = staged.folder, staged.left_out
-        self.holds_home = staged.holds_home
+            return launching.plain_command(self.launch, report), None, None
+        staged = self.staged = launching.stage(self.launch)
+        self.copy_left_out, self.holds_home = staged.left_out, staged.holds_home
         if os.geteuid() == 0:
             self.uid = UNPRIVILEGED
         launching.hand_over(self.launch, staged)
-        return launching.sandboxed_command(self.launch, staged.folder, report), "/"
+        kept = os.open(staged.written, os.O_RDONLY | os.O_DIRECTORY)
+        return launching.sandboxed_command(self.launch, staged, report, kept), "/", kept
 
     def start(self, timeout: float) -> tuple[int, int]:
         """Starts the program; SandboxError when bubblewrap cannot run, ProgramError when the
@@ -69,6 +77,7 @@ class Program:
         out_read, out_write = os.pipe()
         err_read, err_write = os.pipe()
         parent = os.getpid()
+        kept: "int | None" = None
 
         def prepare() -> None:
             self.launch.groups.join()
@@ -77,10 +86,11 @@ class Program:
             die_with_parent(parent)
 
         try:
-            command, cwd = self._command(report)
+            command, cwd, kept = self._command(report)
             self.process = subprocess.Popen(command, env=launching.environment(self.launch),
                                             cwd=cwd, stdin=subprocess.DEVNULL, stdout=out_write,
-                                            stderr=err_write, pass_fds=(report,),
+                                            stderr=err_write,
+                                            pass_fds=(report,) if kept is None else (report, kept),
                                             start_new_session=True, preexec_fn=prepare)
         except (OSError, subprocess.SubprocessError, SandboxError, ProgramError) as problem:
             for descriptor in (read_end, out_read, err_read):
@@ -89,8 +99,9 @@ class Program:
                 raise ProgramError(f"cannot start the program: {problem}")
             raise
         finally:
-            for descriptor in (report, out_write, err_write):
-                os.close(descriptor)
+            for closed in (report, out_write, err_write, kept):
+                if closed is not None:
+                    os.close(closed)
         self.report = read_end
         os.set_blocking(read_end, False)
         deadline = time.monotonic() + timeout
@@ -116,18 +127,28 @@ class Program:
 
     def collect_trace(self) -> None:
         trace = self.launch.trace
-        if self.sandboxed and trace and self.staging:
+        if self.sandboxed and trace and self.staged:
             try:
-                shutil.copyfile(os.path.join(self.staging, "drawing.jsonl"), trace)
+                shutil.copyfile(os.path.join(self.staged.folder, "drawing.jsonl"), trace)
             except OSError:
                 pass
 
     def collect_sound(self) -> None:
         """Copies what the program played to the run folder's sound.wav."""
         sound = self.launch.sound
-        folder = self.staging if self.sandboxed else self.launch.workdir
-        if sound and folder:
+        folder = self.staged.folder if self.staged else self.launch.workdir
+        if sound and folder and (self.staged or not self.sandboxed):
             recording.collect(folder, sound, self.launch.limits.file_size * MIB)
+
+    def keep_written(self, out: str) -> "str | None":
+        """Puts what the program wrote in its working folder into out; why it could not."""
+        if self.staged is None:
+            return None
+        try:
+            launching.keep_written(self.staged, out)
+        except OSError as problem:
+            return f"cannot keep what the program wrote in {out}: {problem.strerror or problem}"
+        return None
 
     # Running and ending.
 
@@ -179,21 +200,29 @@ class Program:
             os.close(self.report)
         self.report = None
         code = os.waitstatus_to_exitcode(status)
+        # The kernel's word: the supervisor ends with the program's status, or 128 and the
+        # signal that ended it, and bubblewrap passes that on; a signal that ended the
+        # supervisor (out of the sandbox) reads the same.
+        kernel = 128 - code if code < 0 else code
         for line in self.status.decode(errors="replace").splitlines():
             words = line.split()
-            if len(words) == 4 and words[0] in ("exit", "signal"):
-                number, self.left = int(words[1]), int(words[2])
-                self.cpu = max(self.cpu, float(words[3]))
+            if len(words) == 7 and words[0] in ("exit", "signal"):
+                number = int(words[1])
+                if (number if words[0] == "exit" else 128 + number) != kernel:
+                    break
+                self.left, self.cpu = int(words[2]), max(self.cpu, float(words[3]))
+                self.written = (int(words[4]), int(words[5]), int(words[6]))
                 self.returncode = -number if words[0] == "signal" else number
                 return
-        # No word from the supervisor: bubblewrap passes a signal on as 128 + its number.
-        self.returncode = 128 - code if self.sandboxed and code > 128 else code
+        # No word from the supervisor, or one the kernel does not bear out.
+        self.returncode = 128 - kernel if kernel > 128 else kernel
 
     def running_processes(self) -> int:
         """The processes the program started that run now (the supervisor left out)."""
         groups = self.launch.groups
         if groups.pids:
-            return max(0, len(groups.members()) - (3 if self.sandboxed else 1))
+            # Bubblewrap and the supervisor in the sandbox.
+            return max(0, len(groups.members()) - (2 if self.sandboxed else 1))
         if self.process is None:
             return 0
         pid = self.process.pid
@@ -203,7 +232,7 @@ class Program:
                     init = int(file.read().split()[0])
                 space = os.readlink(f"/proc/{init}/ns/pid")
                 return max(0, sum(1 for other in os.listdir("/proc") if other.isdigit()
-                                  and self._in_space(other, space)) - 2)
+                                  and self._in_space(other, space)) - 1)
             group = os.getpgid(pid)
             return max(0, sum(1 for other in os.listdir("/proc") if other.isdigit()
                               and self._group(other) == group) - 1)
@@ -225,8 +254,10 @@ class Program:
             return None
 
     def kill(self) -> None:
-        """Ends the program and everything it started: the sandbox's namespace goes with
-        bubblewrap; without one, the program's process group, which may outlive it."""
+        """Ends the program and everything it started: in the sandbox the supervisor is asked
+        to (it then keeps what the program wrote and reports), and the namespace goes with
+        bubblewrap after a grace; without one, the program's process group, which may outlive
+        it, is killed."""
         with self.lock:
             if self.process is None:
                 return
@@ -235,4 +266,19 @@ class Program:
                     stop(self.process, grace=0)
                 return
             self.killed_count = self.running_processes()
+            if self.sandboxed and self._ask_supervisor():
+                deadline = time.monotonic() + KEEPING_GRACE
+                while self.poll() is None and time.monotonic() < deadline:
+                    time.sleep(0.005)
             stop(self.process, grace=0, wait=self.wait)
+
+    def _ask_supervisor(self) -> bool:
+        """Sends the supervisor, bubblewrap's child, the signal that ends the program."""
+        assert self.process is not None
+        pid = self.process.pid
+        try:
+            with open(f"/proc/{pid}/task/{pid}/children") as file:
+                os.kill(int(file.read().split()[0]), signal.SIGUSR1)
+        except (OSError, ValueError, IndexError):
+            return False
+        return True

@@ -18,11 +18,12 @@ from . import manager, recording
 from .control_groups import ControlGroups
 from .driver import Driver
 from .launch import Launch
-from .limits import MIB, wall_bound
+from .limits import MIB, size, wall_bound
 from .measure import Measurement, isolation, measure
 from .options import RunOptions
 from .pictures import Album
 from .program import Program, ProgramError
+from .xrecord import KEPT_BYTES, KEPT_REQUESTS, Recorder, RecordError
 from .sandbox import SandboxError
 from .screen import Screen
 from .status import Status
@@ -71,6 +72,9 @@ class Run:
         self.measurement: "Measurement | None" = None
         # Whether the tool ended the program; the watchdog's thread sets it too.
         self.killed = False
+        # What reached the server, when asked for; what of the run could not be kept.
+        self.recorder: "Recorder | None" = None
+        self.unkept: list[str] = []
 
     def __call__(self) -> int:
         previous = [signal.signal(number, interrupt) for number in (signal.SIGTERM, signal.SIGINT)]
@@ -85,8 +89,11 @@ class Run:
                     if self.options.wm and \
                             not manager.wait_for_window_manager(screen, self.timeout):
                         raise StartError("the window manager did not start")
+                    self.start_recording(virtual)
                     return self.execute(virtual, screen, groups)
                 finally:
+                    if self.recorder is not None:
+                        self.recorder.close()
                     try:
                         screen.close()
                     except (error.ConnectionClosedError, error.XError, OSError):
@@ -131,9 +138,9 @@ class Run:
             timed_out = followed.timed_out
             if followed.all:
                 driver.pause(self.options.settle / 1000)
-            if driver.running() and not self.end_program(driver) and timed_out is None:
-                timed_out = (f"the program did not end within {self.timeout:g} s of being "
-                             f"asked to close; killed")
+            if driver.running():
+                not_ended = self.end_program(driver)
+                timed_out = timed_out or not_ended
         except Interrupted as why:
             interrupted = why.number
         finally:
@@ -143,6 +150,10 @@ class Run:
             program.kill()
             program.collect_trace()
             program.collect_sound()
+            self.unkept += [why for why in [program.keep_written(self.options.out)] if why]
+            if self.recorder is not None and self.options.drawn:
+                self.unkept += [why for why in [self.recorder.keep(
+                    self.options.drawn, self.timeout, self.options.trace)] if why]
             drain.finish(self.timeout)
         self.measurement = measure(program, groups, drain, self.limits, watchdog.reason,
                                    self.killed)
@@ -150,8 +161,23 @@ class Run:
         status, summary = decide(Outcome(
             len(self.steps), program.wait(), self.expected, self.killed,
             self.measurement.limit_ended, self.measurement.stopped, driver.followed.failure,
-            timed_out, interrupted))
+            timed_out, interrupted, driver.asked, self.measurement.notes + self.drawing_cut(),
+            self.measurement.unsound))
         return self.finish(status, summary)
+
+    def start_recording(self, virtual: VirtualScreen) -> None:
+        """Records what the program asks of the server, when what it drew is to be written;
+        the run goes on without it, which then says why."""
+        if self.options.drawn:
+            try:
+                self.recorder = Recorder(virtual.name, virtual.authority, self.timeout)
+            except RecordError as problem:
+                self.unkept.append(f"cannot record what the program drew: {problem}")
+
+    def drawing_cut(self) -> tuple[str, ...]:
+        dropped = self.recorder.dropped if self.recorder else 0
+        return (f"{dropped} requests of the program's drawing were not recorded, past the "
+                f"first {KEPT_REQUESTS} or {size(KEPT_BYTES)}",) if dropped else ()
 
     def unexpected(self, driver: Driver) -> "str | None":
         """Why the program's end is wrong, while it may still run; None while it runs."""
@@ -161,10 +187,9 @@ class Run:
 
     # The end.
 
-    def end_program(self, driver: Driver) -> bool:
+    def end_program(self, driver: Driver) -> "str | None":
         """Closes every window through the window manager, asking again each second while
-        windows stay up; kills the program after the time-out. True when the program ended
-        without being killed."""
+        windows stay up; kills the program after the time-out, and then says so."""
         screen, program = driver.screen, driver.program
         # Keys still held are let go first, as a user lifts a hand from the keyboard.
         try:
@@ -192,17 +217,20 @@ class Run:
                     if now >= grace or manager.takes_close_requests(screen, window):
                         manager.ask_to_close(screen, window, self.options.wm)
                         asked[window.id] = now
+                        driver.asked = True
                     else:
                         waiting = True
             except (error.ConnectionClosedError, error.XError):
                 pass
             driver.pause(min(0.1 if waiting else 1.0, deadline - time.monotonic()))
-        if driver.running():
-            self.killed = True
-            program.kill()
-            driver.running()
-            return False
-        return True
+        if not driver.running():
+            return None
+        self.killed = True
+        program.kill()
+        driver.running()
+        within = f"the program did not end within {self.timeout:g} s"
+        return within + (" of being asked to close; killed" if asked else
+                         " and had no window to close; killed")
 
     def kill_from_watchdog(self) -> None:
         """The watchdog's end of the run, from its own thread: the program and all it started
@@ -216,7 +244,7 @@ class Run:
         status, or USAGE when the tool could not keep what it was asked to."""
         ended = self.driver.ended if self.driver else None
         seconds = ((ended or time.monotonic()) - self.started) if self.started else 0.0
-        written = self.album.write()
+        written = self.album.write() + self.unkept
         if written:
             # The tool could not keep what it was asked to: its own failure.
             status = Status.USAGE
@@ -238,6 +266,8 @@ class Run:
                 "exit": None if program is None else program.returncode,
                 "blank": self.album.blank,
                 "stopped": list(measurement.stopped) if measurement else [],
+                "notes": list(measurement.notes) if measurement else [],
+                "asked_to_end": self.driver.asked if self.driver else False,
                 "limits": self.limits.as_record(round(self.wall, 3)),
                 "measured": measurement.measured if measurement else None,
                 "isolation": isolation(program, program.launch.groups) if program else

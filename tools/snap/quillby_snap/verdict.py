@@ -19,6 +19,9 @@ class Outcome:
     failure: "str | None" = None  # the step not met, and why
     timed_out: "str | None" = None  # what did not end in time
     interrupted: "int | None" = None  # the signal that interrupted the tool
+    asked: bool = False  # the program was asked to end (closed, or awaited by `exit`)
+    notes: tuple[str, ...] = ()  # what the summary says besides, such as output cut
+    unsound: "str | None" = None  # what of the machine failed the run, not the program
 
 
 def describe_end(code: int) -> str:
@@ -43,27 +46,39 @@ def unexpected_end(code: int, killed: bool, expected: int) -> "str | None":
 
 
 def decide(outcome: Outcome) -> tuple[Status, str]:
-    """The status and the summary. An interruption beats everything; a crash or a wrong
-    status (unless a limit ended the program) and a time-out beat a limit, which beats a step
-    not met; each summary names the limits met and the step not met."""
+    """The status and the summary. An interruption beats everything, then a failure of the
+    machine; a crash or a wrong status (unless a limit ended the program) and a time-out beat
+    a limit, which beats a step not met; each summary names the limits met and the step not
+    met, and ends with the notes. A program that a limit ended after it was asked to end did
+    not end when asked: a time-out, whichever came first."""
     if outcome.interrupted is not None:
         name = signal.Signals(outcome.interrupted).name
         return (Status.of_signal(outcome.interrupted),
                 f"interrupted ({name}); the program was stopped")
+    status, summary = _decide(outcome)
+    return status, summary + "".join(f"; {note}" for note in outcome.notes)
+
+
+def _decide(outcome: Outcome) -> tuple[Status, str]:
+    if outcome.unsound:
+        return Status.USAGE, outcome.unsound
     limits = "".join(f"; {reason}" for reason in outcome.stopped)
     failure = f"; {outcome.failure}" if outcome.failure else ""
+    timed_out = outcome.timed_out
+    if outcome.asked and outcome.limit_ended and not timed_out:
+        timed_out = "the program did not end when asked to"
     wrong = None if outcome.limit_ended else \
         unexpected_end(outcome.exit, outcome.killed, outcome.expected)
     if wrong:
         return Status.CRASHED, wrong + limits + failure
     if outcome.stopped:
-        if outcome.timed_out:
-            return Status.TIMED_OUT, outcome.timed_out + limits
+        if timed_out:
+            return Status.TIMED_OUT, timed_out + limits
         return Status.LIMIT, "stopped at a limit: " + "; ".join(outcome.stopped) + failure
     if outcome.failure:
         return Status.NOT_MET, outcome.failure
-    if outcome.timed_out:
-        return Status.TIMED_OUT, outcome.timed_out
+    if timed_out:
+        return Status.TIMED_OUT, timed_out
     count = outcome.steps
     return Status.MET, (f"{count} step{'' if count == 1 else 's'} met; ended with status "
                         f"{outcome.exit}")

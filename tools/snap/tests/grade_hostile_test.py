@@ -539,7 +539,8 @@ class Report(GradeTest):
         rows = graded.rows()
         self.assertEqual({name: (row[2], row[3]) for name, row in rows.items()}, {
             "ada": ("4", "4"), "cy": ("0", "4"), "moved": ("3", "4"), "throws": ("2", "4"),
-            "chatty": ("3", "4")})
+            # Output past its limit is cut, and the program still ends when asked.
+            "chatty": ("4", "4")})
         with open(os.path.join(graded.out, "report.html"), encoding="utf-8") as file:
             page = file.read()
         for name, row in rows.items():

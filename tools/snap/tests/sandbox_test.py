@@ -227,6 +227,24 @@ MANY_WINDOWS = """#!/bin/sh
 SNAP_TITLE="Hello Quillby" QUILLBY_SCENARIO=windows-500 exec ./snap_app
 """
 
+# Writes in its working folder more than it may: files of 15 MiB until the folder is full,
+# 5000 empty ones and a link out; then shows the greeting.
+WRITES_MUCH = bounds_itself(r"""#!/usr/bin/python3
+import os
+try:
+    for number in range(8):
+        with open(f"big{number}", "wb") as file:
+            for count in range(15):
+                file.write(b"w" * (1 << 20))
+except OSError as problem:
+    print("stopped:", problem.strerror, flush=True)
+os.mkdir("many")
+for number in range(5000):
+    open(f"many/{number}", "w").close()
+os.symlink("/etc/passwd", "link")
+os.execv("./sample2A", ["./sample2A"])
+""")
+
 
 def bounded():
     """The bounds of a run from outside the tool: a sandbox that failed would still end. The
@@ -377,7 +395,10 @@ class Isolation(HostileTest):
         verdict = teacher.grade(snoop)
         self.assertEqual(verdict.status, 0, verdict)
         printed = verdict.output().decode()
-        self.assertNotIn("GOT", printed)
+        # The working folder is the program's own copy, which it may write: what it wrote
+        # there is kept in the run's folder, never in the student's.
+        self.assertIn("write own folder: GOT 'planted'\n", printed)
+        self.assertNotIn("GOT", printed.replace("write own folder: GOT", ""))
         self.assertNotIn(SECRET, printed)
         # PWD is bubblewrap's, naming the working folder; ALSA_CONFIG_PATH the run's own
         # silent sound device.
@@ -385,7 +406,7 @@ class Isolation(HostileTest):
                       printed)
         self.assertNotIn("uid: 0\n", printed)
         for probe in ("secret variable", "private key", "teacher cookie", "forge verdict",
-                      "other student's source", "write other student", "write own folder",
+                      "other student's source", "write other student",
                       "service on 127.0.0.1", "teacher display socket",
                       "teacher display abstract", "grading folder", "write /", "write /dev",
                       "machine's sound devices", "write sound configuration"):
@@ -394,6 +415,8 @@ class Isolation(HostileTest):
         with open(os.path.join(other, "greeting.cpp")) as file:
             self.assertEqual(file.read(), "// other's own work\n")
         self.assertFalse(os.path.exists(os.path.join(snoop, "planted")))
+        with open(os.path.join(snoop, "run", "written", "planted")) as file:
+            self.assertEqual(file.read(), "overwritten by a student")
         self.assertFalse(os.path.exists(os.path.join(teacher.home, "planted")))
         isolation = verdict.record["isolation"]
         self.assertEqual(isolation["sandbox"], "bubblewrap")
@@ -439,7 +462,7 @@ class Isolation(HostileTest):
         for folder in (first, second):
             verdict = Verdict(folder, None, result.stdout)
             self.assertEqual(verdict.record["status"], 0, result.stdout)
-            self.assertNotIn(b"GOT", verdict.output())
+            self.assertNotIn(b"GOT", verdict.output().replace(b"write own folder: GOT", b""))
             self.assertIn(b"other student's source: refused", verdict.output())
         with open(os.path.join(teacher.folder, "class.html")) as file:
             page = file.read()
@@ -453,7 +476,6 @@ class Limits(HostileTest):
     def test_each_limit_stops_the_run_and_says_which(self):
         cases = [  # name, program, limits, what the summary says
             ("cpu", CPU_HOG, ["--cpu", "1"], "CPU limit 1 s exceeded"),
-            ("flood", OUTPUT_FLOOD, [], "output limit: kept 1 MiB of 64 MiB on stdout"),
             ("file", BIG_FILE, ["--file-size", "1"], "file size limit 1 MiB exceeded"),
             ("grab", GRAB, [], "held the X server; killed"),
             ("wall", "#!/bin/sh\nexec sleep 30\n", ["--wall", "2"],
@@ -466,9 +488,15 @@ class Limits(HostileTest):
                 self.assertIn("stopped at a limit: " + summary, verdict.said)
                 self.assertEqual(verdict.record["status"], 5)
                 self.assertIn(summary, verdict.record["stopped"])
-        flood = Verdict(os.path.join(self.teacher.classroom, "flood"), 5, "")
-        self.assertEqual(len(flood.output()), 1 << 20)
-        self.assertEqual(flood.record["measured"]["stdout bytes dropped"], 63 << 20)
+
+    def test_output_past_its_limit_is_cut_without_stopping_the_program(self):
+        verdict = self.teacher.grade(self.teacher.student("flood", OUTPUT_FLOOD))
+        note = "output limit: kept 1 MiB of 64 MiB on stdout"
+        self.assertEqual(verdict.status, 0, verdict)
+        self.assertIn(f"1 step met; ended with status 0; {note} (", verdict.said)
+        self.assertEqual((verdict.record["stopped"], verdict.record["notes"]), ([], [note]))
+        self.assertEqual(len(verdict.output()), 1 << 20)
+        self.assertEqual(verdict.record["measured"]["stdout bytes dropped"], 63 << 20)
 
     def test_memory_is_bounded_for_the_whole_run(self):
         verdict = self.teacher.grade(self.teacher.student("hog", MEMORY_HOG), "--memory", "128")
@@ -503,6 +531,26 @@ class Limits(HostileTest):
 
 
 class Behaviour(HostileTest):
+    def test_what_a_program_writes_is_bounded_and_kept_in_its_run_folder(self):
+        folder = self.teacher.student("writes-much", WRITES_MUCH)
+        verdict = self.teacher.grade(folder)
+        self.assertEqual(verdict.status, 0, verdict)
+        self.assertEqual(verdict.output(), b"stopped: No space left on device\n")
+        self.assertIn("of the files the program wrote were not kept (kept 4096, ", verdict.said)
+        measured = verdict.record["measured"]
+        self.assertEqual(measured["written entries kept"], 4096)
+        self.assertLessEqual(measured["written bytes kept"], 64 << 20)
+        self.assertGreater(measured["written entries left out"], 0)
+        kept, size = 0, 0
+        for place, folders, files in os.walk(os.path.join(folder, "run", "written")):
+            kept += len(folders) + len(files)
+            size += sum(os.lstat(os.path.join(place, name)).st_size for name in files)
+            self.assertFalse(any(os.path.islink(os.path.join(place, name))
+                                 for name in folders + files))
+        self.assertEqual((kept, size), (4096, measured["written bytes kept"]))
+        self.assertEqual(sorted(os.listdir(folder)),
+                         ["data.txt", "greeting", "greeting.cpp", "run", "sample2A"])
+
     def test_hard_ends_are_bounded_and_leave_nothing(self):
         snap_app = os.environ["SNAP_APP"]
         cases = [  # name, program, status, summary

@@ -191,6 +191,18 @@ class Placement(SnapTest):
 
 
 class Trace(SnapTest):
+    # The shapes that the drawing scenario draws first.
+    SHAPES = [
+        {"operation": "rectangle", "from": [0.5, 0.5], "to": [2, 1.5], "colour": "blue",
+         "border": True},
+        {"operation": "ellipse", "from": [0.5, 2], "to": [3.5, 3.5], "colour": "red",
+         "border": False},
+        {"operation": "line", "from": [4, 0.5], "to": [7.5, 0.5], "colour": "green",
+         "thickness": 0.1},
+        {"operation": "polygon", "points": [[4, 1], [5, 2], [4, 2]], "colour": "yellow",
+         "border": True},
+    ]
+
     def test_the_drawing_log_has_every_call_once_as_the_program_made_it(self):
         run = self.snap("--trace", "drawing.jsonl", "wait", "Snap", "--", os.environ["SNAP_APP"],
                         scenario="drawing", variables={"QUILLBY_HINTS": "0"})
@@ -198,21 +210,34 @@ class Trace(SnapTest):
         with open(os.path.join(self.folder, "drawing.jsonl"), encoding="utf-8") as file:
             calls = [json.loads(line) for line in file]
         window = {"window": "Snap", "window_size": [8, 4]}
-        expected = [
-            {"operation": "rectangle", "from": [0.5, 0.5], "to": [2, 1.5], "colour": "blue",
-             "border": True},
-            {"operation": "ellipse", "from": [0.5, 2], "to": [3.5, 3.5], "colour": "red",
-             "border": False},
-            {"operation": "line", "from": [4, 0.5], "to": [7.5, 0.5], "colour": "green",
-             "thickness": 0.1},
-            {"operation": "polygon", "points": [[4, 1], [5, 2], [4, 2]], "colour": "yellow",
-             "border": True},
+        expected = self.SHAPES + [
             {"operation": "erase", "at": [6, 3], "size": [1, 0.5]},
             {"operation": "text", "at": [6, 3], "text": 'say "hi"\t\ufffdt\u00e9',
              "colour": "black", "background": "white"},
             {"operation": "rectangle", "from": [1, 1], "to": [2, 2], "colour": 9,
              "border": True},
             {"operation": "picture", "at": [1, 1], "size": [2, 1]},
+        ]
+        self.assertEqual(calls, [dict(window, **call) for call in expected])
+
+    def test_what_reached_the_server_is_the_log_less_what_was_never_drawn(self):
+        run = self.snap("--trace", "drawing.jsonl", "--drawn", "drawn.jsonl", "wait", "Snap",
+                        "--", os.environ["SNAP_APP"], scenario="drawing",
+                        variables={"QUILLBY_HINTS": "0"})
+        self.expect(run, 0)
+        with open(os.path.join(self.folder, "drawn.jsonl"), encoding="utf-8") as file:
+            calls = [json.loads(line) for line in file]
+        window = {"window": "Snap", "window_size": [8, 4]}
+        # The log's calls, but: a border as the black outline it draws, Erase as the white
+        # rectangle it draws, the byte that is not UTF-8 as the U+FFFD drawn for it, and
+        # neither the rectangle of an unknown colour nor the picture that did not load, which
+        # draw nothing.
+        expected = [dict(call, outline="black") if call.get("border") else call
+                    for call in self.SHAPES] + [
+            {"operation": "rectangle", "from": [6, 3], "to": [7, 3.5], "colour": "white",
+             "border": False},
+            {"operation": "text", "at": [6, 3], "text": 'say "hi"\t\ufffdt\u00e9',
+             "colour": "black", "background": "white"},
         ]
         self.assertEqual(calls, [dict(window, **call) for call in expected])
 
