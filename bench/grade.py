@@ -12,6 +12,7 @@ import csv
 import os
 import shlex
 import shutil
+import signal
 import statistics
 import subprocess
 import sys
@@ -58,15 +59,40 @@ def make_class(folder, students):
         file.write(STEPS)
 
 
+# Tries of one student by hand: on a shared machine xvfb-run -a can now and then lose the race
+# for a display number, and the shell then waits for a window that never comes.
+TRIES = 3
+HUNG = []  # the by-hand tries given up on, which the summary counts
+
+
+def shell(command, student, environment):
+    """Runs the command in a session of its own, so that a hung try ends whole (xvfb-run, its
+    server and the program); None when it took too long."""
+    with subprocess.Popen(["sh", "-c", command], cwd=student, env=environment,
+                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                          start_new_session=True) as process:
+        try:
+            said, _ = process.communicate(timeout=30)
+        except subprocess.TimeoutExpired:
+            os.killpg(process.pid, signal.SIGKILL)
+            process.communicate()
+            return None
+    if process.returncode != 0:
+        sys.exit(f"by hand, {command} failed:\n{said}")
+    return said
+
+
 def by_hand(prefix, folder, number, environment):
     """Seconds to build and run one student's program by hand."""
     student = os.path.join(folder, "class", f"student{number:03}")
-    started = time.monotonic()
-    for command in (BUILD, f"xvfb-run -a sh -c {shlex.quote(RUN)}"):
-        result = subprocess.run(["sh", "-c", command], cwd=student, env=environment,
-                                capture_output=True, text=True, timeout=60)
-        if result.returncode != 0:
-            sys.exit(f"by hand, {command} failed:\n{result.stdout}{result.stderr}")
+    for _ in range(TRIES):
+        started = time.monotonic()
+        if all(shell(command, student, environment) is not None
+               for command in (BUILD, f"xvfb-run -a sh -c {shlex.quote(RUN)}")):
+            break
+        HUNG.append(number)
+    else:
+        sys.exit(f"by hand, student {number} hung {TRIES} times")
     if not os.path.isfile(os.path.join(student, "window.xwd")):
         sys.exit("by hand, xwd wrote no picture")
     seconds = time.monotonic() - started
@@ -113,6 +139,8 @@ def main():
               f"a student a CPU)")
         print(f"one student by hand:              {one:6.2f} s (means of {BY_HAND} in each "
               f"round: {', '.join(f'{s:.2f}' for s in hands)})")
+        if HUNG:
+            print(f"by hand, tries given up on after 30 s and made again: {len(HUNG)}")
         print(f"by hand x {students} / {cpus()} CPUs:          {by_hand_class:6.2f} s")
         print(f"goal, 1.1 x by hand + 2 s:        {goal:6.2f} s: "
               f"{'met' if whole <= goal else 'NOT MET'} (ratio {whole / by_hand_class:.2f})")

@@ -19,7 +19,7 @@ from quillby_explain.cli import JSON
 from quillby_explain.report import full_text
 from quillby_explain.sources import Sources
 
-from . import confine, sandbox, staging
+from . import confine, confined_build, sandbox, staging
 from .children import Children, run_logged
 from .control_groups import ControlGroups
 from .diagnostics import (NotBuilt, add_key_hints, diagnostics_format, explained, fewer,
@@ -34,6 +34,8 @@ COMPILE_PROCESSES = 32
 # What is read of the compiler's output: g++'s JSON must be whole to be explained.
 LOG_BYTES = 8 * MIB
 Flags = tuple[list[str], list[str]]  # the compiler's, the linker's
+# Where a sandboxed build sees the class's precompiled header.
+PRECOMPILED = "/quillby-pch"
 
 
 class Unbuildable(Exception):
@@ -147,12 +149,20 @@ def as_file(name: str) -> str:
     return f"./{name}" if name.startswith(("-", "@")) else name
 
 
+def compiler_command() -> list[str]:
+    """The compiler the students' programs are built with: $CXX, else c++."""
+    return shlex.split(os.environ.get("CXX", "c++"))
+
+
 def build(home: str, run: str, flags: Flags, sandboxed: bool, children: Children,
-          student: str, bounds: Bounds = Bounds()) -> "NotBuilt | None":
+          student: str, precompiled: "str | None" = None,
+          bounds: Bounds = Bounds()) -> "NotBuilt | None":
     """Builds the .cpp files of the student's folder home into run/build/program, with a copy
     of the folder's files beside it (a program reads its data from its working folder): None
     when built, else why not. The compiler sees only a bounded copy of the folder, and in
-    the sandbox writes to a bounded /tmp of its own."""
+    the sandbox writes to a bounded /tmp of its own. precompiled, when given, is the folder of
+    the class's precompiled quillby.h, searched first (in bubblewrap's sandbox, seen
+    read-only as PRECOMPILED)."""
     os.makedirs(os.path.join(run, "build"))
     program = os.path.join(run, "build", "program")
     with staging.temporary_folder("build") as folder:
@@ -166,7 +176,10 @@ def build(home: str, run: str, flags: Flags, sandboxed: bool, children: Children
         if sandboxed:
             flags = (stage_quillby(flags[0], os.path.join(folder, "quillby"), "include"),
                      stage_quillby(flags[1], os.path.join(folder, "quillby"), "lib"))
-        compiler = shlex.split(os.environ.get("CXX", "c++"))
+        if precompiled is not None:
+            seen = PRECOMPILED if sandboxed and not bounds.contained else precompiled
+            flags = ([f"-I{seen}", *flags[0]], flags[1])
+        compiler = compiler_command()
         compiler[1:1] = diagnostics_format(compiler[0]) if compiler else ()
         names = [as_file(name) for name in submission.sources]
 
@@ -181,9 +194,9 @@ def build(home: str, run: str, flags: Flags, sandboxed: bool, children: Children
                 with slot as held:
                     command, prepare, cwd, variables = compile_command(
                         words, flags, folder, sources, names, sandboxed, groups, descriptor,
-                        program, bounds) if held is None else contained(
-                        words, flags, folder, names, groups, bounds, descriptor,
-                        confine.ids(held))
+                        program, precompiled, bounds) if held is None else \
+                        confined_build.contained(words, flags, folder, names, groups, bounds,
+                                                 descriptor, confine.ids(held), precompiled)
                     try:
                         code, kept, dropped = run_logged(command, bounds.seconds, children,
                                                          LOG_BYTES, prepare, cwd=cwd,
@@ -232,7 +245,8 @@ def build(home: str, run: str, flags: Flags, sandboxed: bool, children: Children
 
 def compile_command(compiler: Sequence[str], flags: Flags, folder: str, sources: str,
                     names: Sequence[str], sandboxed: bool, groups: ControlGroups,
-                    descriptor: int, program: str, bounds: Bounds = Bounds()
+                    descriptor: int, program: str, precompiled: "str | None" = None,
+                    bounds: Bounds = Bounds()
                     ) -> tuple[list[str], Callable[[], None], str, dict[str, str]]:
     """The compiler's command line, what its process does before exec, its working folder
     and its environment. In the sandbox it sees the system, the copies of Quillby's folders
@@ -254,6 +268,8 @@ def compile_command(compiler: Sequence[str], flags: Flags, folder: str, sources:
 
     binds = ["--ro-bind", os.path.join(folder, "quillby"), "/quillby",
              "--ro-bind", sources, "/build"]
+    if precompiled is not None:
+        binds += ["--ro-bind", precompiled, PRECOMPILED]
     processes = 0 if groups.pids else bounds.processes
     command = sandbox.bubblewrap(binds, "/build", bounds.fresh_proc) + [
         "/usr/bin/python3", "-I", "-S", "-c", BUILDER, str(processes), str(descriptor),
@@ -261,32 +277,3 @@ def compile_command(compiler: Sequence[str], flags: Flags, folder: str, sources:
     command += [*compiler, "-std=c++17", *cflags, *names, "-o", "/tmp/program"]
     return command + libraries, unprivileged, "/", environment()
 
-
-def contained(compiler: Sequence[str], flags: Flags, folder: str, names: Sequence[str],
-              groups: ControlGroups, bounds: Bounds, descriptor: int, uid: int
-              ) -> tuple[list[str], Callable[[], None], str, dict[str, str]]:
-    """The build in container mode: the sandbox's builder and compiler, with the staged
-    folder's own paths, as the slot's user, who may write only a folder of its own there."""
-    own = os.path.join(folder, "tmp")
-    if not os.path.isdir(own):
-        os.mkdir(own, 0o700)
-    os.chown(own, uid, uid)
-    quillby, sources, made = (os.path.join(folder, "quillby"), os.path.join(folder, "sources"),
-                              os.path.join(own, "program"))
-    cflags, libraries = ([flag[:2] + quillby + flag[10:] if flag[2:].startswith("/quillby/")
-                          else flag for flag in staged] for staged in flags)
-    # The plan's own limit counts the processes of the slot's user.
-    command = ["/usr/bin/python3", "-I", "-S", "-c", BUILDER, "0", str(descriptor), made, "--",
-               *compiler, "-std=c++17", *cflags, *names, "-o", made, *libraries]
-    plan = confine.plan(uid - confine.UID_BASE, cpu_seconds=COMPILE_SECONDS,
-                        address_bytes=0 if groups.memory else bounds.memory_bytes,
-                        processes=0 if groups.pids else bounds.processes,
-                        file_bytes=COMPILE_FILE_BYTES, readable=(quillby, sources),
-                        writable=(own,))
-    confined = confine.prepare(plan)
-
-    def prepare() -> None:
-        groups.join()
-        confined()
-
-    return command, prepare, sources, dict(environment(), HOME=own, TMPDIR=own)

@@ -74,9 +74,12 @@ grade: every sub-folder of CLASS_DIR is a student, whose .cpp files are built wi
   the build and the run (up to 16 MiB and 4096 entries), links out of it left out. --jobs
   defaults to the number of CPUs; --shard K/N grades the K-th of N slices of the sorted names
   (--shard N takes K from JOB_COMPLETION_INDEX, as a Kubernetes indexed job sets it). One
-  line a student; in --out (default grades): results.json (Gradescope), junit.xml, grades.csv, report.html,
-  students.json (whom it grades) and runs/STUDENT. A student's status is the run's exit
-  status; not built is {Status.USAGE}.
+  line a student (on a terminal, one line of progress and a line for each who failed); in
+  --out (default grades): results.json (Gradescope), junit.xml (also at
+  $CG_JUNIT_XML_LOCATION), grades.csv, report.html, students.json (whom it grades) and
+  runs/STUDENT, with prairielearn.json, classroom.b64 and autolab.json. A "#@" comment in
+  the steps file marks a test's points, visibility, number, tags, name or problem. A
+  student's status is the run's exit status; not built is {Status.USAGE}.
 merge: joins the --out folders of shards into one class's results in --out (default .); it
   refuses a shard that did not finish, naming every student without a verdict."""
 

@@ -1,16 +1,13 @@
-"""A class's grades in the formats grading platforms read: Gradescope's results.json, JUnit
-XML (Jenkins, GitLab, CodeGrade), a CSV for the gradebook, and the HTML report. Each takes
-the students' records as `grade` writes them to grade.json."""
+"""What every platform's writer shares: a student's record as `grade` writes it to grade.json,
+Gradescope's results.json before the marks, the CSV for the gradebook, a test's Markdown, and
+text made safe for XML and for spreadsheets."""
 
 import csv
 import json
-import os
 import re
-import xml.etree.ElementTree as ElementTree
 from collections.abc import Sequence
 from typing import Any
 
-from . import report
 from .status import Status
 
 # A student's record as grade writes it to grade.json, and one of its tests.
@@ -73,41 +70,6 @@ def summary_counts(records: Sequence[Record]) -> str:
                      if s.counted is not None and statuses.count(s)) or "none"
 
 
-def junit(records: Sequence[Record]) -> str:
-    """A <testsuites> of one <testsuite> a student and one <testcase> a test: a failed test is
-    a <failure>, and a test that a build or the tool's own failure kept from running an
-    <error>."""
-    root = ElementTree.Element("testsuites", name="quillby-snap grade")
-    totals = {"tests": 0, "failures": 0, "errors": 0}
-    elapsed = 0.0
-    for record in records:
-        errored = record["status"] == Status.USAGE
-        failed = [t for t in record["tests"] if not t["passed"]]
-        suite = ElementTree.SubElement(root, "testsuite", name=clean(record["student"]),
-                                       tests=str(len(record["tests"])),
-                                       failures=str(0 if errored else len(failed)),
-                                       errors=str(len(failed) if errored else 0),
-                                       skipped="0", time=f"{record['seconds']:.3f}")
-        for test in record["tests"]:
-            case = ElementTree.SubElement(suite, "testcase", name=clean(test["name"]),
-                                          classname=clean(record["student"]), time="0")
-            if not test["passed"]:
-                kind = "error" if errored else "failure"
-                problem = ElementTree.SubElement(
-                    case, kind, message=clean(first_line(test["output"])),
-                    type=meaning(record["status"]))
-                problem.text = clean(test_output(test))
-        ElementTree.SubElement(suite, "system-out").text = clean(record["summary"])
-        totals["tests"] += len(record["tests"])
-        totals["failures" if not errored else "errors"] += len(failed)
-        elapsed += record["seconds"]
-    for key, value in totals.items():
-        root.set(key, str(value))
-    root.set("time", f"{elapsed:.3f}")
-    ElementTree.indent(root)
-    return ElementTree.tostring(root, encoding="unicode", xml_declaration=True) + "\n"
-
-
 def first_line(text: "str | None") -> str:
     return (text or "").split("\n", 1)[0]
 
@@ -140,8 +102,9 @@ def valid(record: object) -> bool:
     """Whether a grade.json holds a record as grade writes it, to be written again."""
     if not isinstance(record, dict):
         return False
-    kinds = {"student": str, "summary": str, "score": int, "max_score": int, "tests": list}
+    kinds = {"student": str, "summary": str, "tests": list}
     return (all(isinstance(record.get(key), kind) for key, kind in kinds.items())
+            and all(type(record.get(key)) in (int, float) for key in ("score", "max_score"))
             and Status.lookup(record.get("status")) is not None
             and type(record.get("seconds")) in (int, float)
             and all(isinstance(t, dict) and isinstance(t.get("name"), str)
@@ -153,14 +116,3 @@ def write_json(data: object, path: str) -> None:
     with open(path, "w", encoding="utf-8") as file:
         json.dump(data, file, indent=1, ensure_ascii=False)
         file.write("\n")
-
-
-def write_all(records: Sequence[Record], folders: Sequence[str], out: str) -> None:
-    """results.json, junit.xml, grades.csv and report.html in out, over the records and the
-    run folders they came from."""
-    write_json(gradescope_class(records), os.path.join(out, "results.json"))
-    with open(os.path.join(out, "junit.xml"), "w", encoding="utf-8") as file:
-        file.write(junit(records))
-    write_csv(records, os.path.join(out, "grades.csv"))
-    with open(os.path.join(out, "report.html"), "w", encoding="utf-8") as file:
-        report.write(folders, file)

@@ -13,9 +13,10 @@ import sys
 from collections.abc import Callable, Mapping, Sequence
 from types import FrameType
 
-from . import confine, drawing, formats, isolation, quotas, roster
-from .build import COMPILE_BYTES, COMPILE_PROCESSES, COMPILE_SECONDS, Bounds, build_flags, \
-    quillby_config
+from . import (confine, drawing, formats, isolation, marks, platforms, precompiled, progress,
+               quotas, roster, staging)
+from .build import (COMPILE_BYTES, COMPILE_PROCESSES, COMPILE_SECONDS, Bounds, build_flags,
+                    compiler_command, quillby_config)
 from .children import Children
 from .formats import Record
 from .limits import MIB, Limits, wall_bound
@@ -199,6 +200,7 @@ def fit(options: GradeOptions, steps: Sequence[Step]
 def grade(words: Sequence[str], environment: Mapping[str, str] = os.environ) -> int:
     folder, options = parse(words)
     steps = from_script(options.steps)
+    marked = marks.from_script(options.steps)
     check_references(options, steps)
     expectations = drawing.read_expectations(options.expect) if options.expect else []
     whole = roster.students_of(folder)
@@ -216,26 +218,46 @@ def grade(words: Sequence[str], environment: Mapping[str, str] = os.environ) -> 
         # No run's user reaches the class, the reference pictures, the solution or the results.
         confine.close_to_others([os.path.abspath(p) for p in (
             folder, options.reference, options.solution, out) if p is not None])
-    children = Children()
-    grader = Grader(Assignment(steps, os.path.abspath(options.steps), run,
-                               options.reference, options.tolerance, expectations, flags,
-                               bounds), children)
     for caught in (signal.SIGTERM, signal.SIGINT):
         signal.signal(caught, interrupt)
+    with staging.temporary_folder("header") as header:
+        # Once for the class: each build then reads quillby.h compiled, not its text.
+        include = precompiled.precompile(compiler_command(), flags[0], header)
+        assignment = Assignment(steps, os.path.abspath(options.steps), run,
+                                options.reference, options.tolerance, expectations, flags,
+                                include, bounds)
+        records = grade_class(assignment, marked, dataclasses.replace(options, jobs=jobs),
+                              folder, whole, students, out)
+    print(f"quillby-snap: graded {len(records)} students: {formats.summary_counts(records)}; "
+          f"results in {options.out}", flush=True)
+    return Status.MET
+
+
+def grade_class(assignment: Assignment, marked: marks.Marks, options: GradeOptions,
+                folder: str, whole: Sequence[Student], students: Sequence[Student],
+                out: str) -> list[Record]:
+    """The solution checked, then every student graded, with the progress shown, and the
+    class's files written; every build and run stopped on any way out before the end."""
+    children = Children()
+    checking = Grader(assignment, children, marked)
     try:
         if options.solution is not None:
-            check_solution(grader, options.solution, out)
+            check_solution(checking, options.solution, out)
         # What an earlier grade here left is not this one's: merge takes a folder only once
         # its final files are there again, and only the students of its list.
         for name in formats.FINAL:
             if os.path.lexists(os.path.join(out, name)):
                 os.unlink(os.path.join(out, name))
         roster.write_list(out, whole, students)
-        records = grade_all(grader, folder, students, jobs, out)
+        shown = progress.Progress(len(students), sys.stdout, progress.on_terminal(sys.stdout))
+        try:
+            records = grade_all(Grader(assignment, children, marked, shown.graded), folder,
+                                students, options.jobs or jobs_default(), out)
+        finally:
+            shown.close()
     except BaseException:
         children.stop()
         raise
-    formats.write_all(records, [os.path.join(out, "runs", s.folder) for s in students], out)
-    print(f"quillby-snap: graded {len(records)} students: {formats.summary_counts(records)}; "
-          f"results in {options.out}", flush=True)
-    return Status.MET
+    platforms.write_class(records, [os.path.join(out, "runs", s.folder) for s in students],
+                          out, os.environ)
+    return records

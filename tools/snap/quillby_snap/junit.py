@@ -1,8 +1,8 @@
 """Grades as JUnit XML, as Jenkins, GitLab and CodeGrade read it: a <testsuites> of one
 <testsuite> a student and one <testcase> a test, a test not passed a <failure>, or an <error>
 where the student was not built or the tool could not grade; no <properties>, which CodeGrade
-does not take. Without marks, and within its bounds, it is formats.junit's XML. CodeGrade's Unit Test step reads the file at $CG_JUNIT_XML_LOCATION and scores
-the share of test cases passed, each the same."""
+does not take. CodeGrade's Unit Test step reads the file at $CG_JUNIT_XML_LOCATION and
+scores the share of test cases passed, each the same."""
 
 import xml.etree.ElementTree as ElementTree
 from collections.abc import Mapping, Sequence

@@ -11,17 +11,18 @@ import subprocess
 import sys
 import threading
 import time
-from collections.abc import Sequence
+from collections.abc import Callable, Sequence
 from typing import Any
 
 import quillby_explain
 from PIL import Image
 
-from . import drawing, formats, pictures
+from . import drawing, formats, pictures, platforms, scored
 from .build import Bounds, Flags, Unbuildable, build
 from .diagnostics import NotBuilt
 from .children import Children, run_bounded
 from .formats import Record, Test
+from .marks import NONE, Marks
 from .names import bounded, one_line, shown
 from .options import RunOptions
 from .status import Status
@@ -34,7 +35,7 @@ NOBODY_ASKED = "nobody asked: the program ended by itself before it was asked to
 @dataclasses.dataclass(frozen=True)
 class Assignment:
     """What every student is graded with: the steps, the run's options, the reference
-    pictures and their tolerance, the expected drawing, and the build's flags."""
+    pictures and their tolerance, the expected drawing, and the build's flags and header."""
 
     steps: Sequence[Step]
     script: str
@@ -43,13 +44,17 @@ class Assignment:
     tolerance: int
     expectations: Sequence[drawing.AnyExpectation]
     flags: Flags
+    precompiled: "str | None" = None  # the folder of the class's precompiled quillby.h
     build: Bounds = Bounds()
 
 
 class Grader:
-    def __init__(self, assignment: Assignment, children: Children) -> None:
+    def __init__(self, assignment: Assignment, children: Children, marks: Marks = NONE,
+                 say: "Callable[[str, bool], None] | None" = None) -> None:
         self.assignment = assignment
         self.children = children
+        self.marks = marks
+        self.told = say
         self.lock = threading.Lock()
         steps, run = assignment.steps, assignment.run
         waited = sum(s.milliseconds for s in steps if s.word in ("sleep", "record")) / 1000
@@ -57,7 +62,11 @@ class Grader:
         self.run_seconds = max(30 + waited + run.settle / 1000 + run.timeout * (len(steps) + 3),
                                30 + (run.limits.wall or 0))
 
-    def say(self, line: str) -> None:
+    def say(self, line: str, failed: bool) -> None:
+        """The student's console line, to whoever shows the class's progress, else printed."""
+        if self.told is not None:
+            self.told(line, failed)
+            return
         with self.lock:
             print(line, flush=True)
 
@@ -110,24 +119,28 @@ class Grader:
         return differing, None
 
     def grade(self, home: str, student: str, run: str) -> Record:
-        """The student's record, written to run/grade.json and run/results.json, with one
-        console line; home is the student's folder, student the name shown."""
+        """The student's record with its marks, written to run/grade.json and every
+        platform's file of the run folder, with one console line; home is the student's folder,
+        student the name shown."""
         started = time.monotonic()
         try:
             record = self.attempt(home, student, run, started)
         except Exception as problem:  # noqa: BLE001 - the student's verdict, not the class's
             why = f"the grader failed on this student: {type(problem).__name__}: {problem}"
             record = self.record(student, run, started, NotBuilt(one_line(why)), None)
+        record = scored.with_marks(record, self.marks)
+        earned, worth = scored.totals(scored.scored(record))
+        record.update(score=scored.number(earned), max_score=scored.number(worth))
         try:
             os.makedirs(run, exist_ok=True)  # the report and merge take every student's
             formats.write_json(record, os.path.join(run, "grade.json"))
-            formats.write_json(formats.gradescope_student(record),
-                               os.path.join(run, "results.json"))
+            platforms.write_student(record, run)
         except OSError as problem:
             record["summary"] = one_line(f"{record['summary']}; cannot write its files: "
                                          f"{problem}")
         self.say(f"quillby-snap: {student}: {record['summary']}; isolation "
-                 f"{self.assignment.run.level} ({record['seconds']:.2f} s)")
+                 f"{self.assignment.run.level} ({record['seconds']:.2f} s)",
+                 record["status"] != Status.MET)
         return record
 
     def attempt(self, home: str, student: str, run: str, started: float) -> Record:
@@ -139,7 +152,8 @@ class Grader:
                 f"class's folder"), None)
         try:
             failure = build(home, run, self.assignment.flags, self.assignment.run.sandbox,
-                            self.children, student, self.assignment.build)
+                            self.children, student, self.assignment.precompiled,
+                            self.assignment.build)
         except Unbuildable as problem:
             failure = NotBuilt(one_line(str(problem)))
         except OSError as unstaged:

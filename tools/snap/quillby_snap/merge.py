@@ -7,7 +7,7 @@ import json
 import os
 from collections.abc import Sequence
 
-from . import formats, roster
+from . import formats, platforms, roster
 from .formats import Record
 from .status import Status
 from .steps import UsageError
@@ -86,7 +86,7 @@ def merge(words: Sequence[str]) -> int:
                                                                       "not graded"]) + verdicts)
     os.makedirs(out, exist_ok=True)
     ordered = [records[name] for name in sorted(records)]
-    formats.write_all(ordered, [places[r["student"]] for r in ordered], out)
+    platforms.write_class(ordered, [places[r["student"]] for r in ordered], out, os.environ)
     everyone = [roster.Student(name, name) for name in sorted(whole)]
     roster.write_list(out, everyone, everyone)
     print(f"quillby-snap: merged {len(ordered)} students: {formats.summary_counts(ordered)}; "

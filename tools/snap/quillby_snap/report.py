@@ -172,8 +172,9 @@ def status_words(record: dict[str, Any]) -> str:
 
 def score(record: dict[str, Any]) -> str:
     points, most = record.get("score"), record.get("max_score")
-    if type(points) is int and type(most) is int:
-        return f"{points} of {most}"
+    # Points are whole, or a fraction where the steps file's marks give one.
+    if type(points) in (int, float) and type(most) in (int, float):
+        return f"{points:g} of {most:g}"
     return ""
 
 

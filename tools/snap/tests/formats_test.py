@@ -277,8 +277,15 @@ class JUnit(unittest.TestCase):
         # XML keeps all of a title but the character it cannot hold.
         self.assertIn(HOSTILE.replace("\x01", "\ufffd").replace("\x1b", "\ufffd"), suites)
 
-    def test_without_marks_the_xml_is_as_formats_writes_it(self):
-        self.assertEqual(junit.junit(CLASS), formats.junit(CLASS))
+    def test_without_marks_each_test_of_the_record_is_a_case_under_its_own_name(self):
+        document = etree.fromstring(junit.junit(CLASS).encode())
+        for record_, suite in zip(CLASS, document):
+            with self.subTest(student=record_["student"]):
+                self.assertEqual([c.get("name") for c in suite.findall("testcase")],
+                                 [formats.clean(t["name"]) for t in record_["tests"]])
+                failed = sum(1 for t in record_["tests"] if not t["passed"])
+                kind = "errors" if record_["status"] == 4 else "failures"
+                self.assertEqual(suite.get(kind), str(failed))
 
     def test_codegrade_gets_the_file_where_its_variable_says(self):
         with tempfile.TemporaryDirectory() as folder:

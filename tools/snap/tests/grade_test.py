@@ -4,14 +4,20 @@ toolkit installed in a scratch prefix, as a teacher's machine has it. BUILD_DIR 
 to install; SOURCE_DIR the source tree; CXX, when set, the compiler the students' programs are
 built with."""
 
+import base64
 import csv
+import fcntl
 import json
 import os
+import pty
+import select
 import shlex
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
+import termios
 import unittest
 
 import jsonschema
@@ -239,6 +245,16 @@ class Grading(GradeTest):
         rows = read_rows(os.path.join(self.folder, "grades", "grades.csv"))
         self.assertEqual({row[0]: int(row[1]) for row in rows[1:]}, STATUSES)
 
+    def test_a_sandboxed_build_sees_the_class_header_precompiled(self):
+        probe = ('#if !__has_include("/quillby-pch/quillby.h.gch")\n#error no class header\n'
+                 '#endif\n')
+        make_class(self.folder, {"ada": {"greeting.cpp": probe + GREETING.replace(
+            "TEXT", "namaste QT207 students")}})
+        result = self.grade("--out", "out")
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        row = read_rows(os.path.join(self.folder, "out", "grades.csv"))[1]
+        self.assertEqual(row[1], "0", row)
+
     def test_a_build_sees_none_of_the_graders_files(self):
         secret = os.path.join(self.folder, "secret.txt")
         with open(secret, "w") as file:
@@ -344,6 +360,118 @@ class Explanations(GradeTest):
         with open(os.path.join(self.folder, "out", "runs", "warned", "compile.log")) as file:
             self.assertRegex(file.read(), r"^greeting.cpp:6:1: warning: no return statement in "
                                           r"function returning non-void\n")
+
+
+class Platforms(GradeTest):
+    """A small marked class: a student who meets the steps, one whose window is not there and
+    one not built."""
+
+    STEPS = ('shot "Hello Quillby" window.png  #@ points=3 visibility=visible number=1.1 '
+             'tags=window\nclose "Hello Quillby"  #@ name="Closes when asked" points=0.5\n'
+             '#@ builds points=0\n')
+    STUDENTS = {"ada": CLASS["ada"],
+                "bo": {"greeting.cpp": GREETING.replace('"Hello Quillby"', '"Hello there"')},
+                "cy": CLASS["cy"]}
+    # The points earned of 4.5: builds 0, the shot 3, the close 0.5, the end 1.
+    POINTS = {"ada": 4.5, "bo": 1, "cy": 0}
+
+    def setUp(self):
+        super().setUp()
+        make_class(self.folder, self.STUDENTS)
+        with open(os.path.join(self.folder, "steps"), "w") as file:
+            file.write(self.STEPS)
+
+    def read(self, *path):
+        with open(os.path.join(self.folder, *path), encoding="utf-8") as file:
+            return file.read()
+
+    def test_grade_writes_every_platforms_results_with_the_marks(self):
+        location = os.path.join(self.folder, "codegrade", "junit.xml")
+        os.makedirs(os.path.dirname(location))
+        graded = self.grade("--timeout", "5", variables={"CG_JUNIT_XML_LOCATION": location})
+        self.assertEqual(graded.returncode, 0, graded.stdout + graded.stderr)
+        rows = {row[0]: row for row in read_rows(os.path.join(self.folder, "grades",
+                                                               "grades.csv"))[1:]}
+        for student, points in self.POINTS.items():
+            with self.subTest(student=student):
+                run = ("grades", "runs", student)
+                self.assertEqual(rows[student][2:4], [str(points), "4.5"])
+                gradescope = json.loads(self.read(*run, "results.json"))
+                jsonschema.validate(gradescope, schema("gradescope-results.schema.json"))
+                self.assertEqual(gradescope["score"], points)
+                shot = gradescope["tests"][1]
+                self.assertEqual((shot["max_score"], shot["visibility"], shot["number"],
+                                  shot["tags"]), (3, "visible", "1.1", ["window"]))
+                self.assertEqual(gradescope["tests"][2]["name"], "Closes when asked")
+                prairie = json.loads(self.read(*run, "prairielearn.json"))
+                jsonschema.validate(prairie, schema("prairielearn-results.schema.json"))
+                self.assertEqual(prairie["gradable"], student != "cy")
+                if student != "cy":
+                    self.assertAlmostEqual(prairie["score"], points / 4.5)
+                result = json.loads(base64.b64decode(self.read(*run, "classroom.b64")))
+                jsonschema.validate(result, schema("github-classroom-result.schema.json"))
+                self.assertEqual(sum(t["score"] for t in result["tests"]), points)
+                autolab = json.loads(self.read(*run, "autolab.json").splitlines()[-1])
+                jsonschema.validate(autolab, schema("autolab-autoresult.schema.json"))
+                self.assertEqual(autolab["scores"], {"Correctness": points})
+        whole = json.loads(self.read("grades", "results.json"))
+        jsonschema.validate(whole, schema("gradescope-results.schema.json"))
+        self.assertIn("bo: Closes when asked", [t["name"] for t in whole["tests"]])
+        junit = etree.XMLSchema(etree.parse(os.path.join(HERE, "schemas", "junit.xsd")))
+        self.assertTrue(junit.validate(etree.parse(os.path.join(self.folder, "grades",
+                                                                "junit.xml"))))
+        codegrade = etree.XMLSchema(etree.parse(os.path.join(HERE, "schemas",
+                                                             "codegrade-junit.xsd")))
+        self.assertTrue(codegrade.validate(etree.parse(location)))
+        # merge has no steps file: the marks each record keeps give the same results.
+        merged = snap("merge", "grades", "--out", "merged", cwd=self.folder)
+        self.assertEqual(merged.returncode, 0, merged.stdout + merged.stderr)
+        self.assertEqual(json.loads(self.read("merged", "results.json")), whole)
+        self.assertEqual(self.read("merged", "grades.csv"), self.read("grades", "grades.csv"))
+        self.assertIn("score: 4.5 of 4.5", self.read("merged", "report.html"))
+
+    def test_on_a_terminal_the_progress_is_one_line_and_in_a_pipe_a_line_a_student(self):
+        piped = self.grade("--timeout", "5")
+        self.assertEqual(piped.returncode, 0, piped.stdout + piped.stderr)
+        self.assertNotIn("\x1b", piped.stdout)
+        for student in self.STUDENTS:
+            self.assertIn(f"quillby-snap: {student}: ", piped.stdout)
+        shown = on_a_terminal([os.path.join(PREFIX, "bin", "quillby-snap"), "grade", "class",
+                               "--steps", "steps", "--timeout", "5", "--out", "shown"],
+                              self.folder)
+        self.assertIn("\r\x1b[Kquillby-snap: graded 0 of 3, 0 failed", shown)
+        self.assertIn("quillby-snap: graded 3 of 3, 2 failed", shown)
+        # Only those who failed get a line of their own; then the summary, on a clean line.
+        self.assertNotIn("quillby-snap: ada: ", shown)
+        self.assertIn("\r\x1b[Kquillby-snap: cy: not built", shown)
+        self.assertIn("\r\x1b[Kquillby-snap: graded 3 students: ", shown)
+
+
+def on_a_terminal(command, folder):
+    """What the command writes to a pseudo-terminal, as a teacher's terminal shows it."""
+    master, slave = pty.openpty()
+    fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 24, 120, 0, 0))
+    environment = dict(os.environ, DISPLAY=":9999", TERM="xterm")
+    environment.pop("JOB_COMPLETION_INDEX", None)
+    with subprocess.Popen(command, cwd=folder, env=environment, stdin=subprocess.DEVNULL,
+                          stdout=slave, stderr=slave) as process:
+        os.close(slave)
+        said = b""
+        while True:
+            ready, _, _ = select.select([master], [], [], 150)
+            if not ready:
+                process.kill()
+                break
+            try:
+                chunk = os.read(master, 65536)
+            except OSError:  # the terminal's other end closed: the tool is done
+                break
+            if not chunk:
+                break
+            said += chunk
+        process.wait(timeout=30)
+    os.close(master)
+    return said.decode("utf-8", "replace")
 
 
 class Shards(GradeTest):
