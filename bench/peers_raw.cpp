@@ -6,10 +6,10 @@
 #include <X11/extensions/Xrender.h>
 
 #include <cmath>
-#include <vector>
 
 #include "Bench.h"
 #include "Peers.h"
+#include "RawSprite.h"
 #include "RawXlib.h"
 #include "Sprite.h"
 
@@ -17,39 +17,8 @@ int main() {
     if (!OpenDisplay()) {
         return 1;
     }
-    const int screen = DefaultScreen(display);
-    const Window root = RootWindow(display, screen);
-    const unsigned int width = static_cast<unsigned int>(Pixels(CanvasWidth));
-    const unsigned int height = static_cast<unsigned int>(Pixels(CanvasHeight));
-    const Window window =
-        XCreateSimpleWindow(display, root, Pixels(CanvasCorner.X), Pixels(CanvasCorner.Y), width,
-                            height, 0, BlackPixel(display, screen), WhitePixel(display, screen));
-    XSelectInput(display, window, ExposureMask);
-    XMapWindow(display, window);
-    XEvent event;
-    XWindowEvent(display, window, ExposureMask, &event);
-    const unsigned int depth = static_cast<unsigned int>(DefaultDepth(display, screen));
-    const Pixmap copy = XCreatePixmap(display, root, width, height, depth);
-
-    std::vector<uint32_t> pixels;
-    for (int y = 0; y < SpriteSize; ++y) {
-        for (int x = 0; x < SpriteSize; ++x) {
-            pixels.push_back(PremultipliedSprite(x, y));
-        }
-    }
-    const Pixmap spritePixmap = XCreatePixmap(display, root, SpriteSize, SpriteSize, 32);
-    GC context = XCreateGC(display, spritePixmap, 0, nullptr);
-    XImage* image =
-        XCreateImage(display, DefaultVisual(display, screen), 32, ZPixmap, 0,
-                     reinterpret_cast<char*>(pixels.data()), SpriteSize, SpriteSize, 32, 0);
-    image->byte_order = LSBFirst;
-    XPutImage(display, spritePixmap, context, image, 0, 0, 0, 0, SpriteSize, SpriteSize);
-    image->data = nullptr;
-    XDestroyImage(image);
-    XRenderPictureAttributes attributes = {};
-    const Picture sprite = XRenderCreatePicture(
-        display, spritePixmap, XRenderFindStandardFormat(display, PictStandardARGB32), 0,
-        &attributes);
+    const SpriteScene scene = ShowSpriteScene();
+    const Picture sprite = scene.Source;
     // The box the turned sprite covers, and the map from it back into the sprite.
     const double radians = TurnDegrees * M_PI / 180;
     const double cosine = std::cos(radians);
@@ -64,9 +33,8 @@ int main() {
                         {0, 0, XDoubleToFixed(1)}}};
     XRenderSetPictureTransform(display, sprite, &turn);
     XRenderSetPictureFilter(display, sprite, FilterBilinear, nullptr, 0);
-    XRenderPictFormat* format = XRenderFindVisualFormat(display, DefaultVisual(display, screen));
-    const Picture onWindow = XRenderCreatePicture(display, window, format, 0, &attributes);
-    const Picture onCopy = XRenderCreatePicture(display, copy, format, 0, &attributes);
+    const Picture onWindow = ScreenPicture(scene.View);
+    const Picture onCopy = ScreenPicture(scene.Copy);
     const int x = Pixels(TurnCentreX) - box / 2;
     const int y = Pixels(TurnCentreY) - box / 2;
     const unsigned int side = static_cast<unsigned int>(box);
