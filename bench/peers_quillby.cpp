@@ -2,10 +2,6 @@
 // colour, sized text without its block, and the sprite turned by 30 degrees, each from a timer
 // callback after ApiMain has returned. Prints "primitive calls/s" lines.
 #include <cstdio>
-#include <string>
-#include <vector>
-
-#include <png.h>
 
 #include <quillby.h>
 
@@ -14,6 +10,7 @@
 #include "Bench.h"
 #include "Peers.h"
 #include "Sprite.h"
+#include "SpritePicture.h"
 
 SimpleWindow Canvas("Peers benchmark", CanvasWidth, CanvasHeight,
                     Position(CanvasCorner.X, CanvasCorner.Y));
@@ -21,30 +18,6 @@ SimpleWindow Canvas("Peers benchmark", CanvasWidth, CanvasHeight,
 namespace {
 
 Picture Loaded;
-
-std::string WriteSprite() {
-    std::vector<png_byte> rgba;
-    for (int y = 0; y < SpriteSize; ++y) {
-        for (int x = 0; x < SpriteSize; ++x) {
-            const SpritePixel p = Sprite(x, y);
-            rgba.insert(rgba.end(), {p.Red, p.Green, p.Blue, p.Alpha});
-        }
-    }
-    char path[] = "/tmp/quillby-sprite-XXXXXX";
-    const int file = mkstemp(path);
-    if (file < 0) {
-        return "";
-    }
-    FILE* stream = fdopen(file, "wb");
-    png_image png = {};
-    png.version = PNG_IMAGE_VERSION;
-    png.width = SpriteSize;
-    png.height = SpriteSize;
-    png.format = PNG_FORMAT_RGBA;
-    png_image_write_to_stdio(&png, stream, 0, rgba.data(), 0, nullptr);
-    std::fclose(stream);
-    return path;
-}
 
 const color Orange = Rgb(255, 128, 0);
 
@@ -82,9 +55,7 @@ int FromCallback() {
 } // namespace
 
 int ApiMain() {
-    const std::string path = WriteSprite();
-    Loaded = Picture(path);
-    std::remove(path.c_str());
+    Loaded = LoadSprite();
     Canvas.Open();
     Canvas.SetTextSize(TextSizeCm);
     // The first drawings load the font and make the server's copy of the picture: prepared

@@ -2,11 +2,6 @@
 // draws it with DrawPicture from a timer callback, after ApiMain has returned, as a game draws
 // its sprites. Prints the "primitive calls/s" line.
 #include <cstdio>
-#include <cstdlib>
-#include <string>
-#include <vector>
-
-#include <png.h>
 
 #include <quillby.h>
 
@@ -14,6 +9,7 @@
 
 #include "Bench.h"
 #include "Sprite.h"
+#include "SpritePicture.h"
 
 SimpleWindow Canvas("Picture benchmark", CanvasWidth, CanvasHeight,
                     Position(CanvasCorner.X, CanvasCorner.Y));
@@ -21,30 +17,6 @@ SimpleWindow Canvas("Picture benchmark", CanvasWidth, CanvasHeight,
 namespace {
 
 Picture Loaded;
-
-std::string WriteSprite() {
-    std::vector<png_byte> rgba;
-    for (int y = 0; y < SpriteSize; ++y) {
-        for (int x = 0; x < SpriteSize; ++x) {
-            const SpritePixel p = Sprite(x, y);
-            rgba.insert(rgba.end(), {p.Red, p.Green, p.Blue, p.Alpha});
-        }
-    }
-    char path[] = "/tmp/quillby-sprite-XXXXXX";
-    const int file = mkstemp(path);
-    if (file < 0) {
-        return "";
-    }
-    FILE* stream = fdopen(file, "wb");
-    png_image png = {};
-    png.version = PNG_IMAGE_VERSION;
-    png.width = SpriteSize;
-    png.height = SpriteSize;
-    png.format = PNG_FORMAT_RGBA;
-    png_image_write_to_stdio(&png, stream, 0, rgba.data(), 0, nullptr);
-    std::fclose(stream);
-    return path;
-}
 
 void Draw() {
     Canvas.DrawPicture(Loaded, Position(SpriteLeft, SpriteTop));
@@ -64,9 +36,7 @@ int FromCallback() {
 } // namespace
 
 int ApiMain() {
-    const std::string path = WriteSprite();
-    Loaded = Picture(path);
-    std::remove(path.c_str());
+    Loaded = LoadSprite();
     Canvas.Open();
     // The first drawing makes the server's copy of the picture: it is prepared before timing.
     Draw();
