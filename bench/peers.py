@@ -13,7 +13,6 @@ import json
 import os
 import statistics
 import sys
-import time
 
 import pictures
 
@@ -59,17 +58,13 @@ def run(binaries, rounds, path):
 def report(path, doc):
     with open(path) as source:
         results = json.load(source)
-    with open(doc) as source:
-        text = source.read()
     start, end = "<!-- peers figures -->", "<!-- end of peers figures -->"
 
     def values(program, row):
         return [round_[row] for round_ in results.get(program, []) if row in round_]
 
     rounds = len(results.get(PROGRAMS[0], []))
-    body = [start, "",
-            f"{time.strftime('%d %B %Y')}; medians of {rounds} rounds, the spread "
-            "(lowest–highest) in brackets.", "",
+    body = ["", pictures.rounds_line(rounds), "",
             "| thousand calls a second | Quillby, from a callback | FLTK, window only "
             "| raw XRender, window and copy |", "|---|---|---|---|"]
     for row in (EIGHT, RGB, TEXT, TURNED):
@@ -79,15 +74,9 @@ def report(path, doc):
     for described, row, program, base_row, base_program, least in GOALS:
         measured = pictures.ratio(values(program, row), values(base_program, base_row))
         if measured is not None:
-            body.append(f"| {described} | {measured:.2f} | ≥ {least} | "
-                        f"{'yes' if measured >= least else 'no'} |")
-    body += ["", end]
-    before, found, after = text.partition(start)
-    if not found:
-        raise SystemExit(f"{doc} has no {start} marker")
-    _, _, after = after.partition(end)
-    with open(doc, "w") as output:
-        output.write(before + "\n".join(body) + after)
+            body.append(pictures.goal_row(described, measured, least))
+    body.append("")
+    pictures.write_between(doc, start, end, body)
 
 
 if __name__ == "__main__":

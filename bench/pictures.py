@@ -80,11 +80,32 @@ def ratio(values, bases):
     return statistics.median(value / base for value, base in pairs)
 
 
+def rounds_line(rounds):
+    """The line above a figures table: the date and how many rounds its medians are of."""
+    return (f"{time.strftime('%d %B %Y')}; medians of {rounds} rounds, the spread "
+            "(lowest–highest) in brackets.")
+
+
+def goal_row(described, measured, least):
+    met = "yes" if measured >= least else "no"
+    return f"| {described} | {measured:.2f} | ≥ {least} | {met} |"
+
+
+def write_between(doc, start, end, lines):
+    """Puts the lines between DOC's start and end markers, in place of what was there."""
+    with open(doc) as source:
+        text = source.read()
+    before, found, after = text.partition(start)
+    if not found:
+        raise SystemExit(f"{doc} has no {start} marker")
+    _, _, after = after.partition(end)
+    with open(doc, "w") as output:
+        output.write(before + "\n".join([start, *lines, end]) + after)
+
+
 def report(path, doc):
     with open(path) as source:
         results = json.load(source)
-    with open(doc) as source:
-        text = source.read()
     start, end = "<!-- picture figures -->", "<!-- end of picture figures -->"
     labels = [label for label, _ in DRAWERS]
     quillby, raw, fltk = (results.get(label, []) for label in labels)
@@ -92,9 +113,7 @@ def report(path, doc):
     over_raw = ratio(quillby, raw)
     fltk_over_raw = ratio(fltk, raw)
     show = lambda value: "–" if value is None else f"{value:.2f}"  # noqa: E731
-    body = [start, "",
-            f"{time.strftime('%d %B %Y')}; medians of {rounds} rounds, the spread "
-            "(lowest–highest) in brackets.", "",
+    body = ["", rounds_line(rounds), "",
             "| thousand calls a second | " + " | ".join(labels)
             + " | Quillby ÷ raw XRender | FLTK ÷ raw XRender |",
             "|---|" + "---|" * (len(labels) + 2),
@@ -102,15 +121,10 @@ def report(path, doc):
             + f" | {show(over_raw)} | {show(fltk_over_raw)} |", "",
             "| goal | measured | target | met |", "|---|---|---|---|"]
     if over_raw is not None:
-        body.append(f"| `{ROW}` from a callback ÷ raw XRender, window and copy | "
-                    f"{over_raw:.2f} | ≥ {GOAL} | {'yes' if over_raw >= GOAL else 'no'} |")
-    body += ["", end]
-    before, found, after = text.partition(start)
-    if not found:
-        raise SystemExit(f"{doc} has no {start} marker")
-    _, _, after = after.partition(end)
-    with open(doc, "w") as output:
-        output.write(before + "\n".join(body) + after)
+        body.append(goal_row(f"`{ROW}` from a callback ÷ raw XRender, window and copy",
+                             over_raw, GOAL))
+    body.append("")
+    write_between(doc, start, end, body)
 
 
 if __name__ == "__main__":

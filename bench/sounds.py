@@ -12,7 +12,6 @@ import json
 import os
 import sys
 import tempfile
-import time
 
 import pictures
 
@@ -46,30 +45,21 @@ def run(binaries, rounds, path):
 def report(path, doc):
     with open(path) as source:
         results = json.load(source)
-    with open(doc) as source:
-        text = source.read()
     start, end = "<!-- sound figures -->", "<!-- end of sound figures -->"
     labels = [label for label, _ in PLAYERS]
     quillby, sdl = (results.get(label, []) for label in labels)
     over_sdl = pictures.ratio(quillby, sdl)
-    body = [start, "",
-            f"{time.strftime('%d %B %Y')}; medians of {len(quillby)} rounds, the spread "
-            "(lowest–highest) in brackets.", "",
+    body = ["", pictures.rounds_line(len(quillby)), "",
             "| thousand starts a second | " + " | ".join(labels) + " | Quillby ÷ SDL_mixer |",
             "|---|" + "---|" * (len(labels) + 1),
             f"| {ROW} | " + " | ".join(pictures.cell(results.get(label, [])) for label in labels)
             + f" | {'–' if over_sdl is None else f'{over_sdl:.2f}'} |", "",
             "| goal | measured | target | met |", "|---|---|---|---|"]
     if over_sdl is not None:
-        body.append(f"| {ROW} from a callback ÷ SDL_mixer's `Mix_PlayChannel` | "
-                    f"{over_sdl:.2f} | ≥ {GOAL} | {'yes' if over_sdl >= GOAL else 'no'} |")
-    body += ["", end]
-    before, found, after = text.partition(start)
-    if not found:
-        raise SystemExit(f"{doc} has no {start} marker")
-    _, _, after = after.partition(end)
-    with open(doc, "w") as output:
-        output.write(before + "\n".join(body) + after)
+        body.append(pictures.goal_row(f"{ROW} from a callback ÷ SDL_mixer's `Mix_PlayChannel`",
+                                      over_sdl, GOAL))
+    body.append("")
+    pictures.write_between(doc, start, end, body)
 
 
 if __name__ == "__main__":
