@@ -261,22 +261,22 @@ void SizedLines::DrawLine(unsigned long drawable, bool isCopy, GC context, size_
     colour.pixel = values.foreground;
     colour.color = {shown.Red, shown.Green, shown.Blue, 0xFFFF};
     // Kept from call to call, so that drawing text allocates nothing here.
-    static std::vector<XftGlyphFontSpec> specs;
-    specs.clear();
+    static std::vector<XftGlyphFontSpec> placed;
+    placed.clear();
     for (size_t index = line == 0 ? 0 : LineEnds[line - 1]; index < LineEnds[line]; ++index) {
         const Glyph& glyph = Glyphs[index];
         const long long at = static_cast<long long>(x) + glyph.X;
         if (at >= SHRT_MIN && at <= SHRT_MAX) {
-            specs.push_back(
+            placed.push_back(
                 {glyph.Font, glyph.Index, static_cast<short>(at), static_cast<short>(baseline)});
         }
     }
-    if (specs.empty()) {
+    if (placed.empty()) {
         return;
     }
     if (isCopy) {
         if (XftDraw* draw = CopyDraw(drawable)) {
-            XftDrawGlyphFontSpec(draw, &colour, specs.data(), static_cast<int>(specs.size()));
+            XftDrawGlyphFontSpec(draw, &colour, placed.data(), static_cast<int>(placed.size()));
         }
         return;
     }
@@ -287,7 +287,7 @@ void SizedLines::DrawLine(unsigned long drawable, bool isCopy, GC context, size_
     if (draw == nullptr) {
         return;
     }
-    XftDrawGlyphFontSpec(draw, &colour, specs.data(), static_cast<int>(specs.size()));
+    XftDrawGlyphFontSpec(draw, &colour, placed.data(), static_cast<int>(placed.size()));
     XftDrawDestroy(draw);
 }
 

@@ -28,15 +28,9 @@ const std::string LineCall = "{\"operation\":\"line\",\"window\":\"Logged\",\"wi
                              "\"from\":[0.5,0.5],\"to\":[5.5,3.5],\"colour\":\"blue\","
                              "\"thickness\":0}";
 
-class DrawingLog : public ApplicationTest {
+class DrawingLog : public ApplicationTestInFolder {
 protected:
-    void SetUp() override {
-        char folder[] = "/tmp/quillby-log-XXXXXX";
-        ASSERT_NE(mkdtemp(folder), nullptr);
-        Folder = folder;
-    }
-    void TearDown() override { std::system(("rm -rf " + Folder).c_str()); }
-    std::string Folder;
+    DrawingLog() : ApplicationTestInFolder("/tmp/quillby-log-XXXXXX") {}
 };
 
 TEST_F(DrawingLog, a_pipe_with_no_reader_is_refused_and_the_program_runs_on) {

@@ -24,15 +24,15 @@ constexpr int Rate = 44100;
 
 // A folder of its own for the test's sound files, its ALSA configuration and what the program
 // played.
-class RecordedSound : public ApplicationTest {
+class RecordedSound : public ApplicationTestInFolder {
 protected:
+    RecordedSound() : ApplicationTestInFolder("/tmp/quillby-sound-XXXXXX") {}
     void SetUp() override {
-        char name[] = "/tmp/quillby-sound-XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        Folder = name;
-        Configure(RecordingAlsaConfiguration(Capture()));
+        ApplicationTestInFolder::SetUp();
+        if (!HasFatalFailure()) {
+            Configure(RecordingAlsaConfiguration(Capture()));
+        }
     }
-    void TearDown() override { fs::remove_all(Folder); }
 
     void Configure(const std::string& configuration) {
         std::ofstream(Folder + "/asound.conf") << configuration;
@@ -59,8 +59,6 @@ protected:
         EXPECT_EQ(played.Channels, 2);
         return played;
     }
-
-    std::string Folder;
 };
 
 // The first and one past the last frame with a sample that is not 0.

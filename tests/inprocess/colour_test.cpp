@@ -7,8 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "InProcess.h"
-#include "Toolkit.h"
+#include "WindowTesting.h"
 
 namespace {
 
@@ -29,32 +28,9 @@ unsigned long ServerPixel(const XClient& client, unsigned int red, unsigned int 
 }
 
 // An open window 10 cm × 8 cm, white, drawn on and read back.
-class ColourWindow : public testing::Test {
+class ColourWindow : public OpenWindowTest {
 protected:
-    void SetUp() override {
-        DiscardToolkitEvents();
-        ASSERT_EQ(Canvas.Open(), WindowOpen);
-        CanvasId = WinManager.GetWindow(&Canvas);
-        FlushToolkit();
-    }
-    void TearDown() override {
-        if (Canvas.GetStatus() == WindowOpen) {
-            Canvas.Close();
-        }
-        DiscardToolkitEvents();
-    }
-    // What the window shows, which its backing copy must hold too.
-    Image Drawn() {
-        FlushToolkit();
-        const Image window = Client.Capture(CanvasId);
-        const Image copy =
-            Client.Capture(BackingPixmapOf(Client, CanvasId), 0, 0, window.width, window.height);
-        EXPECT_EQ(window.pixels, copy.pixels) << "the window and its backing copy differ";
-        return window;
-    }
-    XClient Client;
-    SimpleWindow Canvas{"Colours", 10.0f, 8.0f, Position(1.0f, 1.0f)};
-    unsigned long CanvasId = 0;
+    ColourWindow() : OpenWindowTest("Colours", 10.0f, 8.0f, Position(1.0f, 1.0f)) {}
 };
 
 struct ColourCase {

@@ -13,26 +13,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "InProcess.h"
 #include "PictureFiles.h"
-#include "Toolkit.h"
+#include "WindowTesting.h"
 
 namespace {
 
 // A folder of the test's own for the files it writes.
+const ScratchFolder Scratch("/tmp/quillby-pictures-XXXXXX");
 std::string Folder() {
-    static const std::string Made = [] {
-        char name[] = "/tmp/quillby-pictures-XXXXXX";
-        return std::string(mkdtemp(name) != nullptr ? name : "/tmp");
-    }();
-    return Made;
+    return Scratch.Path;
 }
-
-// Removes the folder and what the test wrote into it when the program ends.
-struct RemoveFolder {
-    const std::string Path = Folder();
-    ~RemoveFolder() { std::filesystem::remove_all(Path); }
-} Remover;
 
 std::string InFolder(const std::string& name) {
     return Folder() + "/" + name;
@@ -76,28 +66,9 @@ double Blend(unsigned int over, unsigned int alpha, unsigned int under) {
 }
 
 // An open window 10 cm × 8 cm at (1 cm, 1 cm), white, and the means to read it and its copy.
-class PictureWindow : public testing::Test {
+class PictureWindow : public OpenWindowTest {
 protected:
-    void SetUp() override {
-        DiscardToolkitEvents();
-        ASSERT_EQ(Canvas.Open(), WindowOpen);
-        CanvasId = WinManager.GetWindow(&Canvas);
-        FlushToolkit();
-    }
-    void TearDown() override {
-        if (Canvas.GetStatus() == WindowOpen) {
-            Canvas.Close();
-        }
-        DiscardToolkitEvents();
-    }
-    // Expects the window and its backing copy to hold the same picture, and returns it.
-    Image Drawn() {
-        FlushToolkit();
-        const Image window = Client.Capture(CanvasId);
-        const Image copy = Client.Capture(BackingPixmapOf(Client, CanvasId), 0, 0, 350, 280);
-        EXPECT_EQ(window.pixels, copy.pixels) << "the window and its backing copy differ";
-        return window;
-    }
+    PictureWindow() : OpenWindowTest("Pictures", 10.0f, 8.0f, Position(1.0f, 1.0f)) {}
     // How many pixels of the w × h area at (x, y) of the image differ from expected(x, y),
     // given in the area's coordinates.
     template <typename Expected>
@@ -110,9 +81,6 @@ protected:
         }
         return wrong;
     }
-    XClient Client;
-    SimpleWindow Canvas{"Pictures", 10.0f, 8.0f, Position(1.0f, 1.0f)};
-    unsigned long CanvasId = 0;
     const unsigned long WhiteValue = ColorTable[White];
 };
 

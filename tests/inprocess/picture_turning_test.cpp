@@ -9,24 +9,15 @@
 
 #include <unistd.h>
 
-#include "InProcess.h"
 #include "PictureFiles.h"
-#include "Toolkit.h"
+#include "WindowTesting.h"
 
 namespace {
 
+const ScratchFolder Scratch("/tmp/quillby-turning-XXXXXX");
 std::string Folder() {
-    static const std::string Made = [] {
-        char name[] = "/tmp/quillby-turning-XXXXXX";
-        return std::string(mkdtemp(name) != nullptr ? name : "/tmp");
-    }();
-    return Made;
+    return Scratch.Path;
 }
-
-struct RemoveFolder {
-    const std::string Path = Folder();
-    ~RemoveFolder() { std::filesystem::remove_all(Path); }
-} Remover;
 
 // 21 × 13 pixels, a different colour at each, with a transparent 5 × 3 hole at (4, 2).
 const int Width = 21;
@@ -44,33 +35,17 @@ unsigned long PixelOf(const Rgba& colour) {
 }
 
 // A window 10 cm × 8 cm drawn blue, with the picture loaded.
-class TurnedPicture : public testing::Test {
+class TurnedPicture : public OpenWindowTest {
 protected:
+    TurnedPicture() : OpenWindowTest("Turning", 10.0f, 8.0f, Position(1.0f, 1.0f)) {}
     void SetUp() override {
-        DiscardToolkitEvents();
         ASSERT_TRUE(WritePngRgba(Path, Width, Height, Holed));
-        ASSERT_EQ(Canvas.Open(), WindowOpen);
-        CanvasId = WinManager.GetWindow(&Canvas);
-        Canvas.Clear(Blue);
-    }
-    void TearDown() override {
-        if (Canvas.GetStatus() == WindowOpen) {
-            Canvas.Close();
+        OpenWindowTest::SetUp();
+        if (!HasFatalFailure()) {
+            Canvas.Clear(Blue);
         }
-        DiscardToolkitEvents();
-    }
-    Image Drawn() {
-        FlushToolkit();
-        const Image window = Client.Capture(CanvasId);
-        const Image copy =
-            Client.Capture(BackingPixmapOf(Client, CanvasId), 0, 0, window.width, window.height);
-        EXPECT_EQ(window.pixels, copy.pixels) << "the window and its backing copy differ";
-        return window;
     }
     const std::string Path = Folder() + "/holed.png";
-    XClient Client;
-    SimpleWindow Canvas{"Turning", 10.0f, 8.0f, Position(1.0f, 1.0f)};
-    unsigned long CanvasId = 0;
 };
 
 // Where a box's pixel (x, y) of the given size takes the picture's pixel from.

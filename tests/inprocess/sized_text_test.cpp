@@ -13,8 +13,7 @@
 #include <functional>
 #include <string>
 
-#include "InProcess.h"
-#include "Toolkit.h"
+#include "WindowTesting.h"
 
 namespace {
 
@@ -65,31 +64,9 @@ Image Part(const Image& image, int x, int y, int width, int height) {
 }
 
 // An open window 24 cm × 12 cm, white.
-class SizedText : public testing::Test {
+class SizedText : public OpenWindowTest {
 protected:
-    void SetUp() override {
-        DiscardToolkitEvents();
-        ASSERT_EQ(Canvas.Open(), WindowOpen);
-        CanvasId = WinManager.GetWindow(&Canvas);
-        FlushToolkit();
-    }
-    void TearDown() override {
-        if (Canvas.GetStatus() == WindowOpen) {
-            Canvas.Close();
-        }
-        DiscardToolkitEvents();
-    }
-    Image Drawn() {
-        FlushToolkit();
-        const Image window = Client.Capture(CanvasId);
-        const Image copy =
-            Client.Capture(BackingPixmapOf(Client, CanvasId), 0, 0, window.width, window.height);
-        EXPECT_EQ(window.pixels, copy.pixels) << "the window and its backing copy differ";
-        return window;
-    }
-    XClient Client;
-    SimpleWindow Canvas{"Sized text", 24.0f, 12.0f, Position(0.5f, 0.5f)};
-    unsigned long CanvasId = 0;
+    SizedText() : OpenWindowTest("Sized text", 24.0f, 12.0f, Position(0.5f, 0.5f)) {}
 };
 
 struct Script {

@@ -3,6 +3,8 @@
 #ifndef QUILLBY_TESTS_DRIVER_H
 #define QUILLBY_TESTS_DRIVER_H
 
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -38,6 +40,28 @@ protected:
         EXPECT_EQ(program.Errors(), "");
     }
     XClient Client;
+};
+
+// An application test with a folder of its own, made from a mkdtemp pattern for each case and
+// removed after it with what was written into it.
+class ApplicationTestInFolder : public ApplicationTest {
+protected:
+    explicit ApplicationTestInFolder(std::string pattern) : Pattern(std::move(pattern)) {}
+    void SetUp() override {
+        std::string name = Pattern;
+        ASSERT_NE(mkdtemp(name.data()), nullptr);
+        Folder = name;
+    }
+    void TearDown() override {
+        if (!Folder.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(Folder, ignored);
+        }
+    }
+    std::string Folder;
+
+private:
+    std::string Pattern;
 };
 
 #endif

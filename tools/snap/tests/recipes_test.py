@@ -159,7 +159,7 @@ class Kubernetes(Course):
         self.assertEqual(container["command"][:2], ["sh", "-c"])
         # The docs show the same securityContext.
         shown = yaml.safe_load(blocks(section("### A Kubernetes indexed job"), "yaml")[0])
-        self.assertEqual(shown["spec"]["containers"][0]["securityContext"],
+        self.assertEqual(shown["containers"][0]["securityContext"],
                          container["securityContext"])
         for index in (0, 19):
             self.run_here(container["command"][2], variables={"JOB_COMPLETION_INDEX": str(index)})
