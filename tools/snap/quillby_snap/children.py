@@ -11,7 +11,7 @@ import time
 from collections.abc import Callable, Iterator, Sequence
 from typing import Any
 
-from .processes import stop
+from .processes import Process, stop
 
 
 class Children:
@@ -20,11 +20,11 @@ class Children:
 
     def __init__(self) -> None:
         self.stopping = threading.Event()
-        self._running: set["subprocess.Popen[bytes]"] = set()
+        self._running: set[Process] = set()
         self._lock = threading.Lock()
 
     @contextlib.contextmanager
-    def kept(self, process: "subprocess.Popen[bytes]") -> Iterator[None]:
+    def kept(self, process: Process) -> Iterator[None]:
         with self._lock:
             self._running.add(process)
             if self.stopping.is_set():
@@ -42,7 +42,7 @@ class Children:
                 self._end(process)
 
     @staticmethod
-    def _end(process: "subprocess.Popen[bytes]") -> None:
+    def _end(process: Process) -> None:
         try:
             os.killpg(process.pid, signal.SIGTERM)
         except (ProcessLookupError, PermissionError):
@@ -57,18 +57,13 @@ def start(command: Sequence[str], prepare: "Callable[[], None] | None",
 GRACE = 10.0  # for a run to stop its program, write its verdict and remove its folders
 
 
-def run_bounded(command: Sequence[str], seconds: float, children: Children,
-                prepare: "Callable[[], None] | None" = None, given: "bytes | None" = None,
-                **keywords: Any) -> "int | None":
-    """Runs the command with given on its standard input (else none); stops all of it after
-    the seconds, or when the caller is interrupted: SIGTERM first, with GRACE seconds to end,
-    then SIGKILL. The return code, or None when it was stopped for taking too long."""
-    process = start(command, prepare, **keywords,
-                    stdin=subprocess.DEVNULL if given is None else subprocess.PIPE)
+def wait_bounded(process: Process, seconds: float, children: Children) -> "int | None":
+    """Waits for the process; stops all of it after the seconds, or when the caller is
+    interrupted: SIGTERM first, with GRACE seconds to end, then SIGKILL. The return code, or
+    None when it was stopped for taking too long."""
     with children.kept(process):
         try:
-            process.communicate(given, timeout=seconds)
-            return process.returncode
+            return process.wait(timeout=seconds)
         except subprocess.TimeoutExpired:
             return None
         finally:

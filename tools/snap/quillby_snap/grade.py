@@ -19,6 +19,7 @@ from .build import (COMPILE_BYTES, COMPILE_PROCESSES, COMPILE_SECONDS, Bounds, b
                     compiler_command, quillby_config)
 from .children import Children
 from .formats import Record
+from .forks import Forks
 from .limits import MIB, Limits, wall_bound
 from .marking import Assignment, Grader
 from .options import Parser, RunOptions, from_namespace, shared_parser
@@ -239,7 +240,8 @@ def grade_class(assignment: Assignment, marked: marks.Marks, options: GradeOptio
     """The solution checked, then every student graded, with the progress shown, and the
     class's files written; every build and run stopped on any way out before the end."""
     children = Children()
-    checking = Grader(assignment, children, marked)
+    workers = Forks()
+    checking = Grader(assignment, children, workers, marked)
     try:
         if options.solution is not None:
             check_solution(checking, options.solution, out)
@@ -251,13 +253,15 @@ def grade_class(assignment: Assignment, marked: marks.Marks, options: GradeOptio
         roster.write_list(out, whole, students)
         shown = progress.Progress(len(students), sys.stdout, progress.on_terminal(sys.stdout))
         try:
-            records = grade_all(Grader(assignment, children, marked, shown.graded), folder,
-                                students, options.jobs or jobs_default(), out)
+            graded = Grader(assignment, children, workers, marked, shown.graded)
+            records = grade_all(graded, folder, students, options.jobs or jobs_default(), out)
         finally:
             shown.close()
     except BaseException:
         children.stop()
         raise
+    finally:
+        workers.close()
     platforms.write_class(records, [os.path.join(out, "runs", s.folder) for s in students],
                           out, os.environ)
     return records

@@ -7,20 +7,18 @@ import dataclasses
 import json
 import os
 import shutil
-import subprocess
-import sys
 import threading
 import time
 from collections.abc import Callable, Sequence
 from typing import Any
 
-import quillby_explain
 from PIL import Image
 
 from . import drawing, formats, pictures, platforms, scored
 from .build import Bounds, Flags, Unbuildable, build
 from .diagnostics import NotBuilt
-from .children import Children, run_bounded
+from .children import Children, wait_bounded
+from .forks import Forks
 from .formats import Record, Test
 from .marks import NONE, Marks
 from .names import bounded, one_line, shown
@@ -49,10 +47,11 @@ class Assignment:
 
 
 class Grader:
-    def __init__(self, assignment: Assignment, children: Children, marks: Marks = NONE,
-                 say: "Callable[[str, bool], None] | None" = None) -> None:
+    def __init__(self, assignment: Assignment, children: Children, workers: Forks,
+                 marks: Marks = NONE, say: "Callable[[str, bool], None] | None" = None) -> None:
         self.assignment = assignment
         self.children = children
+        self.workers = workers
         self.marks = marks
         self.told = say
         self.lock = threading.Lock()
@@ -81,25 +80,25 @@ class Grader:
         order = {"options": options.as_record(),
                  "steps": [[s.word, s.arguments, s.origin] for s in self.assignment.steps],
                  "command": [os.path.join(run, "build", "program")]}
-        environment = dict(os.environ)
-        # The worker imports the tool's modules, and through them the explainer's.
-        packages = [os.path.dirname(os.path.dirname(os.path.abspath(module)))
-                    for module in (__file__, quillby_explain.__file__)]
-        environment["PYTHONPATH"] = os.pathsep.join(
-            packages + [p for p in [environment.get("PYTHONPATH")] if p])
-        # -B: no bytecode beside the installed modules, which a package owns.
         with open(os.path.join(run, "snap.log"), "w") as log:
-            code = run_bounded([sys.executable, "-B", "-m", "quillby_snap.worker"],
-                               self.run_seconds, self.children, given=json.dumps(order).encode(),
-                               cwd=run, env=environment, stdout=subprocess.DEVNULL, stderr=log)
+            try:
+                worker = self.workers.fork(order, run, os.environ, log.fileno())
+            except OSError as problem:
+                return self.failed(f"the run could not start: {problem}")
+            code = wait_bounded(worker, self.run_seconds, self.children)
         try:
             with open(os.path.join(run, "snap.json"), encoding="utf-8", errors="replace") as file:
                 verdict: dict[str, Any] = json.load(file)
                 return verdict
         except (OSError, ValueError):
-            return {"status": Status.USAGE, "exit": None, "steps_met": 0, "pictures": [],
-                    "summary": "the run did not finish" if code is None else
-                    "the run left no verdict"}
+            return self.failed("the run did not finish" if code is None else
+                               "the run left no verdict")
+
+    @staticmethod
+    def failed(summary: str) -> dict[str, Any]:
+        """The verdict of a run that wrote none: the tool's failure."""
+        return {"status": Status.USAGE, "exit": None, "steps_met": 0, "pictures": [],
+                "summary": summary}
 
     def compare(self, run: str, name: str) -> "tuple[int, str | None]":
         """How many pixels of the shot differ from the reference, or why it cannot be told;

@@ -5,7 +5,7 @@ import os
 import signal
 import subprocess
 from collections.abc import Callable
-from typing import Any
+from typing import Protocol
 
 PR_SET_PDEATHSIG = 1
 _libc = ctypes.CDLL(None, use_errno=True)
@@ -19,7 +19,17 @@ def die_with_parent(parent: "int | None" = None) -> None:
         os._exit(1)
 
 
-def stop(process: "subprocess.Popen[Any] | None", grace: float = 3.0,
+class Process(Protocol):
+    """What the tool waits for and stops: a started command, or a run forked for grade."""
+
+    pid: int
+
+    def poll(self) -> "int | None": ...
+
+    def wait(self, timeout: "float | None" = None) -> int: ...
+
+
+def stop(process: "Process | None", grace: float = 3.0,
          wait: "Callable[[], object] | None" = None) -> None:
     """Ends a process started in a session of its own, and everything in that session:
     SIGTERM first, with up to grace seconds to end (a server then removes its socket and

@@ -2,19 +2,26 @@
 """What makes a class of hundreds quicker to grade, tested for doing the same work: a build
 with the class's precompiled quillby.h uses the header it was given and makes the same
 program, and one whose options differ parses the header as without. BUILD_DIR is the build to
-install (the toolkit in a scratch prefix), as for grade_test.py."""
+install (the toolkit in a scratch prefix), as for grade_test.py. The runs grade forks are
+tested with plain programs of the test's own, each bounded by its run and by the test."""
 
+import json
 import os
 import shlex
 import signal
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.dirname(HERE))
+sys.path[0:0] = [os.path.dirname(HERE), os.path.join(os.path.dirname(HERE), "..", "explain")]
 from quillby_snap import precompiled  # noqa: E402
+from quillby_snap.children import Children, wait_bounded  # noqa: E402
+from quillby_snap.forks import Forks  # noqa: E402
+from quillby_snap.options import RunOptions  # noqa: E402
+from quillby_snap.status import Status  # noqa: E402
 
 
 class PrecompiledHeader(unittest.TestCase):
@@ -70,6 +77,95 @@ class PrecompiledHeader(unittest.TestCase):
             file.write("#error not a header\n")
         self.assertIsNone(precompiled.precompile(["c++"], [f"-I{self.folder}"],
                                                  os.path.join(self.folder, "made")))
+
+
+def wait_for(condition, seconds=20):
+    deadline = time.monotonic() + seconds
+    while not condition():
+        if time.monotonic() > deadline:
+            raise AssertionError("waited too long")
+        time.sleep(0.01)
+
+
+def gone(pid):
+    try:
+        os.kill(pid, 0)
+    except ProcessLookupError:
+        return True
+    with open(f"/proc/{pid}/stat") as file:
+        return file.read().rsplit(")", 1)[1].split()[0] == "Z"
+
+
+class ForkedRuns(unittest.TestCase):
+    """A run forked from the one process that imported the tool: a process of its own, as a
+    run started from its command is."""
+
+    def setUp(self):
+        self.scratch = tempfile.TemporaryDirectory(prefix="speed-test-")
+        self.folder = self.scratch.name
+        self.forks = Forks()
+        self.addCleanup(self.scratch.cleanup)
+        self.addCleanup(self.forks.close)
+
+    def order(self, script, timeout=5.0):
+        """A run without the sandbox of a shell script of the test's own, with no steps."""
+        program = os.path.join(self.folder, "program")
+        with open(program, "w") as file:
+            file.write("#!/bin/sh\n" + script)
+        os.chmod(program, 0o755)
+        run = os.path.join(self.folder, "run")
+        os.makedirs(run, exist_ok=True)
+        options = RunOptions(out=run, sandbox=False, timeout=timeout, settle=0)
+        return run, {"options": options.as_record(), "steps": [], "command": [program]}
+
+    def fork(self, order, run, environment):
+        with open(os.path.join(run, "snap.log"), "w") as log:
+            return self.forks.fork(order, run, environment, log.fileno())
+
+    def test_a_run_has_its_own_session_folder_environment_and_error_stream(self):
+        run, order = self.order("echo started > \"$MARK\"\nexec sleep 60\n", timeout=30)
+        mark = os.path.join(self.folder, "started")
+        worker = self.fork(order, run, dict(os.environ, MARK=mark))
+        self.addCleanup(lambda: gone(worker.pid) or os.killpg(worker.pid, signal.SIGKILL))
+        # The program, run without the sandbox, sees the run's environment.
+        wait_for(lambda: os.path.exists(mark))
+        self.assertEqual(os.getsid(worker.pid), worker.pid)
+        self.assertNotEqual(os.getsid(worker.pid), os.getsid(self.forks.process.pid))
+        self.assertEqual(os.readlink(f"/proc/{worker.pid}/cwd"), os.path.realpath(run))
+        self.assertEqual(os.readlink(f"/proc/{worker.pid}/fd/2"),
+                         os.path.realpath(os.path.join(run, "snap.log")))
+        # Past its bound the run goes, with all it started.
+        self.assertIsNone(wait_bounded(worker, 0.5, Children()))
+        self.assertTrue(gone(worker.pid))
+        with self.assertRaises(ProcessLookupError):
+            os.killpg(worker.pid, 0)
+
+    def test_the_return_code_is_the_runs_status_and_its_verdict_is_written(self):
+        run, order = self.order("exit 3\n")
+        code = wait_bounded(self.fork(order, run, os.environ), 60, Children())
+        with open(os.path.join(run, "snap.json")) as file:
+            verdict = json.load(file)
+        self.assertEqual(code, verdict["status"])
+        self.assertNotEqual(code, 0)
+        self.assertEqual(verdict["exit"], 3)
+
+    def test_a_forking_process_that_died_is_started_again(self):
+        run, order = self.order("exit 0\n")
+        for _ in range(2):
+            wait_bounded(self.fork(order, run, os.environ), 60, Children())
+            first = self.forks.process
+            first.kill()
+            first.wait(10)
+            code = wait_bounded(self.fork(order, run, os.environ), 60, Children())
+            self.assertIsNotNone(code)
+            self.assertIsNot(self.forks.process, first)
+
+    def test_an_order_that_is_not_a_run_ends_as_the_tools_failure(self):
+        run, _ = self.order("exit 0\n")
+        code = wait_bounded(self.fork({"nothing": "here"}, run, os.environ), 60, Children())
+        self.assertEqual(code, Status.USAGE)
+        with open(os.path.join(run, "snap.log")) as file:
+            self.assertIn("the tool failed: KeyError", file.read())
 
 
 if __name__ == "__main__":
