@@ -5,7 +5,8 @@ import os
 import shutil
 import signal
 import sys
-from collections.abc import Callable, Sequence
+from collections.abc import Callable, Mapping, Sequence
+from typing import Any
 
 from . import grade, isolation, merge, pictures, report, staging
 from .options import Parser, RunOptions, from_namespace, number, run_parser
@@ -123,8 +124,10 @@ def parse_run(words: Sequence[str]) -> tuple[RunOptions, list[Step], list[str]]:
     return options, steps, command
 
 
-def start(options: RunOptions, steps: Sequence[Step], command: Sequence[str]) -> int:
-    """Runs the command with the steps; the run's status."""
+def start(options: RunOptions, steps: Sequence[Step], command: Sequence[str],
+          lent: "Mapping[str, Any] | None" = None) -> int:
+    """Runs the command with the steps, on the server grade lends if any; the run's
+    status."""
     try:
         os.makedirs(options.out, exist_ok=True)
     except OSError as problem:
@@ -153,7 +156,7 @@ def start(options: RunOptions, steps: Sequence[Step], command: Sequence[str]) ->
     if not options.sandbox:
         print("quillby-snap: warning: --no-sandbox: the program runs with your rights and "
               "sees all you can see", file=sys.stderr)
-    return Run(options, steps, [found] + list(command[1:]))()
+    return Run(options, steps, [found] + list(command[1:]))(lent)
 
 
 def compare(words: Sequence[str]) -> int:

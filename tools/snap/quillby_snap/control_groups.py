@@ -4,7 +4,7 @@ kernel where the tool may write below its own group."""
 import os
 import time
 
-from .processes import left_by_gone_tools
+from .processes import last_to_be_killed, left_by_gone_tools
 
 def read_number(path: str, key: "str | None" = None) -> "int | None":
     """A number from a control group's file: the whole file, or the line KEY N. None when it
@@ -136,11 +136,18 @@ class ControlGroups:
             self.join(memory_only=True)
         except OSError:
             pass  # the server is then not counted; the program still is
-        try:
-            with open("/proc/self/oom_score_adj", "w") as score:
-                score.write("-1000")
-        except OSError:
-            pass  # not allowed here (no CAP_SYS_RESOURCE)
+        last_to_be_killed()
+
+    def adopt(self, pid: int) -> None:
+        """Moves a server grade lends to the run into the memory group, where what the run
+        asks of it from now on is counted; give_back moves it out again before the end."""
+        if self.memory:
+            self._write(self.memory, "cgroup.procs", str(pid))
+
+    def give_back(self, pid: int) -> None:
+        own = self._own("memory") if self.memory else None
+        if own:
+            self._write(own, "cgroup.procs", str(pid))
 
     def peak_memory(self) -> "int | None":
         if not self.memory:

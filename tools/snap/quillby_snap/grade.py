@@ -19,6 +19,7 @@ from .build import (COMPILE_BYTES, COMPILE_PROCESSES, COMPILE_SECONDS, Bounds, b
                     compiler_command, quillby_config)
 from .children import Children
 from .formats import Record
+from .servers import Servers
 from .forks import Forks
 from .limits import MIB, Limits, wall_bound
 from .marking import Assignment, Grader
@@ -241,7 +242,11 @@ def grade_class(assignment: Assignment, marked: marks.Marks, options: GradeOptio
     class's files written; every build and run stopped on any way out before the end."""
     children = Children()
     workers = Forks()
-    checking = Grader(assignment, children, workers, marked)
+    jobs = options.jobs or jobs_default()
+    # A run with a window manager starts its own server and the manager on it.
+    servers = None if assignment.run.wm else Servers(assignment.run.size, jobs,
+                                                     assignment.run.timeout)
+    checking = Grader(assignment, children, workers, servers, marked)
     try:
         if options.solution is not None:
             check_solution(checking, options.solution, out)
@@ -253,8 +258,8 @@ def grade_class(assignment: Assignment, marked: marks.Marks, options: GradeOptio
         roster.write_list(out, whole, students)
         shown = progress.Progress(len(students), sys.stdout, progress.on_terminal(sys.stdout))
         try:
-            graded = Grader(assignment, children, workers, marked, shown.graded)
-            records = grade_all(graded, folder, students, options.jobs or jobs_default(), out)
+            graded = Grader(assignment, children, workers, servers, marked, shown.graded)
+            records = grade_all(graded, folder, students, jobs, out)
         finally:
             shown.close()
     except BaseException:
@@ -262,6 +267,8 @@ def grade_class(assignment: Assignment, marked: marks.Marks, options: GradeOptio
         raise
     finally:
         workers.close()
+        if servers:
+            servers.close()
     platforms.write_class(records, [os.path.join(out, "runs", s.folder) for s in students],
                           out, os.environ)
     return records

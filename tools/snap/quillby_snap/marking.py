@@ -9,6 +9,7 @@ import os
 import shutil
 import threading
 import time
+from contextlib import nullcontext
 from collections.abc import Callable, Sequence
 from typing import Any
 
@@ -19,6 +20,7 @@ from .build import Bounds, Flags, Unbuildable, build
 from .diagnostics import NotBuilt
 from .children import Children, wait_bounded
 from .forks import Forks
+from .servers import Servers
 from .formats import Record, Test
 from .marks import NONE, Marks
 from .names import bounded, one_line, shown
@@ -48,10 +50,12 @@ class Assignment:
 
 class Grader:
     def __init__(self, assignment: Assignment, children: Children, workers: Forks,
-                 marks: Marks = NONE, say: "Callable[[str, bool], None] | None" = None) -> None:
+                 servers: "Servers | None" = None, marks: Marks = NONE,
+                 say: "Callable[[str, bool], None] | None" = None) -> None:
         self.assignment = assignment
         self.children = children
         self.workers = workers
+        self.servers = servers
         self.marks = marks
         self.told = say
         self.lock = threading.Lock()
@@ -77,10 +81,12 @@ class Grader:
                         if self.assignment.expectations else (None, None))
         options = dataclasses.replace(self.assignment.run, out=run, trace=trace, drawn=drawn,
                                       script=self.assignment.script)
-        order = {"options": options.as_record(),
+        order: dict[str, Any] = {"options": options.as_record(),
                  "steps": [[s.word, s.arguments, s.origin] for s in self.assignment.steps],
                  "command": [os.path.join(run, "build", "program")]}
-        with open(os.path.join(run, "snap.log"), "w") as log:
+        with open(os.path.join(run, "snap.log"), "w") as log, \
+                self.servers.lend() if self.servers else nullcontext() as server:
+            order["server"] = server.record() if server else None
             try:
                 worker = self.workers.fork(order, run, os.environ, log.fileno())
             except OSError as problem:

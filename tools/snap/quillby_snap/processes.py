@@ -29,6 +29,16 @@ class Process(Protocol):
     def wait(self, timeout: "float | None" = None) -> int: ...
 
 
+def last_to_be_killed() -> None:
+    """In a server's child before exec: the process the kernel ends last when a run's memory
+    runs out, so that the program (which asks the server for its memory) goes first."""
+    try:
+        with open("/proc/self/oom_score_adj", "w") as score:
+            score.write("-1000")
+    except OSError:
+        pass  # not allowed here (no CAP_SYS_RESOURCE)
+
+
 def stop(process: "Process | None", grace: float = 3.0,
          wait: "Callable[[], object] | None" = None) -> None:
     """Ends a process started in a session of its own, and everything in that session:

@@ -8,7 +8,7 @@ import signal
 import socket
 import sys
 import time
-from collections.abc import Sequence
+from collections.abc import Mapping, Sequence
 from types import FrameType
 from typing import Any
 
@@ -30,7 +30,7 @@ from .status import Status
 from .steps import Step
 from .verdict import Outcome, decide, unexpected_end
 from .watch import Drain, Watchdog
-from .xserver import StartError, VirtualScreen
+from .xserver import StartError, VirtualScreen, screen_for
 
 OPENING_GRACE = 4.0
 
@@ -76,12 +76,12 @@ class Run:
         self.recorder: "Recorder | None" = None
         self.unkept: list[str] = []
 
-    def __call__(self) -> int:
+    def __call__(self, lent: "Mapping[str, Any] | None" = None) -> int:
         previous = [signal.signal(number, interrupt) for number in (signal.SIGTERM, signal.SIGINT)]
         groups = ControlGroups(self.limits.memory * MIB, self.limits.processes + 3)
         try:
-            with VirtualScreen(self.options.size, self.options.wm, self.timeout,
-                               before_exec=groups.join_as_server) as virtual:
+            with screen_for(self.options.size, self.options.wm, self.timeout, groups,
+                            lent) as virtual:
                 # The tool's own connection finds the cookie there.
                 os.environ["XAUTHORITY"] = virtual.authority
                 screen = Screen(virtual.name, self.timeout)

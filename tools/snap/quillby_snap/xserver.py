@@ -11,8 +11,10 @@ import struct
 import subprocess
 import tempfile
 import time
-from collections.abc import Callable, Sequence
+from collections.abc import Callable, Mapping, Sequence
+from typing import Any
 
+from .control_groups import ControlGroups
 from .processes import die_with_parent, left_by_gone_tools, stop
 
 FAMILY_LOCAL, FAMILY_WILD = 256, 0xFFFF
@@ -39,18 +41,21 @@ def write_cookie(path: str, cookie: bytes) -> None:
 
 def start_xvfb(size: str, timeout: float, font_path: "str | None" = None, *, authority: str,
                before_exec: "Callable[[], None] | None" = None,
-               without_extensions: Sequence[str] = ()) -> "tuple[subprocess.Popen[bytes], str]":
+               without_extensions: Sequence[str] = (), resets: bool = False
+               ) -> "tuple[subprocess.Popen[bytes], str]":
     """Starts Xvfb with one screen of WxHxD (and the given font path, and without the named
     extensions) in a session of its own, with a new cookie written to the authority file;
     returns the process and the display name the server chose. A client needs XAUTHORITY
     naming that file. The server dies with the caller; before_exec, if given, runs in the
-    child first. StartError when it refuses or has not started within the timeout."""
+    child first. With resets, the server resets whenever its last client leaves, reading the
+    authority file again. StartError when it refuses or has not started within the
+    timeout."""
     if shutil.which("Xvfb") is None:
         raise StartError("Xvfb is not installed (Debian: apt-get install xvfb)")
     write_cookie(authority, os.urandom(16))
     read_end, write_end = os.pipe()
     command = ["Xvfb", "-displayfd", str(write_end), "-screen", "0", size, "-auth", authority,
-               "-nolisten", "tcp", "-noreset"]
+               "-nolisten", "tcp"] + ([] if resets else ["-noreset"])
     if font_path:
         command += ["-fp", font_path]
     for extension in without_extensions:
@@ -163,3 +168,36 @@ class VirtualScreen:
                                         stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                         stderr=subprocess.DEVNULL, start_new_session=True,
                                         preexec_fn=prepare)
+
+
+class LentScreen(VirtualScreen):
+    """A server grade keeps and lends to this run (display, authority file and pid, as
+    servers.Server.record gives them), used as a VirtualScreen of the run's own: a working
+    folder with a copy of the cookie, and the server counted in the run's memory group while
+    the run lasts. Never with a window manager."""
+
+    def __init__(self, lent: Mapping[str, Any], timeout: float, groups: ControlGroups) -> None:
+        super().__init__("", False, timeout)
+        self.lent = lent
+        self.groups = groups
+        self.pid = int(lent["pid"])
+
+    def _start_server(self) -> str:
+        shutil.copyfile(str(self.lent["authority"]), self.authority)
+        os.chmod(self.authority, 0o600)
+        self.groups.adopt(self.pid)
+        return str(self.lent["display"])
+
+    def __exit__(self, *exception: object) -> None:
+        if self.name:
+            self.groups.give_back(self.pid)
+        super().__exit__(*exception)
+
+
+def screen_for(size: str, window_manager: bool, timeout: float, groups: ControlGroups,
+               lent: "Mapping[str, Any] | None") -> VirtualScreen:
+    """A run's screen: the server grade lends it, else a server of its own (with the window
+    manager, when asked), counted in the run's memory group."""
+    if lent:
+        return LentScreen(lent, timeout, groups)
+    return VirtualScreen(size, window_manager, timeout, before_exec=groups.join_as_server)

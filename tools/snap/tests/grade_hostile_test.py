@@ -340,6 +340,89 @@ class OneStudentEndsTheClass(GradeTest):
         self.assertClean(graded)
 
 
+
+# What a program leaves on its X server, for the next run there to look for: a root property,
+# a selection, a window kept after it goes, access control off, and a child that holds a
+# connection (bounded by its own alarm).
+LEAVES = LIFETIME + """#include <cstdio>
+#include <cstdlib>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <quillby.h>
+
+SimpleWindow HelloWindow("Hello Quillby", 10.0, 4.0, Position(15.0, 6.0));
+
+int ApiMain() {
+    Display* display = XOpenDisplay(nullptr);
+    Window root = DefaultRootWindow(display);
+    Atom left = XInternAtom(display, "QUILLBY_LEFT_BEHIND", False);
+    XChangeProperty(display, root, left, XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>("A"), 1);
+    Window kept = XCreateSimpleWindow(display, root, 0, 0, 1, 1, 0, 0, 0);
+    XSetSelectionOwner(display, left, kept, CurrentTime);
+    XDisableAccessControl(display);
+    XSetCloseDownMode(display, RetainPermanent);
+    int hosts = 0;
+    Bool enabled = True;
+    XFree(XListHosts(display, &hosts, &enabled));
+    std::printf("display %s, access control %s\\n", std::getenv("DISPLAY"), enabled ? "on" : "off");
+    std::fflush(stdout);
+    if (fork() == 0) {
+        alarm(30);
+        XOpenDisplay(nullptr);
+        pause();
+        _exit(0);
+    }
+    HelloWindow.Open();
+    return 0;
+}
+"""
+LOOKS = """#include <cstdio>
+#include <cstdlib>
+#include <X11/Xlib.h>
+#include <quillby.h>
+
+SimpleWindow HelloWindow("Hello Quillby", 10.0, 4.0, Position(15.0, 6.0));
+
+int ApiMain() {
+    Display* display = XOpenDisplay(nullptr);
+    Window root = DefaultRootWindow(display), parent = 0, *children = nullptr;
+    unsigned count = 0;
+    XQueryTree(display, root, &root, &parent, &children, &count);
+    int hosts = 0;
+    Bool enabled = False;
+    XFree(XListHosts(display, &hosts, &enabled));
+    std::printf("display %s, atom %s, windows %u, access control %s\\n", std::getenv("DISPLAY"),
+                XInternAtom(display, "QUILLBY_LEFT_BEHIND", True) == None ? "gone" : "kept",
+                count, enabled ? "on" : "off");
+    XCloseDisplay(display);
+    HelloWindow.Open();
+    return 0;
+}
+"""
+
+
+class SharedServers(GradeTest):
+    def test_a_run_finds_nothing_the_last_run_on_its_server_left(self):
+        teacher = self.teacher
+        teacher.steps('shot "Hello Quillby" window.png', 'close "Hello Quillby"')
+        teacher.student("a-leaves", {"greeting.cpp": LEAVES})
+        teacher.student("b-looks", {"greeting.cpp": LOOKS})
+        # One job: the second run follows the first, on the server the first had.
+        graded = teacher.grade("--jobs", "1", "--timeout", "5")
+        self.assertEqual(graded.status, 0, graded)
+        said = {}
+        for name in ("a-leaves", "b-looks"):
+            with open(os.path.join(graded.out, "runs", name, "stdout")) as file:
+                said[name] = file.read()
+        self.assertRegex(said["a-leaves"], r"^display :\d+, access control off\n$")
+        display = said["a-leaves"].split(",")[0]
+        self.assertEqual(said["b-looks"],
+                         f"{display}, atom gone, windows 0, access control on\n")
+        self.assertVerdicts(graded, {"a-leaves": (0, "2 steps met"),
+                                     "b-looks": (0, "2 steps met")})
+        self.assertClean(graded)
+
 class NamesUsedRaw(GradeTest):
     def test_names_and_what_programs_say_are_escaped_and_bounded_for_each_format(self):
         teacher = self.teacher

@@ -8,6 +8,7 @@ tested with plain programs of the test's own, each bounded by its run and by the
 import json
 import os
 import shlex
+import shutil
 import signal
 import subprocess
 import sys
@@ -15,11 +16,14 @@ import tempfile
 import time
 import unittest
 
+from Xlib import X, Xatom, display, error
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path[0:0] = [os.path.dirname(HERE), os.path.join(os.path.dirname(HERE), "..", "explain")]
 from quillby_snap import precompiled  # noqa: E402
 from quillby_snap.children import Children, wait_bounded  # noqa: E402
 from quillby_snap.forks import Forks  # noqa: E402
+from quillby_snap.servers import Servers, answer  # noqa: E402
 from quillby_snap.options import RunOptions  # noqa: E402
 from quillby_snap.status import Status  # noqa: E402
 
@@ -166,6 +170,78 @@ class ForkedRuns(unittest.TestCase):
         self.assertEqual(code, Status.USAGE)
         with open(os.path.join(run, "snap.log")) as file:
             self.assertIn("the tool failed: KeyError", file.read())
+
+
+class LentServers(unittest.TestCase):
+    """The servers grade keeps: each lent again only as good as fresh, a client of the last
+    run being the test itself."""
+
+    def setUp(self):
+        self.scratch = tempfile.TemporaryDirectory(prefix="speed-test-")
+        self.addCleanup(self.scratch.cleanup)
+        self.servers = Servers("640x480x24", 1, 10)
+        self.addCleanup(lambda: self.servers.close())
+
+    def connect(self, server):
+        """A client of the server with the cookie it has now, as a run's is."""
+        authority = os.path.join(self.scratch.name, "Xauthority")
+        shutil.copyfile(server.authority, authority)
+        os.environ["XAUTHORITY"] = authority
+        return display.Display(server.display)
+
+    def test_a_server_is_lent_again_with_nothing_of_the_last_run(self):
+        with self.servers.lend() as server:
+            first, old = server.process.pid, server.cookie
+            client = self.connect(server)
+            root = client.screen().root
+            fresh = [client.get_atom_name(atom) for atom in root.list_properties()]
+            left = client.intern_atom("QUILLBY_LEFT_BEHIND")
+            root.change_property(left, Xatom.STRING, 8, b"A")
+            kept = root.create_window(0, 0, 1, 1, 0, X.CopyFromParent)
+            kept.set_selection_owner(left, X.CurrentTime)
+            client.set_access_control(X.DisableAccess)
+            client.set_close_down_mode(X.RetainPermanent)
+            client.warp_pointer(10, 10, src_window=X.NONE)
+            client.sync()
+            client.close()
+        with self.servers.lend() as server:
+            self.assertEqual(server.process.pid, first)
+            self.assertNotEqual(server.cookie, old)
+            client = self.connect(server)
+            try:
+                self.assertEqual(client.get_atom("QUILLBY_LEFT_BEHIND", only_if_exists=True),
+                                 X.NONE)
+                root = client.screen().root
+                self.assertEqual(root.query_tree().children, [])
+                self.assertEqual([client.get_atom_name(a) for a in root.list_properties()],
+                                 fresh)
+                self.assertEqual(client.list_hosts().mode, X.EnableAccess)
+                pointer = root.query_pointer()
+                self.assertEqual((pointer.root_x, pointer.root_y), (320, 240))
+            finally:
+                client.close()
+            # The last run's cookie opens it no more, once the reset our client's end makes
+            # is over.
+            told = []
+            wait_for(lambda: told.append(answer(server.display, old, 5)) or told[-1] is not None)
+            self.assertEqual(told[-1], 0)
+
+    def test_a_server_a_client_still_holds_or_that_died_is_not_lent_again(self):
+        for case in ("a client stays", "the server died"):
+            with self.subTest(case=case):
+                with self.servers.lend() as server:
+                    self.assertIsNotNone(server)
+                    client = self.connect(server)
+                    if case == "the server died":
+                        server.process.kill()
+                        server.process.wait(10)
+                self.assertIsNotNone(server.process.poll())
+                with self.servers.lend() as none:
+                    self.assertIsNone(none)
+                with self.assertRaises(error.ConnectionClosedError):
+                    client.sync()
+                self.servers.close()
+                self.servers = Servers("640x480x24", 1, 10)
 
 
 if __name__ == "__main__":
