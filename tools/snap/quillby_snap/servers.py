@@ -66,13 +66,15 @@ def answer(display: str, cookie: bytes, timeout: float) -> "int | None":
 
 
 class Servers:
-    """Up to jobs servers of the size, started at once; lend() gives one, or None when none is
-    free, and takes it back after the run; close() stops them all."""
+    """Up to jobs servers of the size, started at once. lend() gives a free one (waiting a
+    little for one being made fresh), or None, and takes it back after the run, to be made
+    fresh beside the next build; close() stops them all."""
 
     def __init__(self, size: str, jobs: int, timeout: float) -> None:
         self.timeout = timeout
-        self.lock = threading.Lock()
+        self.changed = threading.Condition()
         self.free: list[Server] = []
+        self.freshening: list[threading.Thread] = []
         self.folder = tempfile.mkdtemp(prefix=f"quillby-snap-{os.getpid()}-servers-")
         try:
             for number in range(jobs):
@@ -92,18 +94,28 @@ class Servers:
 
     @contextmanager
     def lend(self) -> Iterator["Server | None"]:
-        with self.lock:
+        with self.changed:
+            self.changed.wait_for(lambda: self.free or not self.freshening, SETTLING)
             server = self.free.pop() if self.free else None
         try:
             yield server
         finally:
             if server is not None:
-                kept = self.fresh(server)
-                with self.lock:
-                    if kept and self.folder:
-                        self.free.append(server)
-                    else:
-                        stop(server.process)
+                with self.changed:
+                    thread = threading.Thread(target=self._freshen, args=(server,))
+                    self.freshening.append(thread)
+                    thread.start()
+
+    def _freshen(self, server: Server) -> None:
+        kept = self.fresh(server)
+        with self.changed:
+            self.freshening.remove(threading.current_thread())
+            kept = kept and bool(self.folder)
+            if kept:
+                self.free.append(server)
+            self.changed.notify_all()
+        if not kept:
+            stop(server.process)
 
     def fresh(self, server: Server) -> bool:
         """Gives the server a new cookie; whether it has reset since, refusing the old."""
@@ -125,11 +137,15 @@ class Servers:
         return False
 
     def close(self) -> None:
-        with self.lock:
-            for server in self.free:
-                stop(server.process)
-            self.free = []
-            if self.folder:
-                shutil.rmtree(self.folder, ignore_errors=True)
-                self.folder = ""
+        with self.changed:
+            folder, self.folder = self.folder, ""
+            freshening = list(self.freshening)
+        for thread in freshening:
+            thread.join()
+        with self.changed:
+            servers, self.free = self.free, []
+        for server in servers:
+            stop(server.process)
+        if folder:
+            shutil.rmtree(folder, ignore_errors=True)
 

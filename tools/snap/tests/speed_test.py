@@ -235,12 +235,12 @@ class LentServers(unittest.TestCase):
                     if case == "the server died":
                         server.process.kill()
                         server.process.wait(10)
-                self.assertIsNotNone(server.process.poll())
                 with self.servers.lend() as none:
                     self.assertIsNone(none)
+                self.servers.close()  # once the server is made fresh or stopped
+                self.assertIsNotNone(server.process.poll())
                 with self.assertRaises(error.ConnectionClosedError):
                     client.sync()
-                self.servers.close()
                 self.servers = Servers("640x480x24", 1, 10)
 
 
