@@ -7,6 +7,7 @@ The forking process reads requests on a socket: one byte with two descriptors, t
 connection and its standard error. The run reads its order (JSON) from the connection; the
 forking process writes the run's pid on it, then, once the run has ended, its return code."""
 
+import importlib
 import json
 import os
 import selectors
@@ -185,9 +186,23 @@ def child(connection: socket.socket, stderr: int, others: set[int]) -> None:
         _exit(code if isinstance(code, int) and 0 <= code < 256 else 1)
 
 
+def warm() -> None:
+    """Imports, once for every fork, the modules a run imports on its first connection to its
+    server (python-xlib's, which asks the system for its name, and one for each extension)
+    and on its first picture (PIL's formats)."""
+    from PIL import Image
+    from Xlib import ext
+    from Xlib.support import unix_connect  # noqa: F401
+
+    from . import worker  # noqa: F401
+    for _, module in ext.__extensions__:
+        importlib.import_module(f"Xlib.ext.{module}")
+    Image.init()
+
+
 def serve(requests: socket.socket) -> None:
     """Forks a run for each request until the grade closes its end."""
-    from . import worker  # noqa: F401 - imported once here, for every fork
+    warm()
     woken, wake = socket.socketpair()
     woken.setblocking(False)
     wake.setblocking(False)
