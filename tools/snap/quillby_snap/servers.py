@@ -25,7 +25,7 @@ from .xserver import StartError, start_xvfb, write_cookie
 
 COOKIE_BYTES = 16
 ACCEPTED = 1  # the first byte of the server's answer to a connection it lets in
-SETTLING = 1.0  # for a server to see the last run's clients go and reset
+SETTLING = 2.0  # for a server to see the last run's clients go and reset
 
 
 @dataclasses.dataclass
@@ -71,7 +71,6 @@ class Servers:
     fresh beside the next build; close() stops them all."""
 
     def __init__(self, size: str, jobs: int, timeout: float) -> None:
-        self.timeout = timeout
         self.changed = threading.Condition()
         self.free: list[Server] = []
         self.freshening: list[threading.Thread] = []
@@ -127,12 +126,10 @@ class Servers:
         os.replace(written, server.authority)
         # The last run's clients are gone, but the server may not have seen them go yet.
         deadline = time.monotonic() + SETTLING
-        while server.process.poll() is None:
-            told = answer(server.display, old, self.timeout)
+        while server.process.poll() is None and time.monotonic() < deadline:
+            told = answer(server.display, old, max(0.1, deadline - time.monotonic()))
             if told is not None and told != ACCEPTED:
                 return True
-            if time.monotonic() > deadline:
-                return False
             time.sleep(0.005)
         return False
 
