@@ -4,7 +4,8 @@ its own (a run installs signal handlers and sets XAUTHORITY process-wide), in a 
 own, with its own working folder, environment and standard error.
 
 The forking process reads requests on a socket: one byte with two descriptors, the run's
-connection and its standard error. The run reads its order (JSON) from the connection; the
+connection and its standard error, and a third, the connection that keeps a lent server from
+resetting until the run has its own, when there is one. The run reads its order (JSON) from the connection; the
 forking process writes the run's pid on it, then, once the run has ended, its return code."""
 
 import importlib
@@ -102,16 +103,18 @@ class Forks:
         return ours
 
     def fork(self, order: Mapping[str, Any], cwd: str, environment: Mapping[str, str],
-             stderr: int) -> Forked:
+             stderr: int, keeper: "int | None" = None) -> Forked:
         """Starts a run of the order in the folder cwd with the environment and standard
-        error; OSError when the forking process cannot be reached."""
+        error, handing it the keeper of its lent server if any; OSError when the forking
+        process cannot be reached."""
         ours, theirs = socket.socketpair()
         try:
             with self.lock:
                 for attempt in (1, 2):
                     requests = self._start()
                     try:
-                        socket.send_fds(requests, [b"r"], [theirs.fileno(), stderr])
+                        socket.send_fds(requests, [b"r"], [theirs.fileno(), stderr] + (
+                            [] if keeper is None else [keeper]))
                         break
                     except OSError:
                         self.close()
@@ -147,7 +150,8 @@ class Forks:
             self.process = None
 
 
-def child(connection: socket.socket, stderr: int, others: set[int]) -> None:
+def child(connection: socket.socket, stderr: int, keeper: "int | None",
+          others: set[int]) -> None:
     """In the fork: the run, as a process of its own; never returns."""
     code = 1
     try:
@@ -172,8 +176,11 @@ def child(connection: socket.socket, stderr: int, others: set[int]) -> None:
         os.chdir(request["cwd"])
         os.environ.clear()
         os.environ.update(request["environment"])
+        order = request["order"]
+        if keeper is not None and isinstance(order.get("server"), dict):
+            order["server"]["keeper"] = keeper
         from . import worker
-        code = worker.work(request["order"])
+        code = worker.work(order)
     except BaseException as problem:  # noqa: BLE001 - the run's end, never the forker's
         print(f"quillby-snap: the run could not start: {type(problem).__name__}: {problem}",
               file=sys.stderr)
@@ -221,22 +228,28 @@ def serve(requests: socket.socket) -> None:
                         pass
                     continue
                 try:
-                    _, descriptors, _, _ = socket.recv_fds(requests, 1, 2)
+                    _, descriptors, _, _ = socket.recv_fds(requests, 1, 3)
                 except OSError:
                     descriptors = []
-                if len(descriptors) != 2:
+                # None of them reaches what the run starts: the program never holds the
+                # keeper's connection.
+                for number in descriptors:
+                    os.set_inheritable(number, False)
+                if len(descriptors) not in (2, 3):
                     for number in descriptors:
                         os.close(number)
                     if not descriptors:
                         return
                     continue
                 connection = socket.socket(fileno=descriptors[0])
+                keeper = descriptors[2] if len(descriptors) == 3 else None
                 pid = os.fork()
                 if pid == 0:
-                    child(connection, descriptors[1], {requests.fileno(), woken.fileno(),
-                                                       wake.fileno()} |
+                    child(connection, descriptors[1], keeper,
+                          {requests.fileno(), woken.fileno(), wake.fileno()} |
                           {c.fileno() for c in runs.values()})
-                os.close(descriptors[1])
+                for number in descriptors[1:]:
+                    os.close(number)
                 connection.sendall(f"{pid}\n".encode())
                 runs[pid] = connection
             reap(runs)

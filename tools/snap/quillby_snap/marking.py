@@ -87,10 +87,14 @@ class Grader:
         with open(os.path.join(run, "snap.log"), "w") as log, \
                 self.servers.lend() if self.servers else nullcontext() as server:
             order["server"] = server.record() if server else None
+            keeper = server.keeper.fileno() if server and server.keeper else None
             try:
-                worker = self.workers.fork(order, run, os.environ, log.fileno())
+                worker = self.workers.fork(order, run, os.environ, log.fileno(), keeper)
             except OSError as problem:
                 return self.failed(f"the run could not start: {problem}")
+            finally:
+                if server:
+                    server.let_go()
             code = wait_bounded(worker, self.run_seconds, self.children)
         try:
             with open(os.path.join(run, "snap.json"), encoding="utf-8", errors="replace") as file:

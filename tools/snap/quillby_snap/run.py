@@ -84,7 +84,7 @@ class Run:
                             lent) as virtual:
                 # The tool's own connection finds the cookie there.
                 os.environ["XAUTHORITY"] = virtual.authority
-                screen = Screen(virtual.name, self.timeout)
+                screen = virtual.screen(self.timeout)
                 try:
                     if self.options.wm and \
                             not manager.wait_for_window_manager(screen, self.timeout):

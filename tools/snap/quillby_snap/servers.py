@@ -1,11 +1,13 @@
 """The virtual X servers grade keeps for its runs, one for each job, each lent to one run at a
 time. A server is lent again only once it is as good as fresh: when its last client leaves,
 an X server resets (all windows, properties, selections, grabs, atoms, access control and
-input state go) and reads its authority file again at the next connection. Before it is lent
-again it is given a new cookie and asked whether the last run's cookie still opens it: only a
-reset since the new cookie was written makes it refuse that one, and a server that accepts it
-(a client of the last run is still connected), that does not answer or that has died is
-stopped, not lent again; the run then starts a server of its own, as a run always may."""
+input state go) and reads its authority file again at the next connection. Once the last
+run's connections are closed, the server is given a new cookie; a connection with it, kept
+open until the next run has its own (so that the server does not reset again for nothing),
+must be let in, and one with the last run's cookie refused, which only a reset since the new
+cookie was written brings about. A server that still holds a connection, lets the old cookie
+in, does not answer or has died is stopped, not lent again; the run then starts a server of
+its own, as a run always may."""
 
 import dataclasses
 import os
@@ -36,6 +38,15 @@ class Server:
     display: str
     authority: str
     cookie: bytes
+    listening: int  # the server's sockets with no client connected: those it listens on
+    # The connection that holds the server fresh for the next run, which closes it.
+    keeper: "socket.socket | None" = None
+
+    def let_go(self) -> None:
+        """Closes the tool's own end of the keeper, once handed to the run or not needed."""
+        if self.keeper is not None:
+            self.keeper.close()
+            self.keeper = None
 
     def record(self) -> dict[str, Any]:
         """What the run that borrows it is given."""
@@ -43,10 +54,20 @@ class Server:
                 "pid": self.process.pid}
 
 
-def answer(display: str, cookie: bytes, timeout: float) -> "int | None":
-    """The first byte of the server's answer to a connection made with the cookie: 1 when it
-    lets the connection in, 0 or 2 when it refuses; None when it does not answer (a
-    connection that reaches the server while it resets is closed unanswered)."""
+def sockets(pid: int) -> "int | None":
+    """How many sockets the process has open; None once it is gone."""
+    try:
+        return sum(os.readlink(f"/proc/{pid}/fd/{fd}").startswith("socket:")
+                   for fd in os.listdir(f"/proc/{pid}/fd"))
+    except OSError:
+        return None
+
+
+def connect(display: str, cookie: bytes,
+            timeout: float) -> "tuple[int | None, socket.socket | None]":
+    """A connection made with the cookie, and the first byte of the server's answer: 1 when
+    it lets the connection in (which is then open), 0 or 2 when it refuses; None, and no
+    connection, when it does not answer."""
     name = b"MIT-MAGIC-COOKIE-1"
 
     def padded(field: bytes) -> bytes:
@@ -54,15 +75,27 @@ def answer(display: str, cookie: bytes, timeout: float) -> "int | None":
 
     setup = struct.pack("<BxHHHHxx", ord("l"), 11, 0, len(name), len(cookie))
     setup += padded(name) + padded(cookie)
-    with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as connection:
+    connection = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    try:
         connection.settimeout(timeout)
-        try:
-            connection.connect("/tmp/.X11-unix/X" + display.lstrip(":").split(".")[0])
-            connection.sendall(setup)
-            first = connection.recv(1)
-        except OSError:
-            return None
-    return first[0] if first else None
+        connection.connect("/tmp/.X11-unix/X" + display.lstrip(":").split(".")[0])
+        connection.sendall(setup)
+        first = connection.recv(1)
+    except OSError:
+        first = b""
+    if first and first[0] == ACCEPTED:
+        return ACCEPTED, connection
+    connection.close()
+    return (first[0] if first else None), None
+
+
+def answer(display: str, cookie: bytes, timeout: float) -> "int | None":
+    """The first byte of the server's answer to a connection made with the cookie, which is
+    then closed: 1 let in, 0 or 2 refused, None no answer."""
+    told, connection = connect(display, cookie, timeout)
+    if connection is not None:
+        connection.close()
+    return told
 
 
 class Servers:
@@ -86,7 +119,11 @@ class Servers:
                     break  # the runs then start their own, and say why if they cannot
                 with open(authority, "rb") as file:
                     cookie = file.read()[-COOKIE_BYTES:]
-                self.free.append(Server(process, display, authority, cookie))
+                listening = sockets(process.pid)
+                if listening is None:
+                    stop(process)
+                    break
+                self.free.append(Server(process, display, authority, cookie, listening))
         except BaseException:
             self.close()
             raise
@@ -100,6 +137,7 @@ class Servers:
             yield server
         finally:
             if server is not None:
+                server.let_go()
                 with self.changed:
                     thread = threading.Thread(target=self._freshen, args=(server,))
                     self.freshening.append(thread)
@@ -108,28 +146,42 @@ class Servers:
     def _freshen(self, server: Server) -> None:
         kept = self.fresh(server)
         with self.changed:
-            self.freshening.remove(threading.current_thread())
             kept = kept and bool(self.folder)
             if kept:
                 self.free.append(server)
-            self.changed.notify_all()
         if not kept:
+            server.let_go()
             stop(server.process)
+        # Only now: close() waits for the server to be kept or stopped.
+        with self.changed:
+            self.freshening.remove(threading.current_thread())
+            self.changed.notify_all()
 
     def fresh(self, server: Server) -> bool:
-        """Gives the server a new cookie; whether it has reset since, refusing the old."""
+        """Gives the server a new cookie, once the last run's connections are closed; whether
+        it has reset since, letting in a keeper with the new and refusing the old."""
+        deadline = time.monotonic() + SETTLING
+        while (sockets(server.process.pid) or 0) > server.listening:
+            if time.monotonic() > deadline:
+                return False
+            time.sleep(0.005)
         if server.process.poll() is not None:
             return False
         old, server.cookie = server.cookie, os.urandom(COOKIE_BYTES)
         written = server.authority + ".new"
         write_cookie(written, server.cookie)
         os.replace(written, server.authority)
-        # The last run's clients are gone, but the server may not have seen them go yet.
-        deadline = time.monotonic() + SETTLING
         while server.process.poll() is None and time.monotonic() < deadline:
-            told = answer(server.display, old, max(0.1, deadline - time.monotonic()))
-            if told is not None and told != ACCEPTED:
+            left = max(0.1, deadline - time.monotonic())
+            told, server.keeper = connect(server.display, server.cookie, left)
+            if server.keeper is not None and answer(server.display, old, left) in (0, 2):
                 return True
+            # No reset yet: the last run kept resources past its end (RetainPermanent) or let
+            # every client in (access control off), or the server was resetting and closed
+            # the connection unanswered. Connections that end as its only clients reset it.
+            server.let_go()
+            if told is not None and told != ACCEPTED:
+                answer(server.display, old, left)
             time.sleep(0.005)
         return False
 
@@ -142,6 +194,7 @@ class Servers:
         with self.changed:
             servers, self.free = self.free, []
         for server in servers:
+            server.let_go()
             stop(server.process)
         if folder:
             shutil.rmtree(folder, ignore_errors=True)

@@ -16,6 +16,7 @@ from typing import Any
 
 from .control_groups import ControlGroups
 from .processes import die_with_parent, left_by_gone_tools, stop
+from .screen import Screen
 
 FAMILY_LOCAL, FAMILY_WILD = 256, 0xFFFF
 
@@ -145,6 +146,10 @@ class VirtualScreen:
     def environment(self, **more: str) -> dict[str, str]:
         return dict(os.environ, DISPLAY=self.name, XAUTHORITY=self.authority, **more)
 
+    def screen(self, timeout: float) -> Screen:
+        """The run's own connection, with the cookie (XAUTHORITY must name the authority)."""
+        return Screen(self.name, timeout)
+
     def _start_server(self) -> str:
         self.server, name = start_xvfb(self.size, self.timeout, authority=self.authority,
                                        before_exec=self.before_exec)
@@ -181,6 +186,18 @@ class LentScreen(VirtualScreen):
         self.lent = lent
         self.groups = groups
         self.pid = int(lent["pid"])
+        # The connection that kept the server from resetting until the run has its own.
+        self.keeper = lent.get("keeper")
+
+    def screen(self, timeout: float) -> Screen:
+        screen = super().screen(timeout)
+        self._let_go()
+        return screen
+
+    def _let_go(self) -> None:
+        if isinstance(self.keeper, int):
+            os.close(self.keeper)
+        self.keeper = None
 
     def _start_server(self) -> str:
         shutil.copyfile(str(self.lent["authority"]), self.authority)
@@ -189,6 +206,7 @@ class LentScreen(VirtualScreen):
         return str(self.lent["display"])
 
     def __exit__(self, *exception: object) -> None:
+        self._let_go()
         if self.name:
             self.groups.give_back(self.pid)
         super().__exit__(*exception)

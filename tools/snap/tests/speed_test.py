@@ -226,6 +226,37 @@ class LentServers(unittest.TestCase):
             wait_for(lambda: told.append(answer(server.display, old, 5)) or told[-1] is not None)
             self.assertEqual(told[-1], 0)
 
+    def test_the_connection_that_holds_a_server_fresh_never_reaches_the_program(self):
+        # A first run's end, so that the server is lent with its keeper.
+        with self.servers.lend() as server:
+            self.connect(server).close()
+        forks = Forks()
+        self.addCleanup(forks.close)
+        folder = self.scratch.name
+        program, listed = os.path.join(folder, "program"), os.path.join(folder, "listed")
+        with open(program, "w") as file:
+            file.write(f'#!/bin/sh\nls -l /proc/$$/fd > {listed}.part\nmv {listed}.part '
+                       f'{listed}\nexec sleep 30\n')
+        os.chmod(program, 0o755)
+        options = RunOptions(out=folder, sandbox=False, timeout=30, settle=0,
+                             size="640x480x24")
+        with self.servers.lend() as server:
+            self.assertIsNotNone(server.keeper)
+            keeper = f"socket:[{os.fstat(server.keeper.fileno()).st_ino}]"
+            with open(os.path.join(folder, "snap.log"), "w") as log:
+                worker = forks.fork({"options": options.as_record(), "steps": [],
+                                     "command": [program], "server": server.record()},
+                                    folder, os.environ, log.fileno(), server.keeper.fileno())
+            server.let_go()
+            self.addCleanup(lambda: gone(worker.pid) or os.killpg(worker.pid, signal.SIGKILL))
+            wait_for(lambda: os.path.exists(listed))
+            with open(listed) as file:
+                self.assertNotIn(keeper, file.read())
+            held = [os.readlink(f"/proc/{worker.pid}/fd/{fd}")
+                    for fd in os.listdir(f"/proc/{worker.pid}/fd")]
+            self.assertNotIn(keeper, held)
+            self.assertIsNone(wait_bounded(worker, 0.1, Children()))
+
     def test_a_server_a_client_still_holds_or_that_died_is_not_lent_again(self):
         for case in ("a client stays", "the server died"):
             with self.subTest(case=case):
