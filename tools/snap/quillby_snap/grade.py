@@ -19,12 +19,12 @@ from .build import (COMPILE_BYTES, COMPILE_PROCESSES, COMPILE_SECONDS, Bounds, b
                     compiler_command, quillby_config)
 from .children import Children
 from .formats import Record
-from .servers import Servers
 from .forks import Forks
 from .limits import MIB, Limits, wall_bound
 from .marking import Assignment, Grader
 from .options import Parser, RunOptions, from_namespace, shared_parser
 from .roster import Student
+from .servers import Servers
 from .status import Status
 from .steps import Step, UsageError, from_script
 
@@ -244,8 +244,8 @@ def grade_class(assignment: Assignment, marked: marks.Marks, options: GradeOptio
     workers = Forks()
     jobs = options.jobs or jobs_default()
     # A run with a window manager starts its own server and the manager on it.
-    servers = None if assignment.run.wm else Servers(assignment.run.size, jobs,
-                                                     assignment.run.timeout)
+    servers = None if assignment.run.wm else Servers(
+        assignment.run.size, max(1, min(jobs, len(students))), assignment.run.timeout)
     checking = Grader(assignment, children, workers, servers, marked)
     try:
         if options.solution is not None:

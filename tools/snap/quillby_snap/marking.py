@@ -9,8 +9,8 @@ import os
 import shutil
 import threading
 import time
-from contextlib import nullcontext
 from collections.abc import Callable, Sequence
+from contextlib import nullcontext
 from typing import Any
 
 from PIL import Image
@@ -19,12 +19,12 @@ from . import drawing, formats, pictures, platforms, scored
 from .build import Bounds, Flags, Unbuildable, build
 from .diagnostics import NotBuilt
 from .children import Children, wait_bounded
-from .forks import Forks
-from .servers import Servers
 from .formats import Record, Test
+from .forks import Forks
 from .marks import NONE, Marks
 from .names import bounded, one_line, shown
 from .options import RunOptions
+from .servers import Servers
 from .status import Status
 from .steps import Step
 
@@ -75,15 +75,17 @@ class Grader:
 
     def execute(self, run: str) -> dict[str, Any]:
         """Runs the program with the steps, in a process of its own that the typed options
-        are handed to; the run's snap.json, or a verdict of the tool's failure."""
+        are handed to, on a server lent for the run where there is one free; the run's
+        snap.json, or a verdict of the tool's failure."""
         # What reached the server earns the drawing tests; the program's own log is feedback.
         trace, drawn = ((os.path.join(run, "drawing.jsonl"), os.path.join(run, "drawn.jsonl"))
                         if self.assignment.expectations else (None, None))
         options = dataclasses.replace(self.assignment.run, out=run, trace=trace, drawn=drawn,
                                       script=self.assignment.script)
-        order: dict[str, Any] = {"options": options.as_record(),
-                 "steps": [[s.word, s.arguments, s.origin] for s in self.assignment.steps],
-                 "command": [os.path.join(run, "build", "program")]}
+        order: dict[str, Any] = {
+            "options": options.as_record(),
+            "steps": [[s.word, s.arguments, s.origin] for s in self.assignment.steps],
+            "command": [os.path.join(run, "build", "program")]}
         with open(os.path.join(run, "snap.log"), "w") as log, \
                 self.servers.lend() if self.servers else nullcontext() as server:
             order["server"] = server.record() if server else None
