@@ -4,6 +4,8 @@ mechanisms (levels_test's fixtures): each run and grade picks its isolation leve
 in snap.json, on the console and in the results, and contains the hostile probe as far as the
 level promises. Every fixture and program is bounded; the fixtures need root."""
 
+import base64
+import csv
 import json
 import os
 import shutil
@@ -12,6 +14,7 @@ import sys
 import tempfile
 import unittest
 import wave
+import xml.etree.ElementTree as ElementTree
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
@@ -242,6 +245,61 @@ class Grades(Scratch):
                 if level == "container":
                     self.assertEqual(said["inet socket"], "refused", said)
                     self.assertEqual(os.stat(folder).st_mode & 0o007, 0)
+                self.assertFilesName(out, {"ada": level, "nosy": level})
+
+    def test_shards_graded_at_two_levels_merge_into_files_that_name_each(self):
+        folder = self.make_class("shards")
+        for shard, fixture in (("1/2", with_masked_proc()), ("2/2", under_docker_seccomp())):
+            result = within(fixture, [os.path.join(self.prefix, "bin", "quillby-snap"),
+                                      "grade", folder, "--steps", self.steps, "--shard", shard,
+                                      "--out", f"{folder}-{shard[0]}", "--jobs", "1"],
+                            env=self.environment, timeout=200)
+            self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        merged = subprocess.run([os.path.join(self.prefix, "bin", "quillby-snap"), "merge",
+                                 f"{folder}-1", f"{folder}-2", "--out", f"{folder}-merged"],
+                                env=self.environment, capture_output=True, text=True,
+                                timeout=60)
+        self.assertEqual(merged.returncode, 0, merged.stdout + merged.stderr)
+        mixed = ("isolation differs: shared-proc (level 2) for 1, container (level 3) for 1 "
+                 "students")
+        self.assertIn(f"; {mixed}; results in ", merged.stdout)
+        # merge writes the class's files; each student's stay in the shard that graded them.
+        self.assertFilesName(f"{folder}-merged", {"ada": "shared-proc", "nosy": "container"},
+                             mixed, {"ada": f"{folder}-1", "nosy": f"{folder}-2"})
+
+    def assertFilesName(self, out, levels, whole=None, shards=None):
+        """Every result file in a grade's (or merge's) out names each student's level, and
+        the class's files the class's: whole, or the one level all the students had; each
+        student's files are in out, or in the folder shards names for the student."""
+        words = {"shared-proc": "isolation shared-proc (level 2)",
+                 "container": "isolation container (level 3)"}
+        whole = whole or words[next(iter(levels.values()))]
+
+        def read(*path, folder=out):
+            with open(os.path.join(folder, *path), encoding="utf-8") as file:
+                return file.read()
+
+        with open(os.path.join(out, "grades.csv"), newline="", encoding="utf-8") as file:
+            self.assertEqual({r["student"]: r["isolation"] for r in csv.DictReader(file)}, levels)
+        results = json.loads(read("results.json"))
+        self.assertEqual(results["output"].splitlines()[-1], whole)
+        self.assertEqual(results["extra_data"]["isolation by student"], levels)
+        suites = ElementTree.fromstring(read("junit.xml"))
+        self.assertEqual({s.get("name"): s.find("properties/property").get("value")
+                          for s in suites}, levels)
+        self.assertIn(f'<p class="isolation">{whole.replace("students", "runs")}</p>',
+                      read("report.html"))
+        for student, level in levels.items():
+            with self.subTest(student=student):
+                run = os.path.join((shards or {}).get(student, out), "runs", student)
+                autolab = read("autolab.json", folder=run).splitlines()
+                said = [json.loads(read("results.json", folder=run))["output"],
+                        json.loads(read("prairielearn.json", folder=run))["message"],
+                        json.loads(base64.b64decode(read("classroom.b64", folder=run)))[
+                            "tests"][0]["message"], autolab[-2]]
+                self.assertEqual([text.splitlines()[-1].removeprefix("quillby-snap: ")
+                                  for text in said], [words[level]] * 4)
+                self.assertEqual(json.loads(autolab[-1])["scores"].keys(), {"Correctness"})
 
     def test_a_small_container_is_asked_for_no_more_than_it_has(self):
         # Gradescope's default: 768 MiB and half a CPU, in container mode.
