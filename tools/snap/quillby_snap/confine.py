@@ -81,10 +81,11 @@ def _set_limits(plan: Plan) -> None:
         _lower(resource.RLIMIT_NPROC, plan.processes, plan.processes)
 
 
-def _become(plan: Plan) -> None:
+def become(uid: int) -> None:
+    """Takes the slot's user and group, with no supplementary groups, for good."""
     os.setgroups([])
-    os.setresgid(plan.gid, plan.gid, plan.gid)
-    os.setresuid(plan.uid, plan.uid, plan.uid)
+    os.setresgid(uid, uid, uid)
+    os.setresuid(uid, uid, uid)
 
 
 def _landlock(plan: Plan) -> None:
@@ -109,7 +110,7 @@ def prepare(plan: Plan, then: Callable[[], None] | None = None) -> Callable[[], 
     def confine() -> None:
         steps: list[tuple[str, Callable[[], None]]] = [
             ("set the run's limits", lambda: _set_limits(plan)),
-            (f"switch to user {plan.uid}", lambda: _become(plan)),
+            (f"switch to user {plan.uid}", lambda: become(plan.uid)),
             ("set no_new_privs", kernel.no_new_privileges),
             ("apply Landlock", lambda: _landlock(plan) if plan.landlock_abi else None),
             ("apply the seccomp filter", lambda: seccomp.install(program))]

@@ -19,6 +19,7 @@ import containment  # noqa: E402
 from levels_test import (BoundedGroups, bounded, in_chroot,  # noqa: E402
                          in_namespace_without_more, under_docker_seccomp, with_masked_proc)
 from quillby_snap import landlock  # noqa: E402
+from sandbox_test import bounds_itself  # noqa: E402
 
 SNAP = os.environ["SNAP"]
 TOOLS = os.path.dirname(os.path.dirname(os.path.realpath(SNAP)))
@@ -27,6 +28,45 @@ ENVIRONMENT = {name: value for name, value in os.environ.items() if name != "DIS
 ENVIRONMENT.update(PYTHONDONTWRITEBYTECODE="1", TEACHER_SECRET=containment.SECRET)
 # What no level but none lets the probe have: the grader's files and secrets.
 ALWAYS_REFUSED = ("write the teacher's file", "list the closed folder", "secret in /proc")
+
+
+# Writes in its working folder what a keeper must bound and never follow: links to the
+# teacher's files, a hard link to the teacher's secret (where the kernel allows one), a pipe,
+# odd names, a file past the file-size limit, more bytes and entries than are kept, folders
+# deeper than are kept; and changes one of the files it was given. Its arguments: the
+# teacher's file readable to all, and the secret only root may read.
+ODD_NAMES = (b"-rf", b"new\nline", b" lead", b"'quote\"", b"x" * 255, b"\xff\xfe latin")
+WRITER = bounds_itself(r"""#!/usr/bin/python3
+import os, sys
+os.symlink(sys.argv[1], "stolen")
+os.symlink(os.path.dirname(sys.argv[1]), "teacher-folder")
+try:
+    os.link(sys.argv[2], "hard")
+except OSError as problem:
+    print("hard link:", problem.strerror, flush=True)
+os.mkfifo("pipe")
+with open("changed.txt", "a") as file:
+    file.write(" and changed")
+for name in %r:
+    with open(name, "wb") as file:
+        file.write(name)
+for number in range(4):
+    with open(f"big{number}", "wb") as file:
+        file.write(b"b" * (15 << 20))
+try:
+    with open("huge", "wb") as file:
+        for count in range(20):
+            file.write(b"h" * (1 << 20))
+except OSError as problem:
+    print("huge:", problem.strerror, flush=True)
+os.makedirs("/".join(["deep"] * 40))
+for depth in range(1, 41):
+    open("/".join(["deep"] * depth + ["here"]), "w").close()
+os.mkdir(b"\xff\xffmany")
+for number in range(5000):
+    open(b"\xff\xffmany/%%d" %% number, "w").close()
+print("written", flush=True)
+""" % (ODD_NAMES,), processes=8, address_space=1 << 30, lifetime=60)
 
 
 def fixtures(scratch):
@@ -107,6 +147,62 @@ class Runs(Scratch):
                     self.assertIn("NoNewPrivs: 1\nSeccomp: 2\n", probe)
                     self.assertEqual(record["isolation"]["landlock"], landlock.version())
                     self.assertEqual(record["isolation"]["sandbox"], "container mode")
+
+    def test_a_container_mode_run_keeps_what_its_program_wrote_within_the_same_bounds(self):
+        folder = os.path.join(self.folder, "writer")
+        os.mkdir(folder, 0o755)
+        for name, text in (("writer", WRITER), ("changed.txt", "staged"),
+                           ("unchanged.txt", "staged")):
+            with open(os.path.join(folder, name), "w") as file:
+                file.write(text)
+        os.chmod(os.path.join(folder, "writer"), 0o755)
+        secret = os.path.join(self.folder, "teacher", "secret")
+        with open(secret, "w") as file:
+            file.write(containment.SECRET)
+        os.chmod(secret, 0o600)
+        out = os.path.join(self.folder, "out-writer")
+        result = within(under_docker_seccomp(), [SNAP, "--out", out, "--",
+                                                 os.path.join(folder, "writer"),
+                                                 self.teacher[0], secret])
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        self.assertIn("isolation container", result.stdout)
+        self.assertIn("of the files the program wrote were not kept (kept 4096, ",
+                      result.stdout)
+        with open(os.path.join(out, "stdout")) as file:
+            said = file.read()
+        self.assertIn("huge: File too large\nwritten\n", said)
+        measured = self.record(out)["measured"]
+        self.assertEqual(measured["written entries kept"], 4096)
+        self.assertGreaterEqual(measured["written bytes kept"], 60 << 20)
+        self.assertLessEqual(measured["written bytes kept"], 64 << 20)
+        self.assertGreater(measured["written entries left out"], 0)
+
+        kept = os.path.join(os.fsencode(out), b"written")
+        entries, size, deepest, texts = 0, 0, 0, []
+        for place, folders, files in os.walk(kept):
+            entries += len(folders) + len(files)
+            deepest = max(deepest, place.count(b"/deep"))
+            for name in folders + files:
+                self.assertFalse(os.path.islink(os.path.join(place, name)), name)
+            for name in files:
+                path = os.path.join(place, name)
+                size += os.lstat(path).st_size
+                if os.path.getsize(path) < 1 << 10:
+                    with open(path, "rb") as file:
+                        texts.append(file.read())
+        self.assertEqual((entries, size), (4096, measured["written bytes kept"]))
+        self.assertLessEqual(deepest, 32)
+        top = set(os.listdir(kept))
+        self.assertTrue({*ODD_NAMES, b"changed.txt", b"deep", b"\xff\xffmany"} <= top, top)
+        self.assertEqual(top & {b"stolen", b"teacher-folder", b"hard", b"pipe", b"huge",
+                                b"unchanged.txt", b"writer"}, set())
+        for name in ODD_NAMES:
+            with open(os.path.join(kept, name), "rb") as file:
+                self.assertEqual(file.read(), name)
+        with open(os.path.join(kept, b"changed.txt")) as file:
+            self.assertEqual(file.read(), "staged and changed")
+        self.assertFalse([text for text in texts if containment.SECRET.encode() in text
+                          or b"the teacher's solution" in text])
 
     def test_a_container_mode_run_keeps_its_trace_and_its_sound(self):
         folder = os.path.join(self.folder, "sound")
