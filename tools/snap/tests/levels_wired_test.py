@@ -7,9 +7,12 @@ level promises. Every fixture and program is bounded; the fixtures need root."""
 import json
 import os
 import shutil
+import signal
+import stat
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 import wave
 
@@ -289,10 +292,8 @@ int ApiMain() {
 """
 
 
-@unittest.skipUnless(os.geteuid() == 0, "the platforms' restrictions are made as root")
-class Grades(Scratch):
-    """A small class, graded with the installed toolkit under each restriction that leaves
-    the tool a level; the class, the toolkit and the results in the scratch folder."""
+class Installed(Scratch):
+    """The toolkit installed into the scratch folder, a steps file and small classes there."""
 
     def setUp(self):
         super().setUp()
@@ -313,6 +314,12 @@ class Grades(Scratch):
                 file.write(source)
         return folder
 
+
+@unittest.skipUnless(os.geteuid() == 0, "the platforms' restrictions are made as root")
+class Grades(Installed):
+    """A small class, graded with the installed toolkit under each restriction that leaves
+    the tool a level; the class, the toolkit and the results in the scratch folder."""
+
     def test_each_restriction_grades_the_class_at_its_level_and_names_it(self):
         for name, fixture, level, _ in fixtures(self.folder):
             if "chroot" in name:  # the compiler's own folders are the machine's there
@@ -320,6 +327,7 @@ class Grades(Scratch):
                 continue
             with self.subTest(name):
                 folder = self.make_class(f"class-{level}-{len(os.listdir(self.folder))}")
+                before = os.stat(folder).st_mode
                 out = folder + "-grades"
                 result = within(fixture, [os.path.join(self.prefix, "bin", "quillby-snap"),
                                           "grade", folder, "--steps", self.steps, "--out", out,
@@ -337,7 +345,7 @@ class Grades(Scratch):
                 self.assertEqual(said["read ada's source"], "refused", said)
                 if level == "container":
                     self.assertEqual(said["inet socket"], "refused", said)
-                    self.assertEqual(os.stat(folder).st_mode & 0o007, 0)
+                self.assertEqual(os.stat(folder).st_mode, before)
 
     def test_a_small_container_is_asked_for_no_more_than_it_has(self):
         # Gradescope's default: 768 MiB and half a CPU, in container mode.
@@ -373,6 +381,85 @@ class Grades(Scratch):
         with open(os.path.join(autograder, "results", "results.json")) as file:
             results = json.load(file)
         self.assertEqual(results["score"], 3, results)
+
+
+@unittest.skipUnless(os.geteuid() == 0, "the platforms' restrictions are made as root")
+class TeachersFolders(Installed):
+    """What a grade in container mode closes to other users, given back on every way out."""
+
+    def folders(self, name):
+        """A class named through a link, a solution, a reference and a results folder, each
+        with a mode of its own, and the grade's command on them."""
+        base = os.path.join(self.folder, name)
+        folder = self.make_class(os.path.join(name, "class"))
+        os.symlink(folder, os.path.join(base, "class-link"))
+        solution, reference, out = (os.path.join(base, kind)
+                                    for kind in ("solution", "reference", "results"))
+        for made in (solution, reference, out):
+            os.mkdir(made)
+        with open(os.path.join(solution, "greeting.cpp"), "w") as file:
+            file.write(GREETING)
+        with open(os.path.join(reference, "window.png"), "wb") as file:
+            file.write(BLANK_PNG)  # no window looks like it: the solution fails against it
+        modes = {folder: 0o755, reference: 0o775, solution: 0o705, out: 0o751}
+        for path, mode in modes.items():
+            os.chmod(path, mode)
+        command = [os.path.join(self.prefix, "bin", "quillby-snap"), "grade",
+                   os.path.join(base, "class-link"), "--steps", self.steps, "--out", out,
+                   "--solution", solution, "--jobs", "2"]
+        return command, reference, modes
+
+    def test_a_grade_gives_the_teachers_folders_their_modes_back_however_it_ends(self):
+        cases = [  # how it ends, with the reference, the status, words of its output
+            ("graded, a student failing", False, 0, "nosy: step 1 (shot"),
+            ("refused, the solution failing", True, 4, "every student would fail it too"),
+            ("interrupted by SIGTERM", True, 143, "interrupted (SIGTERM)"),
+        ]
+        for number, (way, referenced, status, words) in enumerate(cases):
+            with self.subTest(way):
+                command, reference, modes = self.folders(f"folders-{number}")
+                command += ["--reference", reference] if referenced else []
+                before = {path: stat.S_IMODE(os.stat(path).st_mode) for path in modes}
+                self.assertEqual(before, modes)
+                if status == 143:
+                    code, said, closed = self.interrupted(command, next(iter(modes)))
+                    self.assertEqual(closed & 0o007, 0)
+                else:
+                    result = within(under_docker_seccomp(), command, env=self.environment,
+                                    timeout=200)
+                    code, said = result.returncode, result.stdout + result.stderr
+                self.assertEqual(code, status, said)
+                self.assertIn(words, said)
+                after = {path: stat.S_IMODE(os.stat(path).st_mode) for path in modes}
+                self.assertEqual(after, before)
+
+    def interrupted(self, command, folder):
+        """The grade's status and output, sent SIGTERM once it has closed the folder, and
+        the folder's mode it saw then."""
+        _, confined, _ = under_docker_seccomp()
+        with tempfile.TemporaryFile("w+") as said:
+            grading = subprocess.Popen(command, env=self.environment, stdout=said,
+                                       stderr=subprocess.STDOUT, text=True,
+                                       preexec_fn=confined)
+            try:
+                deadline = time.monotonic() + 60
+                mode = os.stat(folder).st_mode
+                while mode & 0o007 and grading.poll() is None and time.monotonic() < deadline:
+                    time.sleep(0.01)
+                    mode = os.stat(folder).st_mode
+                grading.send_signal(signal.SIGTERM)
+                code = grading.wait(120)
+            finally:
+                grading.kill()
+                grading.wait()
+            said.seek(0)
+            return code, said.read(), mode
+
+
+# A 1 x 1 white picture.
+BLANK_PNG = bytes.fromhex(
+    "89504e470d0a1a0a0000000d49484452000000010000000108020000009077"
+    "53de0000000c4944415408d763f8ffff3f0005fe02fea7d6a4c00000000049454e44ae426082")
 
 
 if __name__ == "__main__":
