@@ -347,6 +347,44 @@ class Grades(Installed):
                     self.assertEqual(said["inet socket"], "refused", said)
                 self.assertEqual(os.stat(folder).st_mode, before)
 
+    def test_drawing_expectations_pass_and_fail_in_container_mode_as_in_the_full_sandbox(self):
+        # What reached the server, recorded by the tool, against the teacher's expected calls:
+        # ada draws what one line expects and not what the other does; bo draws other text.
+        expect = os.path.join(self.folder, "expect")
+        with open(expect, "w") as file:
+            file.write("text black text Hi inside 3 2 7 3\ntext red text Hi\n")
+        graded = {}
+        for level, fixture in (("full", ([], bounded, None)),
+                               ("container", under_docker_seccomp())):
+            folder = os.path.join(self.folder, f"drawing-{level}")
+            for student, text in (("ada", "Hi"), ("bo", "Bye")):
+                os.makedirs(os.path.join(folder, student))
+                with open(os.path.join(folder, student, "main.cpp"), "w") as file:
+                    file.write(GREETING.replace('"Hi"', f'"{text}"'))
+            out = folder + "-grades"
+            result = within(fixture, [os.path.join(self.prefix, "bin", "quillby-snap"), "grade",
+                                      folder, "--steps", self.steps, "--expect", expect,
+                                      "--out", out, "--jobs", "2"],
+                            env=self.environment, timeout=200)
+            self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+            for student in ("ada", "bo"):
+                with open(os.path.join(out, "runs", student, "grade.json")) as file:
+                    record = json.load(file)
+                self.assertEqual(record["isolation"]["level"], level, record)
+                graded[level, student] = [(t["name"], t["passed"], t["output"])
+                                          for t in record["tests"] if t["name"].startswith("draws")]
+        expected = {
+            "ada": [True, False],
+            "bo": [False, False],
+        }
+        for student, passed in expected.items():
+            with self.subTest(student):
+                self.assertEqual([test[1] for test in graded["full", student]], passed,
+                                 graded["full", student])
+                self.assertEqual(graded["container", student], graded["full", student])
+        self.assertIn('the program drew black text "Hi" at (5, 2.5) cm',
+                      graded["container", "ada"][1][2])
+
     def test_a_small_container_is_asked_for_no_more_than_it_has(self):
         # Gradescope's default: 768 MiB and half a CPU, in container mode.
         groups = BoundedGroups(768 << 20, 0.5, 512)
