@@ -25,6 +25,7 @@ from .sandbox import SandboxError
 
 HANDED = ("program", "home", "tmp", "Xauthority", "drawing.jsonl", recording.RECORDING)
 KEEPING_SECONDS = 30.0
+KEEPER = written.program(written.KEEPER)
 
 
 class Contained:
@@ -128,7 +129,7 @@ class Contained:
                 target = os.open(kept, written.DIRECTORY)
                 held.callback(os.close, target)
                 result = subprocess.run(
-                    ["/usr/bin/python3", "-I", "-S", "-c", written.program(written.KEEPER),
+                    ["/usr/bin/python3", "-I", "-S", "-c", KEEPER,
                      str(source), str(target), str(launching.WRITTEN_BYTES)],
                     input="".join(f"{i} {s} {t}\n" for i, s, t in self.ours),
                     env={"LANG": "C.UTF-8"}, cwd="/", capture_output=True, text=True,
