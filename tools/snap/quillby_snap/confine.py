@@ -193,18 +193,26 @@ def give_back(closed: Sequence[Closed]) -> None:
 @contextlib.contextmanager
 def closed_to_others(paths: Sequence[str], ending: Sequence[int]) -> Iterator[list[Closed]]:
     """The folders closed to others while the block runs, and given back on every way out;
-    the signals in ending, which end the tool, wait until they are."""
+    the signals in ending, which end the tool, wait while folders are closed or given back,
+    so that none is changed without its record."""
     closed: list[Closed] = []
     try:
-        for path in paths:
-            closed += close_to_others([path])
+        with _held(ending):
+            for path in paths:
+                closed += close_to_others([path])
         yield closed
     finally:
-        held = signal.pthread_sigmask(signal.SIG_BLOCK, ending)
-        try:
+        with _held(ending):
             give_back(closed)
-        finally:
-            signal.pthread_sigmask(signal.SIG_SETMASK, held)
+
+
+@contextlib.contextmanager
+def _held(signals: Sequence[int]) -> Iterator[None]:
+    before = signal.pthread_sigmask(signal.SIG_BLOCK, signals)
+    try:
+        yield
+    finally:
+        signal.pthread_sigmask(signal.SIG_SETMASK, before)
 
 
 def processes_of(uid: int) -> list[int]:
