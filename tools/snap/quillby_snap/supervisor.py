@@ -7,7 +7,9 @@ from . import written
 # Runs with python3 -I -S -c. In the sandbox it is the namespace's first process (PID 1): the
 # kernel drops the signals that processes inside send it without its asking, and, made
 # non-dumpable before the program exists, it cannot be traced, nor its descriptors or memory
-# reached (/proc/1/fd, /proc/1/mem, pidfd_getfd), by the program, which runs as the same user.
+# reached (/proc/1/fd, /proc/1/mem, pidfd_getfd, process_vm_readv), by the program, which runs
+# as the same user: only CAP_SYS_PTRACE in bubblewrap's user namespace, where the supervisor's
+# memory belongs, would override that, and the program has no capabilities there.
 # Nothing else inside is the program's peer: bubblewrap's own init, which could be, is not
 # started. The tool checks the report against the exit status the kernel gives it too.
 #

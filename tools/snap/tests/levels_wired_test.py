@@ -102,9 +102,8 @@ class Scratch(unittest.TestCase):
         self.addCleanup(shutil.rmtree, self.folder, True)
         os.chmod(self.folder, 0o755)
         os.mkdir(os.path.join(self.folder, "probe"), 0o755)
-        # In bubblewrap's sandbox the probe's own processes are its to trace (and a ptrace
-        # of the supervisor stops the run): that probe tries only the grader's files and
-        # secrets.
+        # In bubblewrap's sandbox the probe's own processes are its to trace: that probe
+        # tries only the grader's files and secrets.
         head, _, attempts = containment.PROBE.partition('attempt("inet socket"')
         files = head + "\n".join(line for line in attempts.splitlines()
                                  if any(f'attempt("{name}"' in line for name in ALWAYS_REFUSED))
