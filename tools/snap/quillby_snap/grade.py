@@ -231,8 +231,9 @@ def grade(words: Sequence[str], environment: Mapping[str, str] = os.environ) -> 
                                 include, bounds)
         records = grade_class(assignment, marked, dataclasses.replace(options, jobs=jobs),
                               folder, whole, students, out)
+    isolation = formats.class_level_words(records)
     print(f"quillby-snap: graded {len(records)} students: {formats.summary_counts(records)}; "
-          f"results in {options.out}", flush=True)
+          f"{isolation + '; ' if isolation else ''}results in {options.out}", flush=True)
     return Status.MET
 
 

@@ -140,6 +140,7 @@ class Grading(GradeTest):
             self.assertEqual(sum(line.startswith(f"quillby-snap: {student}: ") for line in lines),
                              1, result.stdout)
         self.assertTrue(lines[-1].startswith("quillby-snap: graded 6 students: "), lines[-1])
+        self.assertRegex(lines[-1], r"; isolation [a-z-]+ \(level \d\); results in out$")
 
         out = os.path.join(self.folder, "out")
         rows = read_rows(os.path.join(out, "grades.csv"))
