@@ -1,11 +1,12 @@
 """A student's autoresult for Autolab: the JSON line an autograder prints last, which credits
 each problem of the lab with points ("scores"; a test counts toward the problem the steps file
 names for it, "Correctness" where it names none) and fills the scoreboard's columns: the
-points earned, then the seconds the grading took."""
+points earned, then the seconds the grading took. The file holds a line naming the isolation
+level the student was graded under, then the autoresult, which must stay the last line."""
 
 import json
 
-from . import scored
+from . import formats, scored
 from .formats import Record
 from .marks import NONE, Marks
 
@@ -26,6 +27,13 @@ def autoresult(record: Record, marks: Marks = NONE) -> str:
                       ensure_ascii=True)
 
 
+def output(record: Record, marks: Marks = NONE) -> str:
+    """What the autograder prints: Autolab shows the lines before the autoresult as
+    feedback."""
+    level = formats.level_words(formats.level(record))
+    return f"quillby-snap: {level}\n{autoresult(record, marks)}\n"
+
+
 def write(record: Record, path: str, marks: Marks = NONE) -> None:
     with open(path, "w", encoding="ascii") as file:
-        file.write(autoresult(record, marks) + "\n")
+        file.write(output(record, marks))

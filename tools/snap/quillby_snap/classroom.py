@@ -1,13 +1,15 @@
 """A student's result for GitHub Classroom's autograding: the JSON that the command grader
 gives its `result` output, base64-encoded, which the grading reporter decodes from the
 RUNNER_RESULTS variable. Each test carries the points it earned and the runner the points
-there were, which the reporter adds up into the "Points N/M" that Classroom records."""
+there were, which the reporter adds up into the "Points N/M" that Classroom records. The
+first test's message names the isolation level the student was graded under: the result has
+no message of its own, and a test more would change the reporter's count of tests passed."""
 
 import base64
 import json
 from typing import Any
 
-from . import scored
+from . import formats, scored
 from .formats import Record
 from .marks import NONE, Marks
 
@@ -27,13 +29,15 @@ def result(record: Record, marks: Marks = NONE) -> dict[str, Any]:
     tests = scored.scored(record, marks)
     earned, total = scored.totals(tests)
     share = TEXT_SHARE // max(len(tests), 1)
+    entries = [{"name": t.name, "status": status(record, t.passed),
+                "score": scored.number(t.earned), "message": scored.clip(t.output, share) or None,
+                "test_code": "", "filename": "", "line_no": 0, "duration": 0} for t in tests]
+    if entries:
+        first = entries[0]["message"]
+        isolation = formats.level_words(formats.level(record))
+        entries[0]["message"] = f"{first}\n{isolation}" if first else isolation
     return {"version": 1, "status": status(record, all(t.passed for t in tests)),
-            "max_score": scored.number(total),
-            "tests": [{"name": t.name, "status": status(record, t.passed),
-                       "score": scored.number(t.earned),
-                       "message": scored.clip(t.output, share) or None,
-                       "test_code": "", "filename": "", "line_no": 0, "duration": 0}
-                      for t in tests]}
+            "max_score": scored.number(total), "tests": entries}
 
 
 def encoded(record: Record, marks: Marks = NONE) -> str:

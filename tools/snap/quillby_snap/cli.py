@@ -82,7 +82,8 @@ grade: every sub-folder of CLASS_DIR is a student, whose .cpp files are built wi
   the steps file marks a test's points, visibility, number, tags, name or problem. A
   student's status is the run's exit status; not built is {Status.USAGE}.
 merge: joins the --out folders of shards into one class's results in --out (default .); it
-  refuses a shard that did not finish, naming every student without a verdict."""
+  refuses a shard that did not finish, naming every student without a verdict. Every file
+  of grade and merge names each student's isolation level, and the class's levels."""
 
 
 def help_text() -> str:

@@ -13,7 +13,7 @@ import socket
 import stat
 import time
 from dataclasses import dataclass
-from typing import Callable, Iterator
+from typing import Callable, Iterator, Sequence
 
 from . import kernel, landlock, seccomp
 
@@ -81,10 +81,11 @@ def _set_limits(plan: Plan) -> None:
         _lower(resource.RLIMIT_NPROC, plan.processes, plan.processes)
 
 
-def _become(plan: Plan) -> None:
+def become(uid: int) -> None:
+    """Takes the slot's user and group, with no supplementary groups, for good."""
     os.setgroups([])
-    os.setresgid(plan.gid, plan.gid, plan.gid)
-    os.setresuid(plan.uid, plan.uid, plan.uid)
+    os.setresgid(uid, uid, uid)
+    os.setresuid(uid, uid, uid)
 
 
 def _landlock(plan: Plan) -> None:
@@ -109,7 +110,7 @@ def prepare(plan: Plan, then: Callable[[], None] | None = None) -> Callable[[], 
     def confine() -> None:
         steps: list[tuple[str, Callable[[], None]]] = [
             ("set the run's limits", lambda: _set_limits(plan)),
-            (f"switch to user {plan.uid}", lambda: _become(plan)),
+            (f"switch to user {plan.uid}", lambda: become(plan.uid)),
             ("set no_new_privs", kernel.no_new_privileges),
             ("apply Landlock", lambda: _landlock(plan) if plan.landlock_abi else None),
             ("apply the seccomp filter", lambda: seccomp.install(program))]
@@ -136,17 +137,82 @@ def _worst_first() -> None:
         pass
 
 
-def close_to_others(paths: list[str]) -> list[str]:
+@dataclass(frozen=True)
+class Closed:
+    """A folder whose other users' rights were taken off, and its mode before and after."""
+
+    path: str
+    device: int
+    inode: int
+    before: int
+    after: int
+
+
+FOLDER = os.O_RDONLY | os.O_DIRECTORY | os.O_NOFOLLOW
+
+
+def close_to_others(paths: Sequence[str]) -> list[Closed]:
     """Takes every right of other users off the folders (the class, the reference, the
-    results), so that no run's user reaches them, with Landlock or without; returns those
-    it changed."""
+    results; through a link, to the folder the teacher named), so that no run's user reaches
+    them, with Landlock or without; returns those it changed, for give_back."""
     changed = []
-    for path in paths:
-        mode = os.lstat(path).st_mode
-        if stat.S_ISDIR(mode) and mode & 0o007:
-            os.chmod(path, stat.S_IMODE(mode) & ~0o007)
-            changed.append(path)
+    for path in dict.fromkeys(os.path.realpath(path) for path in paths):
+        try:
+            descriptor = os.open(path, FOLDER)
+        except NotADirectoryError:
+            continue
+        try:
+            status = os.fstat(descriptor)
+            before = stat.S_IMODE(status.st_mode)
+            if before & 0o007:
+                os.fchmod(descriptor, before & ~0o007)
+                changed.append(Closed(path, status.st_dev, status.st_ino, before,
+                                      before & ~0o007))
+        finally:
+            os.close(descriptor)
     return changed
+
+
+def give_back(closed: Sequence[Closed]) -> None:
+    """Gives each folder back the mode close_to_others took it from, where it still has the
+    one it was given: what the teacher changed since stays, and nothing is widened."""
+    for folder in reversed(closed):
+        try:
+            descriptor = os.open(folder.path, FOLDER)
+        except OSError:
+            continue
+        try:
+            status = os.fstat(descriptor)
+            if (status.st_dev, status.st_ino, stat.S_IMODE(status.st_mode)) == \
+                    (folder.device, folder.inode, folder.after):
+                os.fchmod(descriptor, folder.before)
+        finally:
+            os.close(descriptor)
+
+
+@contextlib.contextmanager
+def closed_to_others(paths: Sequence[str], ending: Sequence[int]) -> Iterator[list[Closed]]:
+    """The folders closed to others while the block runs, and given back on every way out;
+    the signals in ending, which end the tool, wait while folders are closed or given back,
+    so that none is changed without its record."""
+    closed: list[Closed] = []
+    try:
+        with _held(ending):
+            for path in paths:
+                closed += close_to_others([path])
+        yield closed
+    finally:
+        with _held(ending):
+            give_back(closed)
+
+
+@contextlib.contextmanager
+def _held(signals: Sequence[int]) -> Iterator[None]:
+    before = signal.pthread_sigmask(signal.SIG_BLOCK, signals)
+    try:
+        yield
+    finally:
+        signal.pthread_sigmask(signal.SIG_SETMASK, before)
 
 
 def processes_of(uid: int) -> list[int]:

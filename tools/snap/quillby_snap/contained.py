@@ -2,16 +2,20 @@
 of its own, confined between fork and exec, straight under the tool, which is then its
 supervisor. Its files are staged as for the sandbox, in a folder the tool keeps: the program
 gets its copy, its cookie, its home and /tmp and the files it writes (the drawing log, the
-recording), never a name in the folder itself, so the tool reads back only files it made."""
+recording), never a name in the folder itself, so the tool reads back only files it made.
+What it made or changed in its copy is kept once its user has nothing left running, by the
+keeper, run as that user, into the folder the tool keeps it in at the other levels."""
 
 import contextlib
 import dataclasses
 import os
+import stat
 import subprocess
 from collections.abc import Callable
 from typing import Any
 
 from . import confine, launch as launching, measure, recording, sandbox, sanitizers, staging
+from . import written
 from .launch import Launch, Staged
 from .limits import MIB
 from .options import RunOptions
@@ -20,6 +24,8 @@ from .program import Program, ProgramError
 from .sandbox import SandboxError
 
 HANDED = ("program", "home", "tmp", "Xauthority", "drawing.jsonl", recording.RECORDING)
+KEEPING_SECONDS = 30.0
+KEEPER = written.program(written.KEEPER)
 
 
 class Contained:
@@ -31,11 +37,15 @@ class Contained:
         # The first free slot: the runs of one grade, and of other tools here, hold others.
         self.uid = confine.ids(self.hold.enter_context(confine.claimed_slot()))
         self.folder = ""
+        self.ours: list[written.Identity] = []  # the plain files of the copy as staged
+        # What was kept of what the program wrote (entries, bytes, left out), or why not.
+        self.kept: "tuple[int, int, int] | str | None" = None
 
     def stage(self) -> Staged:
         """Stages the files, each the program may write handed to the run's user."""
         staged = launching.stage(self.launch)
         folder = self.folder = staged.folder
+        self.ours = identities(os.path.join(folder, "program"))
         for name in ("home", "tmp"):
             os.mkdir(os.path.join(folder, name), 0o700)
         if self.launch.sound:
@@ -54,7 +64,7 @@ class Contained:
 
     def confinement(self, then: Callable[[], None]) -> Callable[[], None]:
         limits, groups, folder = self.launch.limits, self.launch.groups, self.folder
-        writable = [os.path.join(folder, name) for name in ("home", "tmp")]
+        writable = [os.path.join(folder, name) for name in ("program", "home", "tmp")]
         writable += [os.path.join(folder, name) for name in ("drawing.jsonl", recording.RECORDING)
                      if os.path.exists(os.path.join(folder, name))]
         plan = confine.plan(self.uid - confine.UID_BASE,
@@ -95,11 +105,55 @@ class Contained:
         return len(confine.processes_of(self.uid))
 
     def end(self) -> bool:
-        """Ends every process of the run's user, then frees the slot; False when some would
-        not end."""
+        """Ends every process of the run's user, keeps what the program wrote (once), then
+        frees the slot; False when some would not end."""
         ended = confine.kill_user(self.uid)
+        if self.kept is None and self.folder:
+            self.kept = self.keep() if ended else "processes of the run's user would not end"
         self.hold.close()
         return ended
+
+    def keep(self) -> "tuple[int, int, int] | str":
+        """What the program made or changed in its copy, copied by the keeper as the run's
+        user (so that it reads nothing the program could not, a hard link included) into
+        the folder the tool keeps it in: the entries and bytes kept and those left out, or
+        why nothing was kept. The slot is still held, so no other run has its user."""
+        kept = os.path.join(self.folder, launching.WRITTEN)
+        with contextlib.ExitStack() as held:
+            try:
+                source = os.open(os.path.join(self.folder, "program"), written.DIRECTORY)
+                held.callback(os.close, source)
+                os.chown(kept, self.uid, self.uid)
+                # Closed again before the slot is freed: a later run of it has the same user.
+                held.callback(os.chown, kept, os.geteuid(), os.getegid())
+                target = os.open(kept, written.DIRECTORY)
+                held.callback(os.close, target)
+                result = subprocess.run(
+                    ["/usr/bin/python3", "-I", "-S", "-c", KEEPER,
+                     str(source), str(target), str(launching.WRITTEN_BYTES)],
+                    input="".join(f"{i} {s} {t}\n" for i, s, t in self.ours),
+                    env={"LANG": "C.UTF-8"}, cwd="/", capture_output=True, text=True,
+                    pass_fds=(source, target), timeout=KEEPING_SECONDS,
+                    preexec_fn=lambda: confine.become(self.uid))
+            except (OSError, subprocess.SubprocessError) as problem:
+                return str(problem)
+        words = result.stdout.split()
+        if result.returncode != 0 or len(words) != 3:
+            said = result.stderr.strip().splitlines()
+            return said[-1] if said else f"the keeper ended with status {result.returncode}"
+        return int(words[0]), int(words[1]), int(words[2])
+
+
+def identities(folder: str) -> list[written.Identity]:
+    """The plain files of the staged copy, which the keeper tells from those the program
+    made or changed."""
+    found = []
+    for place, _, files in os.walk(folder):
+        for name in files:
+            status = os.lstat(os.path.join(place, name))
+            if stat.S_ISREG(status.st_mode):
+                found.append(written.identity(status))
+    return found
 
 
 
@@ -180,6 +234,15 @@ class ContainedProgram(Program):
 
     def _ask_supervisor(self) -> bool:
         return False  # the tool itself is the supervisor
+
+    def keep_written(self, out: str) -> "str | None":
+        """As at the other levels, from what the keeper kept once the program was ended."""
+        kept = self.slot.kept if self.slot else None
+        if isinstance(kept, str):
+            return f"cannot keep what the program wrote in {out}: {kept}"
+        if kept is not None:
+            self.written = kept
+        return super().keep_written(out)
 
     def kill(self) -> None:
         """Ends the program, then every process of the run's user, and frees the slot."""

@@ -1,6 +1,6 @@
 """What every platform's writer shares: a student's record as `grade` writes it to grade.json,
-Gradescope's results.json before the marks, the CSV for the gradebook, a test's Markdown, and
-text made safe for XML and for spreadsheets."""
+the isolation level it was graded under, Gradescope's results.json before the marks, the CSV
+for the gradebook, a test's Markdown, and text made safe for XML and for spreadsheets."""
 
 import csv
 import json
@@ -8,6 +8,7 @@ import re
 from collections.abc import Sequence
 from typing import Any
 
+from .isolation import LEVELS
 from .status import Status
 
 # A student's record as grade writes it to grade.json, and one of its tests.
@@ -23,6 +24,38 @@ def meaning(status: object) -> str:
     """The words a grade shows beside the status; none for a status grades never have."""
     found = Status.lookup(status)
     return found.graded if found else ""
+
+
+def level(record: Record) -> str:
+    """The isolation level the student was graded under, by its stable name; "unknown" for a
+    record that names none of the tool's levels."""
+    isolation = record.get("isolation")
+    named = isolation.get("level") if isinstance(isolation, dict) else None
+    return next((known.name for known in LEVELS if known.name == named), "unknown")
+
+
+def level_words(name: str) -> str:
+    """"isolation container (level 3)": a level as the result files name it."""
+    number = next((known.number for known in LEVELS if known.name == name), None)
+    return f"isolation {name}" + (f" (level {number})" if number else "")
+
+
+def levels(records: Sequence[Record]) -> dict[str, int]:
+    """How many students were graded under each level, best level first."""
+    named = [level(r) for r in records]
+    order = [known.name for known in LEVELS] + ["unknown"]
+    return {name: named.count(name) for name in order if name in named}
+
+
+def class_level_words(records: Sequence[Record], noun: str = "students") -> str:
+    """The class's isolation: its one level, or each level with how many students (noun) it
+    graded where a merge joined grades made under different ones; "" for none."""
+    counted = levels(records)
+    if len(counted) <= 1:
+        return "".join(level_words(name) for name in counted)
+    each = ", ".join(f"{level_words(name).removeprefix('isolation ')} for {count}"
+                     for name, count in counted.items())
+    return f"isolation differs: {each} {noun}"
 
 
 def test_output(test: Test) -> str:
@@ -48,8 +81,10 @@ def gradescope_tests(record: Record, prefix: str = "") -> list[dict[str, Any]]:
 def gradescope_student(record: Record) -> dict[str, Any]:
     """One student's results.json, as Gradescope's autograder uploads it."""
     return {"score": float(record["score"]), "execution_time": round(record["seconds"]),
-            "output": f"**{meaning(record['status'])}**: {record['summary']}",
-            "output_format": "md", "tests": gradescope_tests(record)}
+            "output": f"**{meaning(record['status'])}**: {record['summary']}\n\n"
+                      f"{level_words(level(record))}",
+            "output_format": "md", "extra_data": {"isolation level": level(record)},
+            "tests": gradescope_tests(record)}
 
 
 def gradescope_class(records: Sequence[Record]) -> dict[str, Any]:
@@ -58,8 +93,13 @@ def gradescope_class(records: Sequence[Record]) -> dict[str, Any]:
     for record in records:
         tests += gradescope_tests(record, f"{record['student']}: ")
     counts = summary_counts(records)
+    isolation = class_level_words(records)
     return {"execution_time": round(sum(r["seconds"] for r in records)),
-            "output": f"{len(records)} students: {counts}", "output_format": "md",
+            "output": f"{len(records)} students: {counts}" + (f"\n\n{isolation}" if isolation
+                                                              else ""),
+            "output_format": "md",
+            "extra_data": {"isolation levels": list(levels(records)),
+                           "isolation by student": {r["student"]: level(r) for r in records}},
             "tests": tests}
 
 
@@ -91,11 +131,13 @@ def spreadsheet_cell(text: str) -> str:
 def write_csv(records: Sequence[Record], path: str) -> None:
     with open(path, "w", newline="", encoding="utf-8") as file:
         writer = csv.writer(file)
-        writer.writerow(["student", "status", "score", "max_score", "time", "summary"])
+        # The isolation comes last, so that a reader by position finds the others where they were.
+        writer.writerow(["student", "status", "score", "max_score", "time", "summary",
+                         "isolation"])
         for record in records:
             writer.writerow([spreadsheet_cell(record["student"]), record["status"],
                              record["score"], record["max_score"], f"{record['seconds']:.2f}",
-                             spreadsheet_cell(record["summary"])])
+                             spreadsheet_cell(record["summary"]), level(record)])
 
 
 def valid(record: object) -> bool:

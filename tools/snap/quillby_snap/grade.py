@@ -30,6 +30,9 @@ from .steps import Step, UsageError, from_script
 
 HELP_LINE = ("quillby-snap grade CLASS_DIR --steps FILE [--reference DIR] [--tolerance N] "
              "[--jobs N] [--shard K/N] [--out DIR] [--expect FILE] [--solution DIR]")
+# The signals that end a grade as interrupted: its builds and runs stopped, its folders given
+# back.
+ENDING = (signal.SIGTERM, signal.SIGINT)
 
 
 @dataclasses.dataclass(frozen=True)
@@ -151,7 +154,7 @@ def grade_all(grader: Grader, folder: str, students: Sequence[Student], jobs: in
 
 def interrupt(number: int, frame: "FrameType | None") -> None:
     # Once is enough: the builds and runs being stopped must not be cut short by a second.
-    for caught in (signal.SIGTERM, signal.SIGINT):
+    for caught in ENDING:
         signal.signal(caught, signal.SIG_IGN)
     print(f"quillby-snap: interrupted ({signal.Signals(number).name}): every build and run "
           f"is stopped; no class results are written", file=sys.stderr, flush=True)
@@ -216,13 +219,13 @@ def grade(words: Sequence[str], environment: Mapping[str, str] = os.environ) -> 
     if fitted is None:
         return Status.USAGE
     run, bounds, jobs = fitted
-    if bounds.contained:
-        # No run's user reaches the class, the reference pictures, the solution or the results.
-        confine.close_to_others([os.path.abspath(p) for p in (
-            folder, options.reference, options.solution, out) if p is not None])
-    for caught in (signal.SIGTERM, signal.SIGINT):
+    for caught in ENDING:
         signal.signal(caught, interrupt)
-    with staging.temporary_folder("header") as header:
+    # No run's user reaches the class, the reference pictures, the solution or the results;
+    # their modes are given back on every way out but SIGKILL.
+    closed = [os.path.abspath(p) for p in (folder, options.reference, options.solution, out)
+              if p is not None and bounds.contained]
+    with confine.closed_to_others(closed, ENDING), staging.temporary_folder("header") as header:
         # Once for the class: each build then reads quillby.h compiled, not its text.
         include = precompiled.precompile(compiler_command(), flags[0], header)
         assignment = Assignment(steps, os.path.abspath(options.steps), run,
@@ -230,8 +233,9 @@ def grade(words: Sequence[str], environment: Mapping[str, str] = os.environ) -> 
                                 include, bounds)
         records = grade_class(assignment, marked, dataclasses.replace(options, jobs=jobs),
                               folder, whole, students, out)
+    isolation = formats.class_level_words(records)
     print(f"quillby-snap: graded {len(records)} students: {formats.summary_counts(records)}; "
-          f"results in {options.out}", flush=True)
+          f"{isolation + '; ' if isolation else ''}results in {options.out}", flush=True)
     return Status.MET
 
 

@@ -3,14 +3,14 @@ and cookie, its drawing log, its sound device's configuration and recording), th
 that starts the supervisor around it, the environment it sees, and what is kept of what it
 wrote."""
 
+import contextlib
 import dataclasses
 import os
 import shutil
-import stat
 import sys
 from collections.abc import Mapping, Sequence
 
-from . import recording, sandbox, staging
+from . import recording, sandbox, staging, written
 from .control_groups import ControlGroups
 from .limits import MIB, Limits
 from .supervisor import SUPERVISOR
@@ -98,16 +98,15 @@ def keep_written(staged: Staged, out: str) -> None:
     # What an earlier run in the same folder kept is not this one's.
     if os.path.isdir(kept) and not os.path.islink(kept):
         shutil.rmtree(kept)
-    for place, folders, files in os.walk(source):
-        if not files:
-            continue
-        target = os.path.join(kept, os.path.relpath(place, source))
-        os.makedirs(target, exist_ok=True)
-        for name in files:
-            path = os.path.join(place, name)
-            status = os.lstat(path)
-            if stat.S_ISREG(status.st_mode):
-                staging.copy_plain_file(path, os.path.join(target, name), status.st_size)
+    if not os.listdir(source):
+        return
+    os.mkdir(kept, 0o755)
+    with contextlib.ExitStack() as held:
+        given = os.open(source, written.DIRECTORY)
+        held.callback(os.close, given)
+        target = os.open(kept, written.DIRECTORY)
+        held.callback(os.close, target)
+        written.keep(given, target, WRITTEN_BYTES, set())
 
 
 def hand_over(launch: Launch, staged: Staged) -> None:

@@ -89,6 +89,8 @@ def merge(words: Sequence[str]) -> int:
     platforms.write_class(ordered, [places[r["student"]] for r in ordered], out, os.environ)
     everyone = [roster.Student(name, name) for name in sorted(whole)]
     roster.write_list(out, everyone, everyone)
+    # The shards may have had different levels: the line says so, as the class's files do.
+    isolation = formats.class_level_words(ordered)
     print(f"quillby-snap: merged {len(ordered)} students: {formats.summary_counts(ordered)}; "
-          f"results in {out}", flush=True)
+          f"{isolation + '; ' if isolation else ''}results in {out}", flush=True)
     return Status.MET

@@ -2,14 +2,14 @@
 /grade/results/results.json: the score in [0, 1], a test a record's test with its points, the
 pictures as data URIs within the file's 1 MB, and a program that was not built (or that the
 tool could not grade) as not gradable, with the reason in format_errors, so that it costs the
-student no attempt."""
+student no attempt; the message names the isolation level it was graded under."""
 
 import base64
 import json
 import os
 from typing import Any
 
-from . import scored
+from . import formats, scored
 from .formats import Record
 from .marks import NONE, Marks
 from .report import SIGNATURES
@@ -91,9 +91,10 @@ def results(record: Record, folder: str, marks: Marks = NONE,
     pictures and compile.log are."""
     tests = scored.scored(record, marks)
     message = scored.summary(record)
+    isolation = formats.level_words(formats.level(record))
     if not scored.graded(record):
         out: dict[str, Any] = {"gradable": False, "format_errors": [message],
-                               "message": message}
+                               "message": f"{message}\n{isolation}"}
         log = compile_log(folder)
         if log:
             out["output"] = log
@@ -102,12 +103,12 @@ def results(record: Record, folder: str, marks: Marks = NONE,
     everything = all(t.passed for t in tests)
     score = earned / total if total > 0 else (1.0 if everything else 0.0)
     entries = [test_entry(t) for t in tests]
-    out = {"gradable": True, "score": min(max(score, 0.0), 1.0), "message": message,
-           "tests": entries}
+    out = {"gradable": True, "score": min(max(score, 0.0), 1.0),
+           "message": f"{message}\n{isolation}", "tests": entries}
     if size(out) > limit // 2:
         # Many tests with long messages: each gets an even share of half the file.
         share = limit // 2 // (4 * (len(entries) + 1))
-        out["message"] = scored.clip(message, share)
+        out["message"] = f"{scored.clip(message, share)}\n{isolation}"
         for entry in entries:
             entry["name"] = scored.clip(entry["name"], share)
             if "message" in entry:

@@ -1,6 +1,7 @@
 """One self-contained HTML page over many runs' output folders: each run's status, time,
-summary, pictures (embedded) and the first lines of its output, and for a grade's run the
-student's score and every test. A folder's snap.json is taken only as the tool writes it,
+summary, isolation level, pictures (embedded) and the first lines of its output, and for a
+grade's run the student's score and every test; near the top, the level the runs had, or each
+level and how many runs had it. A folder's snap.json is taken only as the tool writes it,
 every field is escaped, and only PNG and GIF files inside the run's own folder are
 embedded."""
 
@@ -12,6 +13,7 @@ import os
 from collections.abc import Sequence
 from typing import IO, Any, BinaryIO
 
+from . import formats
 from .launch import FOLDER
 from .limits import size
 from .names import bounded
@@ -100,10 +102,12 @@ def valid(record: object) -> bool:
             and isinstance(record.get("isolation", {}), dict))
 
 
-def isolation_text(isolation: dict[str, Any]) -> str:
+def isolation_text(record: dict[str, Any]) -> str:
+    isolation = record.get("isolation") or {}
+    level = formats.level_words(formats.level(record))
     if not isolation.get("sandbox"):
-        return "not sandboxed (--no-sandbox)"
-    words = [f"sandbox: {isolation['sandbox']}"]
+        return f"{level}: not sandboxed (--no-sandbox)"
+    words = [level, f"sandbox: {isolation['sandbox']}"]
     if isinstance(isolation.get("namespaces"), list):
         words.append("namespaces " + ", ".join(str(n) for n in isolation["namespaces"]))
     for key in ("uid", "memory", "processes"):
@@ -229,7 +233,7 @@ def section(number: int, folder: str, record: dict[str, Any]) -> list[str]:
                         f"<td>{f'<pre>{e(output)}</pre>' if output else ''}</td></tr>")
         page.append("</table>")
     if record.get("status") is not None:
-        page.append(f"<p>{e(isolation_text(record.get('isolation') or {}))}</p>")
+        page.append(f"<p>{e(isolation_text(record))}</p>")
     for picture, uri in record["pictures"]:
         name = os.path.relpath(picture, folder)
         page.append(f'<figure><img src="{e(uri)}" alt="{e(name)}">'
@@ -248,6 +252,10 @@ def write(folders: Sequence[str], out: IO[str]) -> int:
     page = ["<!DOCTYPE html>", '<html lang="en">', "<head>", '<meta charset="utf-8">',
             f"<title>quillby-snap: {len(runs)} runs</title>", f"<style>{STYLE}</style>",
             "</head>", "<body>", f"<h1>{len(runs)} runs</h1>"]
+    isolation = formats.class_level_words([r for _, r in runs if r.get("status") is not None],
+                                          "runs")
+    if isolation:
+        page.append(f'<p class="isolation">{e(isolation)}</p>')
     unsandboxed = [folder for folder, record in runs
                    if record.get("status") is not None and not record["sandboxed"]]
     if unsandboxed:

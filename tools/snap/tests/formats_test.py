@@ -6,6 +6,7 @@ RealClass, by grading a small class with the toolkit installed in a scratch pref
 SOURCE_DIR as for grade_test.py)."""
 
 import base64
+import csv
 import json
 import os
 import pty
@@ -33,9 +34,10 @@ CLOSE = "step 2 (close 'Hello Quillby')"
 HOSTILE = 'Hello "Quillby" <&> \x1b[2J\x01 ]]>'
 
 
-def record(student, status, summary, passed, output="", pictures=()):
+def record(student, status, summary, passed, output="", pictures=(), level="full"):
     """A record of the builds, shot, close and end tests, as grade writes one: passed is one
-    bool a test, output the first failed test's reason."""
+    bool a test, output the first failed test's reason, level the isolation it was graded
+    under."""
     names = ["builds", SHOT, CLOSE, "ends when asked"]
     tests = []
     for name, ok in zip(names, passed):
@@ -45,7 +47,9 @@ def record(student, status, summary, passed, output="", pictures=()):
         tests.append(test)
     return {"student": student, "status": status, "summary": summary,
             "score": sum(passed), "max_score": len(passed), "seconds": 1.234, "tests": tests,
-            "program": [f"/out/runs/{student}/build/program"], "isolation": {"sandbox": "full"},
+            "program": [f"/out/runs/{student}/build/program"],
+            "isolation": {"level": level, "sandbox": "bubblewrap" if level != "container" else
+                          "container mode"},
             "pictures": list(pictures)}
 
 
@@ -262,8 +266,9 @@ class Classroom(unittest.TestCase):
 
 class JUnit(unittest.TestCase):
     def test_the_xml_fits_codegrade_and_the_common_schema_whatever_the_titles(self):
-        text = junit.junit(CLASS, MARKED)
-        document = etree.fromstring(text.encode())
+        common = etree.fromstring(junit.junit(CLASS, MARKED).encode())
+        self.assertTrue(xsd("junit.xsd").validate(common), xsd("junit.xsd").error_log)
+        document = etree.fromstring(junit.junit(CLASS, MARKED, properties=False).encode())
         for name in ("codegrade-junit.xsd", "junit.xsd"):
             with self.subTest(schema=name):
                 checker = xsd(name)
@@ -345,7 +350,7 @@ class Platforms(RunFolder):
                 jsonschema.validate(json.loads(base64.b64decode(file.read())),
                                     schema("github-classroom-result.schema.json"))
             with open(os.path.join(self.folder, "autolab.json")) as file:
-                jsonschema.validate(json.loads(file.read()),
+                jsonschema.validate(json.loads(file.read().splitlines()[-1]),
                                     schema("autolab-autoresult.schema.json"))
         location = os.path.join(self.folder, "codegrade.xml")
         platforms.write_class(records, [self.folder] * len(records), self.folder,
@@ -353,6 +358,111 @@ class Platforms(RunFolder):
         for name in ("results.json", "junit.xml", "grades.csv", "report.html", "codegrade.xml"):
             self.assertTrue(os.path.isfile(os.path.join(self.folder, name)), name)
         self.assertTrue(xsd("codegrade-junit.xsd").validate(etree.parse(location)))
+
+
+class Levels(RunFolder):
+    """A merge of grades made under different isolation levels: each student's own, and the
+    class's set, in every file."""
+
+    # Each student's level, as a merge of shards graded on different platforms may join them.
+    GRADED = [dict(MET, isolation={"level": "full", "sandbox": "bubblewrap"}),
+              dict(NOT_MET, isolation={"level": "container", "sandbox": "container mode"}),
+              dict(NOT_BUILT, isolation={"sandbox": "not run", "level": "container"}),
+              dict(CRASHED, isolation={"level": "shared-proc", "sandbox": "bubblewrap"})]
+    LEVELS = ["full", "container", "container", "shared-proc"]
+    WORDS = {"full": "isolation full (level 1)", "container": "isolation container (level 3)",
+             "shared-proc": "isolation shared-proc (level 2)"}
+    MIXED = ("isolation differs: full (level 1) for 1, shared-proc (level 2) for 1, "
+             "container (level 3) for 2 students")
+
+    def read(self, name, decode=lambda text: text):
+        with open(os.path.join(self.folder, name), encoding="utf-8") as file:
+            return decode(file.read())
+
+    def test_every_students_file_names_the_level_and_keeps_to_its_schema(self):
+        def classroom_result(text):
+            return json.loads(base64.b64decode(text))
+
+        def autolab_lines(text):
+            lines = text.splitlines()
+            return {"said": lines[:-1], "result": json.loads(lines[-1])}
+
+        files = [  # file, how it reads, schema, where the level is named
+            ("results.json", json.loads, "gradescope-results.schema.json",
+             lambda r: (r["extra_data"]["isolation level"], r["output"].splitlines()[-1])),
+            ("prairielearn.json", json.loads, "prairielearn-results.schema.json",
+             lambda r: (None, r["message"].splitlines()[-1])),
+            ("classroom.b64", classroom_result, "github-classroom-result.schema.json",
+             lambda r: (None, r["tests"][0]["message"].splitlines()[-1])),
+            ("autolab.json", autolab_lines, "autolab-autoresult.schema.json",
+             lambda r: (None, r["said"][-1].removeprefix("quillby-snap: "))),
+        ]
+        for record_, level in zip(self.GRADED, self.LEVELS):
+            platforms.write_student(scored.with_marks(record_, MARKED), self.folder)
+            for name, decode, checked, named in files:
+                with self.subTest(student=record_["student"], file=name):
+                    read = self.read(name, decode)
+                    jsonschema.validate(read["result"] if name == "autolab.json" else read,
+                                        schema(checked))
+                    key, words = named(read)
+                    self.assertIn(key, (None, level))
+                    self.assertEqual(words, self.WORDS[level])
+
+    def test_the_class_files_name_each_students_level_and_the_classs_set(self):
+        location = os.path.join(self.folder, "codegrade.xml")
+        runs = []  # each student's run folder, where the report reads the record
+        for record_ in self.GRADED:
+            runs.append(os.path.join(self.folder, "runs", str(len(runs))))
+            os.makedirs(runs[-1])
+            formats.write_json(record_, os.path.join(runs[-1], "grade.json"))
+        platforms.write_class(self.GRADED, runs, self.folder, {junit.LOCATION: location})
+        results = self.read("results.json", json.loads)
+        jsonschema.validate(results, schema("gradescope-results.schema.json"))
+        self.assertEqual(results["output"].splitlines()[-1], self.MIXED)
+        self.assertEqual(results["extra_data"], {
+            "isolation levels": ["full", "shared-proc", "container"],
+            "isolation by student": {r["student"]: level
+                                     for r, level in zip(self.GRADED, self.LEVELS)}})
+        common = etree.parse(os.path.join(self.folder, "junit.xml"))
+        self.assertTrue(xsd("junit.xsd").validate(common), xsd("junit.xsd").error_log)
+        codegrade = etree.parse(location)
+        self.assertTrue(xsd("codegrade-junit.xsd").validate(codegrade))
+        self.assertEqual(codegrade.findall(".//properties"), [])
+        for document in (common, codegrade):
+            said = [s.find("system-out").text.splitlines()[-1] for s in document.getroot()]
+            self.assertEqual(said, [self.WORDS[level] for level in self.LEVELS])
+        self.assertEqual([(p.get("name"), p.get("value")) for p in common.iter("property")],
+                         [("isolation", level) for level in self.LEVELS])
+        rows = list(csv.reader(self.read("grades.csv").splitlines()))
+        self.assertEqual(rows[0], ["student", "status", "score", "max_score", "time", "summary",
+                                   "isolation"])
+        self.assertEqual([row[-1] for row in rows[1:]], self.LEVELS)
+        page = self.read("report.html")
+        mixed = self.MIXED.replace("students", "runs")  # the report is a page of runs
+        self.assertLess(page.index(f'<p class="isolation">{mixed}</p>'),
+                        page.index("<table>"))
+        for level in self.LEVELS:
+            self.assertIn(f"<p>{self.WORDS[level]}; sandbox: ", page)
+
+    def test_one_level_is_named_alone_and_a_level_the_tool_has_not_is_unknown(self):
+        cases = [  # the records' levels, what the class's files say
+            (["container", "container"], "isolation container (level 3)"),
+            (["none"], "isolation none (level 4)"),
+            (["<b>forged</b>", None], "isolation unknown"),
+            (["full", "<b>forged</b>"], "isolation differs: full (level 1) for 1, unknown "
+                                        "for 1 students"),
+            ([], ""),
+        ]
+        for named, said in cases:
+            with self.subTest(levels=named):
+                graded = [dict(MET, student=f"s{n}", isolation={"level": level})
+                          for n, level in enumerate(named)]
+                self.assertEqual(formats.class_level_words(graded), said)
+                self.assertTrue(all(formats.level(r) in ("none", "container", "full",
+                                                         "unknown") for r in graded))
+        self.assertEqual(formats.level(dict(MET, isolation="full")), "unknown")
+        self.assertEqual(formats.level({k: v for k, v in MET.items() if k != "isolation"}),
+                         "unknown")
 
 
 class PtyStream:
@@ -485,7 +595,14 @@ class RealClass(unittest.TestCase):
         self.assertEqual(json.loads(autolab.autoresult(ada, marked))["scores"],
                          {"Correctness": 5})
         document = etree.fromstring(junit.junit(self.records, marked).encode())
-        self.assertTrue(xsd("codegrade-junit.xsd").validate(document))
+        self.assertTrue(xsd("junit.xsd").validate(document))
+        codegrade = etree.fromstring(junit.junit(self.records, marked, False).encode())
+        self.assertTrue(xsd("codegrade-junit.xsd").validate(codegrade))
+        # A class graded here is graded under one level, which every file names.
+        level = self.records[0]["isolation"]["level"]
+        self.assertEqual({formats.level(r) for r in self.records}, {level})
+        self.assertEqual(formats.class_level_words(self.records), formats.level_words(level))
+        self.assertEqual([p.get("value") for p in document.iter("property")], [level] * 2)
 
 
 if __name__ == "__main__":

@@ -610,8 +610,11 @@ class Report(GradeTest):
         teacher.student("cy", {"greeting.cpp": ellipse.replace("return 0;", "return 0")})
         teacher.student("moved", {"greeting.cpp": ellipse.replace("Position(4.0, 3.0)",
                                                                   "Position(4.5, 3.0)")})
-        teacher.student("throws", {"greeting.cpp": "#include <stdexcept>\n" + ellipse.replace(
-            "    return 0;", '    throw std::out_of_range("no such score");')})
+        # It throws when asked to end, so its window is always photographed first.
+        teacher.student("throws", {"greeting.cpp": "#include <stdexcept>\nint Quit() {\n    "
+                                   'throw std::out_of_range("no such score");\n}\n' +
+                                   ellipse.replace("    return 0;", "    HelloWindow."
+                                                   "SetQuitCallback(Quit);\n    return 0;")})
         teacher.student("chatty", {"greeting.cpp": "#include <cstdio>\n" + ellipse.replace(
             "    return 0;", '    for (int n = 0; n < 300000; n++) {\n        std::printf('
             '"line %d of the program\'s own output\\n", n);\n    }\n    return 0;')})
@@ -621,7 +624,7 @@ class Report(GradeTest):
         self.assertEqual(graded.status, 0, graded)
         rows = graded.rows()
         self.assertEqual({name: (row[2], row[3]) for name, row in rows.items()}, {
-            "ada": ("4", "4"), "cy": ("0", "4"), "moved": ("3", "4"), "throws": ("2", "4"),
+            "ada": ("4", "4"), "cy": ("0", "4"), "moved": ("3", "4"), "throws": ("3", "4"),
             # Output past its limit is cut, and the program still ends when asked.
             "chatty": ("4", "4")})
         with open(os.path.join(graded.out, "report.html"), encoding="utf-8") as file:

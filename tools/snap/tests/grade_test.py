@@ -140,11 +140,18 @@ class Grading(GradeTest):
             self.assertEqual(sum(line.startswith(f"quillby-snap: {student}: ") for line in lines),
                              1, result.stdout)
         self.assertTrue(lines[-1].startswith("quillby-snap: graded 6 students: "), lines[-1])
+        self.assertRegex(lines[-1], r"; isolation [a-z-]+ \(level \d\); results in out$")
 
         out = os.path.join(self.folder, "out")
         rows = read_rows(os.path.join(out, "grades.csv"))
-        self.assertEqual(rows[0], ["student", "status", "score", "max_score", "time", "summary"])
+        self.assertEqual(rows[0], ["student", "status", "score", "max_score", "time", "summary",
+                                   "isolation"])
         graded = {row[0]: row for row in rows[1:]}
+        # One class, one level: the one each record names.
+        for student, row in graded.items():
+            with open(os.path.join(self.folder, "out", "runs", student, "grade.json")) as file:
+                self.assertEqual(row[6], json.load(file)["isolation"]["level"], student)
+        self.assertEqual(len({row[6] for row in graded.values()}), 1, graded)
         self.assertEqual({s: int(r[1]) for s, r in graded.items()}, STATUSES)
         self.assertEqual(graded["ada"][5], "1 step met; ended with status 0")
         self.assertRegex(graded["bo"][5], r"^step 1 \(shot 'Hello Quillby' window.png\) not met:"
@@ -491,8 +498,9 @@ class Shards(GradeTest):
         self.assertEqual((one, two), (["s0", "s1"], ["s2", "s3", "s4"]))
         merged = snap("merge", "two", "one", "--out", "merged", cwd=self.folder)
         self.assertEqual(merged.returncode, 0, merged.stderr)
-        self.assertEqual(merged.stdout, "quillby-snap: merged 5 students: 5 met; results in "
-                                        "merged\n")
+        level = read_rows(os.path.join(self.folder, "one", "grades.csv"))[1][6]
+        self.assertRegex(merged.stdout, "^quillby-snap: merged 5 students: 5 met; isolation "
+                                        f"{level} \\(level \\d\\); results in merged\n$")
 
         def without_times(folder):
             return [r[:4] + r[5:] for r in read_rows(os.path.join(self.folder, folder,

@@ -218,7 +218,7 @@ class Graded:
 
     def __init__(self, folder, row):
         self.folder = folder
-        self.status, self.summary = int(row[1]), row[-1]
+        self.status, self.summary = int(row[1]), row[5]
         with open(os.path.join(folder, "grade.json")) as file:
             self.record = json.load(file)
         self.tests = {test["name"]: test for test in self.record["tests"]}

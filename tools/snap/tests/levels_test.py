@@ -11,6 +11,7 @@ import os
 import resource
 import shutil
 import signal
+import stat
 import subprocess
 import sys
 import tempfile
@@ -331,6 +332,35 @@ sample.kill()
             left = isolation.confine.processes_of(plan.uid)
             isolation.confine.kill_user(plan.uid)
         self.assertEqual(left, [])
+
+    def test_folders_closed_to_others_are_given_back_as_they_were(self):
+        def mode(path):
+            return stat.S_IMODE(os.lstat(path).st_mode)
+
+        with tempfile.TemporaryDirectory(prefix="levels-folders-") as scratch:
+            given = {"open": 0o755, "group": 0o775, "closed": 0o750, "changed": 0o777}
+            folders = {name: os.path.join(scratch, name) for name in given}
+            for name, path in folders.items():
+                os.mkdir(path)
+                os.chmod(path, given[name])
+            link, plain = os.path.join(scratch, "link"), os.path.join(scratch, "plain")
+            os.symlink(folders["open"], link)
+            open(plain, "w").close()
+            os.chmod(plain, 0o644)
+            named = [link, folders["group"], folders["closed"], folders["changed"],
+                     folders["changed"] + "/", plain]
+            with self.assertRaises(RuntimeError):
+                with isolation.confine.closed_to_others(named, (signal.SIGTERM,)) as closed:
+                    self.assertEqual([c.path for c in closed],
+                                     [folders[name] for name in ("open", "group", "changed")])
+                    self.assertEqual({name: mode(path) for name, path in folders.items()},
+                                     {"open": 0o750, "group": 0o770, "closed": 0o750,
+                                      "changed": 0o770})
+                    os.chmod(folders["changed"], 0o700)  # the teacher's own, kept
+                    raise RuntimeError("the grade failed")
+            self.assertEqual({name: mode(path) for name, path in folders.items()},
+                             {"open": 0o755, "group": 0o775, "closed": 0o750, "changed": 0o700})
+            self.assertEqual((mode(plain), os.path.islink(link)), (0o644, True))
 
     def test_runs_at_once_hold_slots_of_their_own(self):
         with isolation.confine.claimed_slot() as first, isolation.confine.claimed_slot() as second:
