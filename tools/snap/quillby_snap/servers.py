@@ -57,10 +57,16 @@ class Server:
 def sockets(pid: int) -> "int | None":
     """How many sockets the process has open; None once it is gone."""
     try:
-        return sum(os.readlink(f"/proc/{pid}/fd/{fd}").startswith("socket:")
-                   for fd in os.listdir(f"/proc/{pid}/fd"))
+        descriptors = os.listdir(f"/proc/{pid}/fd")
     except OSError:
         return None
+    count = 0
+    for descriptor in descriptors:
+        try:
+            count += os.readlink(f"/proc/{pid}/fd/{descriptor}").startswith("socket:")
+        except OSError:
+            pass  # closed since the listing
+    return count
 
 
 def connect(display: str, cookie: bytes,
