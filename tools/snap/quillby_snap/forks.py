@@ -73,8 +73,8 @@ class Forked:
 
 
 class Forks:
-    """The forking process, started on the first run and again should it die; close() ends
-    it (runs still going go on to their end)."""
+    """The forking process, started at once and again should it die; close() ends it (runs
+    still going go on to their end)."""
 
     def __init__(self) -> None:
         self.environment = dict(os.environ)
@@ -86,6 +86,12 @@ class Forks:
         self.lock = threading.Lock()
         self.process: "subprocess.Popen[bytes] | None" = None
         self.requests: "socket.socket | None" = None
+        # Started here, in the thread that lives longest: it dies with the thread that
+        # started it.
+        try:
+            self._start()
+        except OSError:
+            pass  # started again at the first run, which then says why it cannot
 
     def _start(self) -> socket.socket:
         if self.process is not None and self.process.poll() is None and self.requests:
