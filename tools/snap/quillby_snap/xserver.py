@@ -12,11 +12,13 @@ import subprocess
 import tempfile
 import time
 from collections.abc import Callable, Mapping, Sequence
-from typing import Any
+from typing import TYPE_CHECKING, Any
 
 from .control_groups import ControlGroups
 from .processes import die_with_parent, left_by_gone_tools, stop
-from .screen import Screen
+
+if TYPE_CHECKING:
+    from .screen import Screen
 
 FAMILY_LOCAL, FAMILY_WILD = 256, 0xFFFF
 
@@ -146,8 +148,10 @@ class VirtualScreen:
     def environment(self, **more: str) -> dict[str, str]:
         return dict(os.environ, DISPLAY=self.name, XAUTHORITY=self.authority, **more)
 
-    def screen(self, timeout: float) -> Screen:
+    def screen(self, timeout: float) -> "Screen":
         """The run's own connection, with the cookie (XAUTHORITY must name the authority)."""
+        # Imported here: the tests' own servers come from this module, without PIL or Xlib.
+        from .screen import Screen
         return Screen(self.name, timeout)
 
     def _start_server(self) -> str:
@@ -189,7 +193,7 @@ class LentScreen(VirtualScreen):
         # The connection that kept the server from resetting until the run has its own.
         self.keeper = lent.get("keeper")
 
-    def screen(self, timeout: float) -> Screen:
+    def screen(self, timeout: float) -> "Screen":
         screen = super().screen(timeout)
         self._let_go()
         return screen
