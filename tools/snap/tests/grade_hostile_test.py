@@ -351,9 +351,10 @@ LEAVES = LIFETIME + """#include <cstdio>
 #include <quillby.h>
 
 SimpleWindow HelloWindow("Hello Quillby", 10.0, 4.0, Position(15.0, 6.0));
+static Display* Kept = nullptr;  // open to the end, and no leak for a sanitizer to report
 
 int ApiMain() {
-    Display* display = XOpenDisplay(nullptr);
+    Display* display = Kept = XOpenDisplay(nullptr);
     Window root = DefaultRootWindow(display);
     Atom left = XInternAtom(display, "QUILLBY_LEFT_BEHIND", False);
     XChangeProperty(display, root, left, XA_STRING, 8, PropModeReplace,
@@ -389,6 +390,7 @@ int ApiMain() {
     Window root = DefaultRootWindow(display), parent = 0, *children = nullptr;
     unsigned count = 0;
     XQueryTree(display, root, &root, &parent, &children, &count);
+    if (children) XFree(children);
     int hosts = 0;
     Bool enabled = False;
     XFree(XListHosts(display, &hosts, &enabled));
