@@ -49,6 +49,19 @@ def cpus():
     return len(os.sched_getaffinity(0))
 
 
+def stolen():
+    """The machine's CPU time so far, and the part of it the virtual machine's host took
+    (steal): where the host is busy, every side of the benchmark slows, unevenly."""
+    with open("/proc/stat") as file:
+        ticks = [int(word) for word in file.readline().split()[1:]]
+    return sum(ticks[:8]), ticks[7] if len(ticks) > 7 else 0
+
+
+def steal_share(before, after):
+    spent = after[0] - before[0]
+    return (after[1] - before[1]) / spent if spent else 0.0
+
+
 def make_class(folder, students):
     for number in range(students):
         student = os.path.join(folder, "class", f"student{number:03}")
@@ -125,11 +138,14 @@ def main():
     folder = tempfile.mkdtemp(prefix="bench-grade-")
     try:
         make_class(folder, students)
-        classes, hands = [], []
+        classes, hands, steals = [], [], []
         for _ in range(rounds):
+            before = stolen()
             done = [by_hand(prefix, folder, n, environment) for n in range(BY_HAND)]
             hands.append(statistics.mean(done))
+            between = stolen()
             classes.append(grade(snap, folder, students, environment))
+            steals.append((steal_share(before, between), steal_share(between, stolen())))
         whole, one = statistics.median(classes), statistics.median(hands)
         by_hand_class = one * students / cpus()
         goal = 1.1 * by_hand_class + 2
@@ -139,6 +155,8 @@ def main():
               f"a student a CPU)")
         print(f"one student by hand:              {one:6.2f} s (means of {BY_HAND} in each "
               f"round: {', '.join(f'{s:.2f}' for s in hands)})")
+        print("the host's steal, by hand / graded:   " + ", ".join(
+            f"{hand:.0%} / {graded:.0%}" for hand, graded in steals) + " of the CPUs' time")
         if HUNG:
             print(f"by hand, tries given up on after 30 s and made again: {len(HUNG)}")
         print(f"by hand x {students} / {cpus()} CPUs:          {by_hand_class:6.2f} s")

@@ -46,7 +46,11 @@ class Children:
         try:
             os.killpg(process.pid, signal.SIGTERM)
         except (ProcessLookupError, PermissionError):
-            pass
+            # A child just forked may not lead its session yet: then it alone is ended.
+            try:
+                os.kill(process.pid, signal.SIGTERM)
+            except (ProcessLookupError, PermissionError):
+                pass
 
 
 def start(command: Sequence[str], prepare: "Callable[[], None] | None",

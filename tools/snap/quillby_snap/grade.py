@@ -21,7 +21,7 @@ from .children import Children
 from .formats import Record
 from .forks import Forks
 from .limits import MIB, Limits, wall_bound
-from .marking import Assignment, Grader
+from .marking import Assignment, Grader, Turns
 from .options import Parser, RunOptions, from_namespace, shared_parser
 from .roster import Student
 from .servers import Servers
@@ -162,19 +162,22 @@ def interrupt(number: int, frame: "FrameType | None") -> None:
 
 
 def fit(options: GradeOptions, steps: Sequence[Step]
-        ) -> "tuple[RunOptions, Bounds, int] | None":
+        ) -> "tuple[RunOptions, Bounds, quotas.Fitted] | None":
     """The isolation level, chosen once for the class, and the runs', builds' and jobs'
     bounds fitted to the platform, with a line for each that was lowered; None, with the
     reason on standard error, where no level can isolate or the platform holds no job."""
     limits = options.run.limits
+    wanted = quotas.Wanted(limits.memory * MIB, COMPILE_BYTES, limits.processes,
+                           COMPILE_PROCESSES, options.jobs or jobs_default())
+    platform = quotas.read()
     try:
-        fitted = quotas.fit(quotas.Wanted(limits.memory * MIB, COMPILE_BYTES, limits.processes,
-                                          COMPILE_PROCESSES, options.jobs or jobs_default()),
-                            quotas.read())
+        fitted = quotas.overlapped(wanted, quotas.fit(wanted, platform), platform)
     except quotas.Unfit as problem:
         print(f"quillby-snap: cannot grade here: {problem}", file=sys.stderr)
         return None
-    choice = isolation.choose(no_sandbox=not options.run.sandbox, slots=fitted.jobs)
+    # In container mode each build and each run has a user of its own.
+    choice = isolation.choose(no_sandbox=not options.run.sandbox,
+                              slots=fitted.jobs * (2 if fitted.overlap else 1))
     if choice.level is None:
         print(f"quillby-snap: {choice.failure()}", file=sys.stderr)
         return None
@@ -199,7 +202,7 @@ def fit(options: GradeOptions, steps: Sequence[Step]
     bounds = Bounds(COMPILE_SECONDS * fitted.wall_factor, fitted.build_memory_bytes,
                     fitted.build_processes, level != isolation.SHARED_PROC,
                     level == isolation.CONTAINER)
-    return run, bounds, fitted.jobs
+    return run, bounds, fitted
 
 
 def grade(words: Sequence[str], environment: Mapping[str, str] = os.environ) -> int:
@@ -218,21 +221,31 @@ def grade(words: Sequence[str], environment: Mapping[str, str] = os.environ) -> 
     fitted = fit(options, steps)
     if fitted is None:
         return Status.USAGE
-    run, bounds, jobs = fitted
+    run, bounds, fits = fitted
+    jobs = fits.jobs
     for caught in ENDING:
         signal.signal(caught, interrupt)
     # No run's user reaches the class, the reference pictures, the solution or the results;
     # their modes are given back on every way out but SIGKILL.
     closed = [os.path.abspath(p) for p in (folder, options.reference, options.solution, out)
               if p is not None and bounds.contained]
-    with confine.closed_to_others(closed, ENDING), staging.temporary_folder("header") as header:
-        # Once for the class: each build then reads quillby.h compiled, not its text.
-        include = precompiled.precompile(compiler_command(), flags[0], header)
-        assignment = Assignment(steps, os.path.abspath(options.steps), run,
-                                options.reference, options.tolerance, expectations, flags,
-                                include, bounds)
-        records = grade_class(assignment, marked, dataclasses.replace(options, jobs=jobs),
-                              folder, whole, students, out)
+    with confine.closed_to_others(closed, ENDING), staging.temporary_folder("header") as header, \
+            concurrent.futures.ThreadPoolExecutor(1) as early:
+        # Once for the class: each build then reads quillby.h compiled, not its text. The X
+        # servers start meanwhile, in this thread, which they die with; a run with a window
+        # manager starts its own server and the manager on it.
+        made = early.submit(precompiled.precompile, compiler_command(), flags[0], header)
+        servers = None if run.wm else Servers(run.size, max(1, min(jobs, len(students))),
+                                              run.timeout)
+        try:
+            assignment = Assignment(steps, os.path.abspath(options.steps), run,
+                                    options.reference, options.tolerance, expectations, flags,
+                                    made.result(), bounds)
+            records = grade_class(assignment, marked, dataclasses.replace(options, jobs=jobs),
+                                  folder, whole, students, out, servers, fits.overlap)
+        finally:
+            if servers:
+                servers.close()
     isolation = formats.class_level_words(records)
     print(f"quillby-snap: graded {len(records)} students: {formats.summary_counts(records)}; "
           f"{isolation + '; ' if isolation else ''}results in {options.out}", flush=True)
@@ -241,15 +254,12 @@ def grade(words: Sequence[str], environment: Mapping[str, str] = os.environ) -> 
 
 def grade_class(assignment: Assignment, marked: marks.Marks, options: GradeOptions,
                 folder: str, whole: Sequence[Student], students: Sequence[Student],
-                out: str) -> list[Record]:
+                out: str, servers: "Servers | None", overlap: bool) -> list[Record]:
     """The solution checked, then every student graded, with the progress shown, and the
     class's files written; every build and run stopped on any way out before the end."""
     children = Children()
     workers = Forks()
     jobs = options.jobs or jobs_default()
-    # A run with a window manager starts its own server and the manager on it.
-    servers = None if assignment.run.wm else Servers(
-        assignment.run.size, max(1, min(jobs, len(students))), assignment.run.timeout)
     checking = Grader(assignment, children, workers, servers, marked)
     try:
         if options.solution is not None:
@@ -262,8 +272,9 @@ def grade_class(assignment: Assignment, marked: marks.Marks, options: GradeOptio
         roster.write_list(out, whole, students)
         shown = progress.Progress(len(students), sys.stdout, progress.on_terminal(sys.stdout))
         try:
-            graded = Grader(assignment, children, workers, servers, marked, shown.graded)
-            records = grade_all(graded, folder, students, jobs, out)
+            graded = Grader(assignment, children, workers, servers, marked, shown.graded,
+                            Turns(jobs) if overlap else None)
+            records = grade_all(graded, folder, students, jobs * (2 if overlap else 1), out)
         finally:
             shown.close()
     except BaseException:
@@ -271,8 +282,6 @@ def grade_class(assignment: Assignment, marked: marks.Marks, options: GradeOptio
         raise
     finally:
         workers.close()
-        if servers:
-            servers.close()
     platforms.write_class(records, [os.path.join(out, "runs", s.folder) for s in students],
                           out, os.environ)
     return records

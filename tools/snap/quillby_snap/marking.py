@@ -10,7 +10,7 @@ import shutil
 import threading
 import time
 from collections.abc import Callable, Sequence
-from contextlib import nullcontext
+from contextlib import AbstractContextManager, nullcontext
 from typing import Any
 
 from PIL import Image
@@ -48,11 +48,29 @@ class Assignment:
     build: Bounds = Bounds()
 
 
+class Turns:
+    """How many builds, and how many runs, go at once where each job builds one student while
+    it runs another: the compilers keep the CPUs busy while the runs wait for their windows."""
+
+    def __init__(self, jobs: int) -> None:
+        self.building = threading.BoundedSemaphore(jobs)
+        self.running = threading.BoundedSemaphore(jobs)
+
+
+def turn(semaphore: "threading.Semaphore | None") -> AbstractContextManager[object]:
+    """A turn of the semaphore, or no wait at all without one."""
+    if semaphore is None:
+        return nullcontext()
+    return semaphore
+
+
 class Grader:
     def __init__(self, assignment: Assignment, children: Children, workers: Forks,
                  servers: "Servers | None" = None, marks: Marks = NONE,
-                 say: "Callable[[str, bool], None] | None" = None) -> None:
+                 say: "Callable[[str, bool], None] | None" = None,
+                 turns: "Turns | None" = None) -> None:
         self.assignment = assignment
+        self.turns = turns
         self.children = children
         self.workers = workers
         self.servers = servers
@@ -162,17 +180,25 @@ class Grader:
                 f"not built: {student} is a link, and grade follows no link out of the "
                 f"class's folder"), None)
         try:
-            failure = build(home, run, self.assignment.flags, self.assignment.run.sandbox,
-                            self.children, student, self.assignment.precompiled,
-                            self.assignment.build)
+            with turn(self.turns.building if self.turns else None):
+                if self.children.stopping.is_set():
+                    raise Unbuildable("not built: the grade was interrupted")
+                failure = build(home, run, self.assignment.flags, self.assignment.run.sandbox,
+                                self.children, student, self.assignment.precompiled,
+                                self.assignment.build)
         except Unbuildable as problem:
             failure = NotBuilt(one_line(str(problem)))
         except OSError as unstaged:
             # The student's files alone can make a copy fail: a verdict, not the class's end.
             failure = NotBuilt(one_line(f"not built: the grader could not stage the sources: "
                                         f"{unstaged}"))
-        return self.record(student, run, started, failure,
-                           None if failure else self.execute(run))
+        if failure:
+            return self.record(student, run, started, failure, None)
+        with turn(self.turns.running if self.turns else None):
+            # A run whose turn came after the grade was interrupted is not started.
+            executed = (self.failed("not run: the grade was interrupted")
+                        if self.children.stopping.is_set() else self.execute(run))
+        return self.record(student, run, started, None, executed)
 
     def record(self, student: str, run: str, started: float, failure: "NotBuilt | None",
                verdict: "dict[str, Any] | None") -> Record:

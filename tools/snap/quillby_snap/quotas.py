@@ -2,6 +2,7 @@
 version 2 or 1, and the machine's memory and CPUs) and the build's and runs' limits fitted to
 them, so that a small container is never asked for more than it has."""
 
+import dataclasses
 import math
 import os
 from dataclasses import dataclass
@@ -17,6 +18,9 @@ TOOL_PROCESSES, JOB_PROCESSES = 16, 16
 # Below these a build of a small program (the compiler alone takes some 80 MiB) or a run
 # cannot work.
 LEAST_BYTES, LEAST_PROCESSES = 128 * MIB, 4
+# A job builds its next student while its last one runs only where its share holds the run at
+# its limit and a build of at least this much beside it.
+OVERLAP_BUILD_BYTES = 512 * MIB
 
 
 @dataclass(frozen=True)
@@ -48,6 +52,8 @@ class Fitted:
     # than jobs, each job gets that much less CPU a second.
     wall_factor: float
     notes: tuple[str, ...]  # one sentence for each limit lowered, for the console and files
+    # Each job builds one student while it runs another: jobs builds and jobs runs at once.
+    overlap: bool = False
 
 
 class Unfit(Exception):
@@ -193,3 +199,23 @@ def fit(wanted: Wanted, platform: Platform) -> Fitted:
     return Fitted(fitted["run memory"], fitted["build memory"], fitted["run processes"],
                   fitted["build processes"], jobs, max(1.0, jobs / platform.cpus),
                   tuple(notes))
+
+
+def overlapped(wanted: Wanted, fitted: Fitted, platform: Platform) -> Fitted:
+    """The fitted limits with each job building one student while it runs another, where a
+    job's share holds both: the run keeps its limit, the build takes the rest of the share (at
+    most its own limit, at least OVERLAP_BUILD_BYTES). Where it does not, fitted as it is."""
+    memory = _share(platform.memory_bytes, TOOL_BYTES, JOB_BYTES, fitted.jobs)
+    processes = _share(platform.processes, TOOL_PROCESSES, JOB_PROCESSES, fitted.jobs)
+    build = fitted.build_memory_bytes if memory is None else min(
+        fitted.build_memory_bytes, (memory - fitted.run_memory_bytes) // MIB * MIB)
+    if build < OVERLAP_BUILD_BYTES or (processes is not None and processes <
+                                       fitted.run_processes + fitted.build_processes):
+        return fitted
+    notes = fitted.notes
+    if build < fitted.build_memory_bytes:
+        notes = tuple(note for note in notes if not note.startswith("build memory ")) + (
+            f"build memory {wanted.build_memory_bytes // MIB} MiB lowered to {build // MIB} MiB: "
+            f"the platform's {(platform.memory_bytes or 0) // MIB} MiB shared by "
+            f"{_plural(fitted.jobs, 'job')}, each building one student while it runs another",)
+    return dataclasses.replace(fitted, build_memory_bytes=build, notes=notes, overlap=True)

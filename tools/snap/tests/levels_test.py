@@ -505,6 +505,38 @@ class Platform(unittest.TestCase):
                 self.assertIn(words, str(refusal.exception))
 
 
+    def test_each_job_builds_while_it_runs_where_its_share_holds_both(self):
+        cases = [  # platform, jobs asked, overlap, build MiB, the build note's words or None
+            (quotas.Platform(None, 8, None), 4, True, 2048, None),
+            (quotas.Platform(24099 * MIB, 15, None), 15, True, 994,
+             "build memory 2048 MiB lowered to 994 MiB: the platform's 24099 MiB shared by 15 "
+             "jobs, each building one student while it runs another"),
+            # Gradescope's default container: one job, whose share holds a run alone.
+            (quotas.Platform(768 * MIB, 0.5, None), 4, False, 608, "lowered to 608 MiB"),
+            (quotas.Platform(4096 * MIB, 4, None), 4, False, 912, "lowered to 912 MiB"),
+            (quotas.Platform(None, 8, 100), 4, False, 2048, None),
+        ]
+        for platform, asked, overlap, build, note in cases:
+            with self.subTest(platform=platform, jobs=asked):
+                wanted = dataclasses.replace(TABLE, jobs=asked)
+                alone = quotas.fit(wanted, platform)
+                fitted = quotas.overlapped(wanted, alone, platform)
+                self.assertEqual((fitted.overlap, fitted.build_memory_bytes // MIB),
+                                 (overlap, build))
+                # The run keeps the limit it has without overlapping; so do the jobs.
+                self.assertEqual((fitted.run_memory_bytes, fitted.run_processes, fitted.jobs),
+                                 (alone.run_memory_bytes, alone.run_processes, alone.jobs))
+                builds = [n for n in fitted.notes if n.startswith("build memory ")]
+                self.assertEqual(len(builds), 0 if note is None else 1, fitted.notes)
+                if note:
+                    self.assertIn(note, builds[0])
+                if overlap and platform.memory_bytes is not None:
+                    share = (platform.memory_bytes - quotas.TOOL_BYTES) // fitted.jobs - \
+                        quotas.JOB_BYTES
+                    self.assertLessEqual(fitted.run_memory_bytes + fitted.build_memory_bytes,
+                                         share)
+
+
 class Sanitizers(unittest.TestCase):
     """Programs whose sanitizer reserves shadow memory at start, which an address-space
     limit refuses: the tool must call that its own failure, never the program's crash."""
