@@ -149,6 +149,18 @@ def as_file(name: str) -> str:
     return f"./{name}" if name.startswith(("-", "@")) else name
 
 
+# gold links a student's program in about half of ld's time, the larger part of a build once
+# quillby.h is precompiled. A build that fails in its link, or whose compiler does not take
+# the option, is made again with the system's own linker, whose words the explainer and the
+# students know.
+GOLD = "-fuse-ld=gold"
+LINK_FAILED = ("collect2:", "ld.gold", "fuse-ld", "linker command failed")
+
+
+def faster_linker() -> tuple[str, ...]:
+    return (GOLD,) if shutil.which("ld.gold") else ()
+
+
 def compiler_command() -> list[str]:
     """The compiler the students' programs are built with: $CXX, else c++."""
     return shlex.split(os.environ.get("CXX", "c++"))
@@ -180,7 +192,7 @@ def build(home: str, run: str, flags: Flags, sandboxed: bool, children: Children
             seen = PRECOMPILED if sandboxed and not bounds.contained else precompiled
             flags = ([f"-I{seen}", *flags[0]], flags[1])
         compiler = compiler_command()
-        compiler[1:1] = diagnostics_format(compiler[0]) if compiler else ()
+        compiler[1:1] = (*diagnostics_format(compiler[0]), *faster_linker()) if compiler else ()
         names = [as_file(name) for name in submission.sources]
 
         def compile(words: Sequence[str]) -> "tuple[int | None, str, int, bool]":
@@ -214,6 +226,9 @@ def build(home: str, run: str, flags: Flags, sandboxed: bool, children: Children
             return code, kept.decode("utf-8", "replace"), dropped, out_of_memory
 
         code, said, dropped, out_of_memory = compile(compiler)
+        if code and GOLD in compiler and any(words in said for words in LINK_FAILED):
+            compiler.remove(GOLD)
+            code, said, dropped, out_of_memory = compile(compiler)
         text, cut = fewer(said)
         log = os.path.join(run, "compile.log")
         own = Sources(tuple(submission.sources), sources)

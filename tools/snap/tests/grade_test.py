@@ -10,6 +10,7 @@ import fcntl
 import json
 import os
 import pty
+import re
 import select
 import shlex
 import shutil
@@ -309,6 +310,10 @@ class Explanations(GradeTest):
         "mains": (GREETING + "\nint main() {\n    return ApiMain();\n}\n",
                   "not built: greeting.cpp:11:5: multiple definition of `main' — ",
                   "Delete your main; what it did belongs in int ApiMain()."),
+        "undefined": (GREETING.replace("int ApiMain() {", "void Draw();\n\nint ApiMain() {\n"
+                                       "    Draw();"),
+                      "not built: undefined reference to `Draw()' — ",
+                      "The program uses Draw(), and its body is nowhere in it."),
         "odd": (GREETING.replace("HelloWindow.Open();", "int x = 5;\n    x.Open();"),
                 "not built: greeting.cpp:7:7: error: request for member ‘Open’ in ‘x’, which "
                 "is of non-class type ‘int’", None),
@@ -346,6 +351,8 @@ class Explanations(GradeTest):
                 with open(os.path.join(out, "runs", student, "compile.log")) as file:
                     log = file.read()
                 self.assertNotIn('"kind": ', log)  # the compiler's JSON, written out as text
+                # A link that failed is told in the system linker's words, never gold's.
+                self.assertNotIn("ld.gold", log)
                 section = page.split(f"<h2>{student}</h2>", 1)[1].split("</section>", 1)[0]
                 for text in (line, rows[student][5], outputs[student], errors[student], log,
                              section):
@@ -353,7 +360,7 @@ class Explanations(GradeTest):
                         self.assertNotIn("Quillby explains", text)
                     else:
                         self.assertIn(explanation, text)
-                if explanation is not None:
+                if explanation is not None and re.match(r"not built: \S+:\d+:\d+:", summary):
                     # The test's own output shows the line and the caret, as on a terminal.
                     self.assertRegex(outputs[student],
                                      r"```text\n(?:.*\n)*? +\d+ \| .*\n +\| +[~^]")
