@@ -192,7 +192,9 @@ def build(home: str, run: str, flags: Flags, sandboxed: bool, children: Children
             seen = PRECOMPILED if sandboxed and not bounds.contained else precompiled
             flags = ([f"-I{seen}", *flags[0]], flags[1])
         compiler = compiler_command()
-        compiler[1:1] = (*diagnostics_format(compiler[0]), *faster_linker()) if compiler else ()
+        # Only g++, known by the JSON it writes, is given gold.
+        json_format = diagnostics_format(compiler[0]) if compiler else ()
+        compiler[1:1] = (*json_format, *faster_linker()) if json_format else ()
         names = [as_file(name) for name in submission.sources]
 
         def compile(words: Sequence[str]) -> "tuple[int | None, str, int, bool]":
