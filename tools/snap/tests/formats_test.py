@@ -537,10 +537,7 @@ class Progress(unittest.TestCase):
 class RealClass(unittest.TestCase):
     """A class graded for real with a marked steps file, and every format over its records."""
 
-    GREETING = ('#include <quillby.h>\n\nSimpleWindow HelloWindow("Hello Quillby", 10.0, 4.0, '
-                "Position(15.0, 6.0));\n\nint ApiMain() {\n    HelloWindow.Open();\n"
-                '    HelloWindow.RenderText(Position(3.0, 2.0), Position(7.0, 3.0), "hi", Black, '
-                "White);\n    return 0;\n}\n")
+    GREETING = grade_test.GREETING.replace("TEXT", "hi")
 
     @classmethod
     def setUpClass(cls):
