@@ -11,7 +11,6 @@ import os
 import signal
 import sys
 from collections.abc import Callable, Mapping, Sequence
-from types import FrameType
 
 from . import (confine, drawing, formats, isolation, marks, platforms, precompiled, progress,
                quotas, roster, staging)
@@ -20,6 +19,7 @@ from .build import (COMPILE_BYTES, COMPILE_PROCESSES, COMPILE_SECONDS, Bounds, b
 from .children import Children
 from .formats import Record
 from .forks import Forks
+from .interruption import ENDING, interrupt, raise_if_interrupted
 from .limits import MIB, Limits, wall_bound
 from .marking import Assignment, Grader, Turns
 from .options import Parser, RunOptions, from_namespace, shared_parser
@@ -30,9 +30,6 @@ from .steps import Step, UsageError, from_script
 
 HELP_LINE = ("quillby-snap grade CLASS_DIR --steps FILE [--reference DIR] [--tolerance N] "
              "[--jobs N] [--shard K/N] [--out DIR] [--expect FILE] [--solution DIR]")
-# The signals that end a grade as interrupted: its builds and runs stopped, its folders given
-# back.
-ENDING = (signal.SIGTERM, signal.SIGINT)
 
 
 @dataclasses.dataclass(frozen=True)
@@ -143,6 +140,10 @@ def grade_all(grader: Grader, folder: str, students: Sequence[Student], jobs: in
         futures = [pool.submit(grader.grade, os.path.join(folder, student.folder), student.name,
                                os.path.join(out, "runs", student.folder))
                    for student in students]
+        waiting = set(futures)
+        while waiting:
+            _, waiting = concurrent.futures.wait(waiting, timeout=0.25)
+            raise_if_interrupted()
         return [future.result() for future in futures]
     except BaseException:
         grader.children.stop()
@@ -150,15 +151,6 @@ def grade_all(grader: Grader, folder: str, students: Sequence[Student], jobs: in
         raise
     finally:
         pool.shutdown()
-
-
-def interrupt(number: int, frame: "FrameType | None") -> None:
-    # Once is enough: the builds and runs being stopped must not be cut short by a second.
-    for caught in ENDING:
-        signal.signal(caught, signal.SIG_IGN)
-    print(f"quillby-snap: interrupted ({signal.Signals(number).name}): every build and run "
-          f"is stopped; no class results are written", file=sys.stderr, flush=True)
-    sys.exit(Status.of_signal(number))
 
 
 def fit(options: GradeOptions, steps: Sequence[Step]
@@ -282,6 +274,7 @@ def grade_class(assignment: Assignment, marked: marks.Marks, options: GradeOptio
         raise
     finally:
         workers.close()
+    raise_if_interrupted()
     platforms.write_class(records, [os.path.join(out, "runs", s.folder) for s in students],
                           out, os.environ)
     return records
