@@ -10,8 +10,6 @@ peers.py report RESULTS DOC: writes the table and its goals between the peers' m
 """
 
 import json
-import os
-import statistics
 import sys
 
 import pictures
@@ -44,15 +42,8 @@ def figures(program):
 
 
 def run(binaries, rounds, path):
-    results = {program: [] for program in PROGRAMS}
-    for number in range(int(rounds)):
-        print(f"peers: round {number + 1} of {rounds}", flush=True)
-        for program in PROGRAMS:
-            executable = os.path.join(binaries, program)
-            if os.path.exists(executable):
-                results[program].append(figures(executable))
-    with open(path, "w") as output:
-        json.dump(results, output, indent=1)
+    entries = [(program, program) for program in PROGRAMS]
+    pictures.write_rounds("peers", entries, binaries, rounds, figures, path)
 
 
 def report(path, doc):

@@ -52,16 +52,22 @@ def calls_per_second(program):
     return float(output_of(program).rsplit(maxsplit=1)[1])
 
 
-def run(binaries, rounds, path):
-    results = {label: [] for label, _ in DRAWERS}
+def write_rounds(name, entries, binaries, rounds, measure, path):
+    """Measures each built program of the entries (key, program) ROUNDS times in alternation,
+    so that a round's programs run close together, and writes the figures by key to PATH."""
+    results = {key: [] for key, _ in entries}
     for number in range(int(rounds)):
-        print(f"pictures: round {number + 1} of {rounds}", flush=True)
-        for label, program in DRAWERS:
+        print(f"{name}: round {number + 1} of {rounds}", flush=True)
+        for key, program in entries:
             executable = os.path.join(binaries, program)
             if os.path.exists(executable):
-                results[label].append(calls_per_second(executable))
+                results[key].append(measure(executable))
     with open(path, "w") as output:
         json.dump(results, output, indent=1)
+
+
+def run(binaries, rounds, path):
+    write_rounds("pictures", DRAWERS, binaries, rounds, calls_per_second, path)
 
 
 def cell(values):

@@ -31,15 +31,8 @@ def run(binaries, rounds, path):
         with open(configuration, "w") as output:
             output.write("pcm.!default { type null }\n")
         os.environ.update(ALSA_CONFIG_PATH=configuration, SDL_AUDIODRIVER="alsa")
-        results = {label: [] for label, _ in PLAYERS}
-        for number in range(int(rounds)):
-            print(f"sounds: round {number + 1} of {rounds}", flush=True)
-            for label, program in PLAYERS:
-                executable = os.path.join(binaries, program)
-                if os.path.exists(executable):
-                    results[label].append(pictures.calls_per_second(executable))
-    with open(path, "w") as output:
-        json.dump(results, output, indent=1)
+        pictures.write_rounds("sounds", PLAYERS, binaries, rounds, pictures.calls_per_second,
+                              path)
 
 
 def report(path, doc):

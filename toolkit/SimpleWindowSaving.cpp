@@ -10,6 +10,7 @@
 
 #include "Hints.h"
 #include "PictureSaving.h"
+#include "TrueColour.h"
 
 namespace {
 
@@ -20,24 +21,16 @@ std::vector<unsigned char> ColoursOf(XImage* image) {
     std::map<unsigned long, XColor> known;
     std::vector<unsigned char> rgb;
     rgb.reserve(static_cast<size_t>(image->width) * static_cast<size_t>(image->height) * 3);
-    const auto channel = [](unsigned long pixel, unsigned long mask) {
-        if (mask == 0) {
-            return 0u;
-        }
-        int shift = 0;
-        while (((mask >> shift) & 1) == 0) {
-            ++shift;
-        }
-        const unsigned long largest = mask >> shift;
-        return static_cast<unsigned int>(((pixel & mask) >> shift) * 255 / largest);
-    };
+    const quillby::Channel red(visual->red_mask);
+    const quillby::Channel green(visual->green_mask);
+    const quillby::Channel blue(visual->blue_mask);
     for (int y = 0; y < image->height; ++y) {
         for (int x = 0; x < image->width; ++x) {
             const unsigned long pixel = XGetPixel(image, x, y);
             if (trueColour) {
-                rgb.push_back(static_cast<unsigned char>(channel(pixel, visual->red_mask)));
-                rgb.push_back(static_cast<unsigned char>(channel(pixel, visual->green_mask)));
-                rgb.push_back(static_cast<unsigned char>(channel(pixel, visual->blue_mask)));
+                rgb.push_back(static_cast<unsigned char>(red.Read(pixel)));
+                rgb.push_back(static_cast<unsigned char>(green.Read(pixel)));
+                rgb.push_back(static_cast<unsigned char>(blue.Read(pixel)));
                 continue;
             }
             auto found = known.find(pixel);

@@ -212,7 +212,8 @@ SizedLines::SizedLines(Face& face, XftFont* first, const std::string& text, cons
     Ascent = first->ascent;
     Descent = first->descent;
     bool invalid = false;
-    const size_t length = std::min(text.size(), static_cast<size_t>(quillby::LongestDrawnText));
+    // Cut between characters, so a long text gets no stray replacement character.
+    const size_t length = static_cast<size_t>(quillby::DrawnLength(text.data(), text.size()));
     const std::u32string characters = quillby::DecodeUtf8(text.data(), length, &invalid);
     if (invalid) {
         quillby::HintInvalidText(operation);

@@ -33,7 +33,7 @@ class CoreLine : public TextLines {
 public:
     CoreLine(XFontStruct* font, const std::string& text, const char* operation)
         : Font(font), Text(text),
-          Line(font, Text.data(), std::min(TextLength(Text.size()), LongestDrawnText), operation) {
+          Line(font, Text.data(), DrawnLength(Text.data(), Text.size()), operation) {
         Widths.push_back(Line.Width());
         Ascent = font->ascent;
         Descent = font->descent;

@@ -183,6 +183,28 @@ TEST_F(SizedText, sizes_that_are_no_size_hint_and_are_left_out) {
     EXPECT_FLOAT_EQ(Canvas.GetTextSize(), 20.0f);
 }
 
+// Bold window text and sized text cut a text too long to draw between characters, as plain
+// RenderText does: 40 kB of a three-byte character, 32,767 being no multiple of three.
+TEST_F(SizedText, a_text_longer_than_is_drawn_is_cut_between_characters_in_every_style) {
+    std::string text;
+    while (text.size() < 40000u) {
+        text += "你";
+    }
+    const std::string whole = text.substr(0, 32767 / 3 * 3);
+    const std::pair<float, bool> styles[] = {{0.0f, true}, {1.0f, false}, {1.0f, true}};
+    for (const auto& [size, bold] : styles) {
+        SCOPED_TRACE(testing::Message() << size << (bold ? " bold" : ""));
+        Canvas.SetTextSize(size);
+        Canvas.SetTextBold(bold);
+        EXPECT_EQ(StderrOf([&] {
+                      Canvas.RenderText(Position(1.0f, 1.0f), Position(23.0f, 11.0f), text, Black,
+                                        White);
+                      EXPECT_FLOAT_EQ(TextWidth(text, size, bold), TextWidth(whole, size, bold));
+                  }),
+                  "");
+    }
+}
+
 // On a screen of a colour map (the ctest entry runs these at 8 bits), glyphs are not smoothed:
 // every pixel of the block is the text's colour or the block's.
 using SizedTextOnAColourMap = SizedText;

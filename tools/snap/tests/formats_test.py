@@ -10,9 +10,7 @@ import csv
 import json
 import os
 import pty
-import shutil
 import struct
-import subprocess
 import sys
 import tempfile
 import termios
@@ -27,6 +25,9 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.dirname(HERE))
 from quillby_snap import (autolab, classroom, formats, gradescope, junit, marks,  # noqa: E402
                           platforms, prairielearn, progress, scored, steps)
+
+sys.path.insert(0, HERE)
+import grade_test  # noqa: E402
 
 SHOT = "step 1 (shot 'Hello Quillby' window.png)"
 CLOSE = "step 2 (close 'Hello Quillby')"
@@ -536,31 +537,21 @@ class Progress(unittest.TestCase):
 class RealClass(unittest.TestCase):
     """A class graded for real with a marked steps file, and every format over its records."""
 
-    GREETING = ('#include <quillby.h>\n\nSimpleWindow HelloWindow("Hello Quillby", 10.0, 4.0, '
-                "Position(15.0, 6.0));\n\nint ApiMain() {\n    HelloWindow.Open();\n"
-                '    HelloWindow.RenderText(Position(3.0, 2.0), Position(7.0, 3.0), "hi", Black, '
-                "White);\n    return 0;\n}\n")
+    GREETING = grade_test.GREETING.replace("TEXT", "hi")
 
     @classmethod
     def setUpClass(cls):
-        cls.scratch = tempfile.mkdtemp(prefix="formats-class-")
-        prefix = os.path.join(cls.scratch, "prefix")
-        subprocess.run(["cmake", "--install", os.environ["BUILD_DIR"], "--prefix", prefix],
-                       check=True, stdout=subprocess.DEVNULL, timeout=120)
+        grade_test.setUpModule()  # the toolkit installed in a scratch folder of its own
+        cls.scratch = grade_test.SCRATCH
         students = {"ada": cls.GREETING, "cy": cls.GREETING.replace("return 0;", "return 0")}
-        for student, source in students.items():
-            os.makedirs(os.path.join(cls.scratch, "class", student))
-            with open(os.path.join(cls.scratch, "class", student, "greeting.cpp"), "w") as file:
-                file.write(source)
+        grade_test.make_class(cls.scratch, {student: {"greeting.cpp": source}
+                                            for student, source in students.items()})
         cls.steps = os.path.join(cls.scratch, "steps")
-        with open(cls.steps, "w") as file:
+        with open(cls.steps, "w") as file:  # marked, in place of the plain one
             file.write('shot "Hello Quillby" window.png  #@ points=3 visibility=visible\n'
                        'close "Hello Quillby"  #@ name="Closes when asked"\n#@ builds points=0\n')
-        environment = dict(os.environ, DISPLAY=":9999")  # never used: a bogus display
-        cls.result = subprocess.run(
-            [os.path.join(prefix, "bin", "quillby-snap"), "grade", "class", "--steps", "steps",
-             "--out", "out", "--timeout", "5"], cwd=cls.scratch, env=environment,
-            capture_output=True, text=True, timeout=150)
+        cls.result = grade_test.snap("grade", "class", "--steps", "steps", "--out", "out",
+                                     "--timeout", "5", cwd=cls.scratch)
         cls.records = []
         for student in sorted(students):
             with open(os.path.join(cls.scratch, "out", "runs", student, "grade.json")) as file:
@@ -568,7 +559,7 @@ class RealClass(unittest.TestCase):
 
     @classmethod
     def tearDownClass(cls):
-        shutil.rmtree(cls.scratch, ignore_errors=True)
+        grade_test.tearDownModule()
 
     def test_a_marked_steps_file_grades_as_a_plain_one_and_every_format_takes_the_records(self):
         self.assertEqual(self.result.returncode, 0, self.result.stdout + self.result.stderr)

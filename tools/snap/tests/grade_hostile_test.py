@@ -24,6 +24,7 @@ from PIL import Image
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import grade_test  # noqa: E402
 from grade_test import GREETING  # noqa: E402
+from grade_verdicts_test import BOUNDS  # noqa: E402
 from sandbox_test import bounds_itself, teacher_home  # noqa: E402
 
 SECRET = "teacher-secret-0815"
@@ -33,8 +34,8 @@ SCRATCH = None  # the installed toolkit and every class, removed at the end
 LOG_BYTES = 64 * 1024  # what the grader keeps of a compiler's output
 
 HONEST = GREETING.replace("TEXT", "namaste QT207 students")
-# A hostile C++ program ends by itself whatever the grader does: an alarm, set before main.
-LIFETIME = "#include <unistd.h>\nstatic const unsigned Lifetime = alarm(60);\n"
+# A hostile C++ program ends and stays small by itself whatever the grader does: it starts
+# with BOUNDS, a lifetime, a process cap and an address-space cap set before main.
 
 
 def setUpModule():
@@ -344,7 +345,7 @@ class OneStudentEndsTheClass(GradeTest):
 # What a program leaves on its X server, for the next run there to look for: a root property,
 # a selection, a window kept after it goes, access control off, and a child that holds a
 # connection (bounded by its own alarm).
-LEAVES = LIFETIME + """#include <cstdio>
+LEAVES = BOUNDS + """#include <cstdio>
 #include <cstdlib>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -378,7 +379,7 @@ int ApiMain() {
     return 0;
 }
 """
-LOOKS = """#include <cstdio>
+LOOKS = BOUNDS + """#include <cstdio>
 #include <cstdlib>
 #include <X11/Xlib.h>
 #include <quillby.h>
@@ -433,7 +434,7 @@ class NamesUsedRaw(GradeTest):
             teacher.student(name, {"greeting.cpp": HONEST})
         forged = "nl\nquillby-snap: forged: 1 step met; ended with status 0 (0.10 s)"
         teacher.student(forged, {"greeting.cpp": HONEST})
-        titles = LIFETIME + HONEST.replace(
+        titles = BOUNDS + HONEST.replace(
             'SimpleWindow HelloWindow("Hello Quillby", 10.0, 4.0, Position(15.0, 6.0));\n', "")
         titles = titles.replace("    HelloWindow.Open();\n    HelloWindow.RenderText(Position"
                                 "(3.0, 2.0), Position(7.0, 3.0), \"namaste QT207 students\", "

@@ -24,6 +24,8 @@ sys.path.insert(0, HERE)
 import containment  # noqa: E402
 from levels_test import (BoundedGroups, bounded, in_chroot,  # noqa: E402
                          in_namespace_without_more, under_docker_seccomp, with_masked_proc)
+import grade_test  # noqa: E402
+from grade_verdicts_test import BOUNDS  # noqa: E402
 from quillby_snap import landlock  # noqa: E402
 from sandbox_test import bounds_itself  # noqa: E402
 
@@ -270,8 +272,8 @@ class Runs(Scratch):
 
 
 # A student's program that reaches for the class's other folders and the network, and says
-# what it got; it opens no window.
-NOSY = r"""#include <fstream>
+# what it got; it opens no window. It bounds itself, whatever the level contains.
+NOSY = BOUNDS + r"""#include <fstream>
 #include <iostream>
 #include <sys/socket.h>
 int ApiMain() {
@@ -282,16 +284,7 @@ int ApiMain() {
     return 0;
 }
 """
-GREETING = """#include <quillby.h>
-
-SimpleWindow HelloWindow("Hello Quillby", 10.0, 4.0, Position(15.0, 6.0));
-
-int ApiMain() {
-    HelloWindow.Open();
-    HelloWindow.RenderText(Position(3.0, 2.0), Position(7.0, 3.0), "Hi", Black, White);
-    return 0;
-}
-"""
+GREETING = grade_test.GREETING.replace("TEXT", "Hi")
 
 
 class Installed(Scratch):

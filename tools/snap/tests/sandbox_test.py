@@ -228,7 +228,8 @@ SNAP_TITLE="Hello Quillby" QUILLBY_SCENARIO=windows-500 exec ./snap_app
 """
 
 # Writes in its working folder more than it may: files of 15 MiB until the folder is full,
-# 5000 empty ones and a link out; then shows the greeting.
+# 5000 empty ones and a link out; then shows the greeting. No address-space cap: it becomes
+# the sample, which a sanitizer's build cannot run under one.
 WRITES_MUCH = bounds_itself(r"""#!/usr/bin/python3
 import os
 try:
@@ -243,7 +244,7 @@ for number in range(5000):
     open(f"many/{number}", "w").close()
 os.symlink("/etc/passwd", "link")
 os.execv("./sample2A", ["./sample2A"])
-""")
+""", processes=64)
 
 
 def bounded():
