@@ -16,6 +16,7 @@ from dataclasses import dataclass
 from typing import Callable, Iterator, Sequence
 
 from . import kernel, landlock, seccomp
+from .processes import oom_score
 
 UID_BASE = 60000
 # 60000 to 63999: above the accounts of people (up to 59999 on Debian), below nobody
@@ -130,11 +131,7 @@ def prepare(plan: Plan, then: Callable[[], None] | None = None) -> Callable[[], 
 def _worst_first() -> None:
     """The run's processes are the first the kernel ends when the container's memory runs
     out; raising the score needs no privilege."""
-    try:
-        with open("/proc/self/oom_score_adj", "w") as score:
-            score.write("1000")
-    except OSError:
-        pass
+    oom_score(1000)
 
 
 @dataclass(frozen=True)

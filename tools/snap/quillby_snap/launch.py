@@ -14,6 +14,7 @@ from . import recording, sandbox, staging, written
 from .control_groups import ControlGroups
 from .limits import MIB, Limits
 from .supervisor import SUPERVISOR
+from .xserver import socket_path
 
 FOLDER = "/program"  # the working folder: in memory, bounded, the folder's copy in it
 SOURCE = "/run/quillby/folder"  # the folder's copy, read-only, that the supervisor copies in
@@ -124,7 +125,7 @@ def hand_over(launch: Launch, staged: Staged) -> None:
 def sandboxed_command(launch: Launch, staged: Staged, report: int, kept: int) -> list[str]:
     """The run's own binds and settings on the sandbox policy (the supervisor as the first
     process, a working folder in memory), then the supervisor and the program."""
-    socket = "/tmp/.X11-unix/X" + launch.display.lstrip(":").split(".")[0]
+    socket = socket_path(launch.display)
     binds = ["--as-pid-1", "--dir", "/tmp/.X11-unix", "--ro-bind", socket, socket,
              "--ro-bind", os.path.join(staged.folder, "Xauthority"), AUTHORITY,
              "--size", str(staged.size + WRITTEN_BYTES), "--tmpfs", FOLDER,

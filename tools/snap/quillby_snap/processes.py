@@ -29,14 +29,21 @@ class Process(Protocol):
     def wait(self, timeout: "float | None" = None) -> int: ...
 
 
+def oom_score(adjustment: int) -> None:
+    """Sets how soon the kernel ends this process when memory runs out, from -1000 (last) to
+    1000 (first); left as it is where that is not allowed (lowering it needs
+    CAP_SYS_RESOURCE)."""
+    try:
+        with open("/proc/self/oom_score_adj", "w") as score:
+            score.write(str(adjustment))
+    except OSError:
+        pass
+
+
 def last_to_be_killed() -> None:
     """In a server's child before exec: the process the kernel ends last when a run's memory
     runs out, so that the program (which asks the server for its memory) goes first."""
-    try:
-        with open("/proc/self/oom_score_adj", "w") as score:
-            score.write("-1000")
-    except OSError:
-        pass  # not allowed here (no CAP_SYS_RESOURCE)
+    oom_score(-1000)
 
 
 def stop(process: "Process | None", grace: float = 3.0,

@@ -13,7 +13,6 @@ import dataclasses
 import os
 import shutil
 import socket
-import struct
 import subprocess
 import tempfile
 import threading
@@ -23,9 +22,9 @@ from contextlib import contextmanager
 from typing import Any
 
 from .processes import last_to_be_killed, stop
-from .xserver import StartError, start_xvfb, write_cookie
+from .xserver import (COOKIE_BYTES, COOKIE_NAME, StartError, setup_request, socket_path,
+                      start_xvfb, write_cookie)
 
-COOKIE_BYTES = 16
 ACCEPTED = 1  # the first byte of the server's answer to a connection it lets in
 SETTLING = 2.0  # for a server to see the last run's clients go and reset
 
@@ -74,18 +73,11 @@ def connect(display: str, cookie: bytes,
     """A connection made with the cookie, and the first byte of the server's answer: 1 when
     it lets the connection in (which is then open), 0 or 2 when it refuses; None, and no
     connection, when it does not answer."""
-    name = b"MIT-MAGIC-COOKIE-1"
-
-    def padded(field: bytes) -> bytes:
-        return field + b"\0" * (-len(field) % 4)
-
-    setup = struct.pack("<BxHHHHxx", ord("l"), 11, 0, len(name), len(cookie))
-    setup += padded(name) + padded(cookie)
     connection = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
     try:
         connection.settimeout(timeout)
-        connection.connect("/tmp/.X11-unix/X" + display.lstrip(":").split(".")[0])
-        connection.sendall(setup)
+        connection.connect(socket_path(display))
+        connection.sendall(setup_request(COOKIE_NAME, cookie))
         first = connection.recv(1)
     except OSError:
         first = b""

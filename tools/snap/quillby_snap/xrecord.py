@@ -15,6 +15,7 @@ from . import colours, drawn, render, requests
 from . import drawing as drawing_log
 from .limits import MIB
 from .units import pixels_per_centimetre
+from .xserver import COOKIE_NAME, setup_request, socket_path
 
 # What is kept of a run's requests; the rest is counted. A program that draws without end
 # would otherwise fill the tool's memory.
@@ -200,24 +201,19 @@ def receive(connection: socket.socket, count: int) -> bytes:
     return bytes(data)
 
 
-def padded(data: bytes) -> bytes:
-    return data + b"\0" * (-len(data) % 4)
-
-
 def open_connection(name: str, authority: str, timeout: float) -> socket.socket:
     """A connection of the X protocol to the local server of the display name, in the
     little-endian byte order, with the cookie of the authority file."""
     cookies = [(kind, data) for _, _, _, kind, data in xauth.Xauthority(authority).entries
-               if kind == b"MIT-MAGIC-COOKIE-1"]
+               if kind == COOKIE_NAME]
     if not cookies:
         raise ValueError(f"no cookie in {authority}")
     kind, cookie = cookies[0]
     connection = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
     try:
         connection.settimeout(timeout)
-        connection.connect("/tmp/.X11-unix/X" + name.lstrip(":").split(".")[0])
-        connection.sendall(struct.pack("<BxHHHH2x", ord("l"), 11, 0, len(kind), len(cookie)) +
-                           padded(kind) + padded(cookie))
+        connection.connect(socket_path(name))
+        connection.sendall(setup_request(kind, cookie))
         head = receive(connection, 8)
         rest = receive(connection, struct.unpack_from("<H", head, 6)[0] * 4)
         if head[0] != 1:

@@ -21,6 +21,7 @@ if TYPE_CHECKING:
     from .screen import Screen
 
 FAMILY_LOCAL, FAMILY_WILD = 256, 0xFFFF
+COOKIE_NAME, COOKIE_BYTES = b"MIT-MAGIC-COOKIE-1", 16
 
 
 class StartError(Exception):
@@ -30,16 +31,31 @@ class StartError(Exception):
 def write_cookie(path: str, cookie: bytes) -> None:
     """An authority file that gives the cookie for any display on this host, for Xlib (which
     takes the wild entry) and python-xlib (which wants the host's name)."""
-    name = b"MIT-MAGIC-COOKIE-1"
     host = socket.gethostname().encode()
     data = b""
     for family, address in ((FAMILY_LOCAL, host), (FAMILY_WILD, b"")):
         data += struct.pack(">H", family)
-        for field in (address, b"", name, cookie):
+        for field in (address, b"", COOKIE_NAME, cookie):
             data += struct.pack(">H", len(field)) + field
     descriptor = os.open(path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600)
     with os.fdopen(descriptor, "wb") as file:
         file.write(data)
+
+
+def socket_path(display: str) -> str:
+    """The local socket of the server of the display name (":N" or ":N.S")."""
+    return "/tmp/.X11-unix/X" + display.lstrip(":").split(".")[0]
+
+
+def setup_request(kind: bytes, cookie: bytes) -> bytes:
+    """A connection's first message, in the little-endian byte order, with the cookie of the
+    kind."""
+
+    def padded(field: bytes) -> bytes:
+        return field + b"\0" * (-len(field) % 4)
+
+    return struct.pack("<BxHHHHxx", ord("l"), 11, 0, len(kind), len(cookie)) + padded(kind) + \
+        padded(cookie)
 
 
 def start_xvfb(size: str, timeout: float, font_path: "str | None" = None, *, authority: str,
@@ -55,7 +71,7 @@ def start_xvfb(size: str, timeout: float, font_path: "str | None" = None, *, aut
     timeout."""
     if shutil.which("Xvfb") is None:
         raise StartError("Xvfb is not installed (Debian: apt-get install xvfb)")
-    write_cookie(authority, os.urandom(16))
+    write_cookie(authority, os.urandom(COOKIE_BYTES))
     read_end, write_end = os.pipe()
     command = ["Xvfb", "-displayfd", str(write_end), "-screen", "0", size, "-auth", authority,
                "-nolisten", "tcp"] + ([] if resets else ["-noreset"])
